@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs every benchmark program and bench script, printing their figures.
+# Figures only: nothing here fails on speed.
+set -eu
+BUILD=${1:-build}
+for b in "$BUILD"/bench/*_bench; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" --benchmark_counters_tabular=true
+done
+for s in bench/*.sh; do
+    [ -f "$s" ] || continue
+    echo "== $(basename "$s")"
+    sh "$s" "$BUILD"
+done

@@ -1,0 +1,97 @@
+#include "platform/unitPlatformQt.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQtButtons(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::OK: return QMessageBox::Ok;
+    case MsgButtons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+}
+
+void cQtPlatform::RunOnUiThread(const std::function<void()>& fn)
+{
+    if (QThread::currentThread() == qApp->thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+MsgAnswer cQtPlatform::ShowMessage(const std::string& text, const std::string& caption,
+                                   MsgIcon icon, MsgButtons buttons)
+{
+    MsgAnswer answer = MsgAnswer::OK;
+    RunOnUiThread([&] {
+        QMessageBox box(ToQtIcon(icon), FromStd(caption), FromStd(text), ToQtButtons(buttons),
+                        QApplication::activeWindow());
+        switch (box.exec()) {
+        case QMessageBox::Cancel: answer = MsgAnswer::Cancel; break;
+        case QMessageBox::Yes: answer = MsgAnswer::Yes; break;
+        case QMessageBox::No: answer = MsgAnswer::No; break;
+        default: answer = MsgAnswer::OK; break;
+        }
+    });
+    return answer;
+}
+
+cLocaleFormats cQtPlatform::Locale() const
+{
+    const QLocale locale = QLocale::system();
+    cLocaleFormats f;
+    f.ShortDateFormat = ToStd(locale.dateFormat(QLocale::ShortFormat));
+    f.LongDateFormat = ToStd(locale.dateFormat(QLocale::LongFormat));
+    f.ShortTimeFormat = ToStd(locale.timeFormat(QLocale::ShortFormat));
+    f.LongTimeFormat = ToStd(locale.timeFormat(QLocale::LongFormat));
+    const QString dec = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    f.DecimalSeparator = dec.size() == 1 && dec[0].unicode() < 128 ? char(dec[0].unicode()) : '.';
+    f.ThousandSeparator = group.size() == 1 && group[0].unicode() < 128 ? char(group[0].unicode()) : ' ';
+    return f;
+}
+
+int cQtPlatform::LocalUtcOffsetMinutes() const
+{
+    return QDateTime::currentDateTime().offsetFromUtc() / 60;
+}
+
+bool cQtPlatform::MoveToRecycleBin(const std::string& path)
+{
+    return QFile::moveToTrash(FromStd(path));
+}
+
+bool cQtPlatform::OpenWithShell(const std::string& target)
+{
+    const QString t = FromStd(target);
+    const QUrl url = t.contains(QLatin1String("://")) || t.startsWith(QLatin1String("mailto:"))
+                         ? QUrl(t)
+                         : QUrl::fromLocalFile(t);
+    return QDesktopServices::openUrl(url);
+}
