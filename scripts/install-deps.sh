@@ -9,7 +9,7 @@ libhunspell-dev hunspell-en-us
 libsodium-dev libssl-dev openssl ca-certificates
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 clang libclang-rt-14-dev llvm
-inn2 sharutils python3 libgmime-3.0-dev
+inn2 sharutils python3 python3-sabyenc libgmime-3.0-dev
 xvfb xauth fonts-dejavu-core"
 
 missing=""
