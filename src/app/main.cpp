@@ -1,21 +1,54 @@
-// The desktop program: the platform, then the windows, then the event loop.
+// The desktop program: the platform, the data directory, the options file,
+// then the hidden application window and the main window, then the event
+// loop, which runs until the hidden window closes.
 
+#include "config/unitOptionKeys.h"
+#include "model/unitAppPaths.h"
 #include "platform/unitPlatformQt.h"
+#include "store/unitInterfaceUtils.h"
+#include "ui/unitMain.h"
+#include "windows/unitAppID.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The program's own directory when it holds the data, else the per-user one.
+std::string DataDirectory()
+{
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Halbrek Tidora");
+    return ChooseDataDir(ToStd(QCoreApplication::applicationDirPath()), ToStd(user));
+}
+
+}
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halbrek Tidora"));
+    // The program ends when the hidden window closes, not with the last
+    // visible one.
+    QApplication::setQuitOnLastWindowClosed(false);
     cQtPlatform platform;
     SetPlatform(&platform);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halbrek Tidora"));
-    window.show();
+    SetAppPaths(DataDirectory());
+    CreateDataDirectories(AppPaths());
+    OpenOptionsFile(AppPaths().OptionsFile, [](const std::string& operation, const std::string& message) {
+        ShowFailure(operation, message);
+    });
+
+    TfrmTidora120IDWnd appWindow;
+    auto* mainWindow = new TfrmMain(&appWindow);
+    mainWindow->show();
     const int rc = QApplication::exec();
+
+    CloseOptionsFile();
     SetPlatform(nullptr);
     return rc;
 }

@@ -1,0 +1,156 @@
+#include "config/unitAccountSettings.h"
+
+#include "config/unitSecretBox.h"
+#include "model/unitAppPaths.h"
+#include "model/unitUtils.h"
+
+using namespace AccountKeys;
+
+std::string AccountSettingsFile(const std::string& account)
+{
+    return AppPaths().NewsDir + account + PathDelim + "Settings.ini";
+}
+
+cAccountSettings::cAccountSettings(const std::string& settingsFile) : File(settingsFile) {}
+
+std::string cAccountSettings::LastError() const { return Error; }
+
+bool cAccountSettings::Check(bool ok) const
+{
+    if (!ok) Error = File.LastError();
+    return ok;
+}
+
+std::string cAccountSettings::Server() const { return File.ReadString(ServerSection, AccountKeys::Server, ""); }
+bool cAccountSettings::SetServer(const std::string& host)
+{
+    return Check(File.WriteString(ServerSection, AccountKeys::Server, host));
+}
+
+int32_t cAccountSettings::Port() const
+{
+    return File.ReadInteger(ServerSection, AccountKeys::Port, DefaultPort);
+}
+bool cAccountSettings::SetPort(int32_t port)
+{
+    return Check(File.WriteInteger(ServerSection, AccountKeys::Port, port));
+}
+
+int32_t cAccountSettings::TimeoutForTasks() const
+{
+    return File.ReadInteger(ServerSection, Timeout, TaskTimeoutDefault);
+}
+int32_t cAccountSettings::TimeoutForDialog() const
+{
+    return File.ReadInteger(ServerSection, Timeout, DialogTimeoutDefault);
+}
+bool cAccountSettings::SetTimeout(int32_t seconds)
+{
+    return Check(File.WriteInteger(ServerSection, Timeout, seconds));
+}
+
+bool cAccountSettings::UseTLS() const { return File.ReadBool(ServerSection, AccountKeys::UseTLS, false); }
+bool cAccountSettings::SetUseTLS(bool on)
+{
+    return Check(File.WriteBool(ServerSection, AccountKeys::UseTLS, on));
+}
+
+bool cAccountSettings::DownloadLimitExists() const
+{
+    return File.ReadBool(ServerSection, AccountKeys::DownloadLimitExists, true);
+}
+bool cAccountSettings::SetDownloadLimitExists(bool on)
+{
+    return Check(File.WriteBool(ServerSection, AccountKeys::DownloadLimitExists, on));
+}
+
+int32_t cAccountSettings::DownloadLimit() const
+{
+    return File.ReadInteger(ServerSection, AccountKeys::DownloadLimit, DefaultDownloadLimit);
+}
+bool cAccountSettings::SetDownloadLimit(int32_t limit)
+{
+    return Check(File.WriteInteger(ServerSection, AccountKeys::DownloadLimit, limit));
+}
+
+std::string cAccountSettings::Name() const { return File.ReadString(PersonalSection, AccountKeys::Name, ""); }
+bool cAccountSettings::SetName(const std::string& name)
+{
+    return Check(File.WriteString(PersonalSection, AccountKeys::Name, name));
+}
+
+std::string cAccountSettings::Email() const { return File.ReadString(PersonalSection, AccountKeys::Email, ""); }
+bool cAccountSettings::SetEmail(const std::string& email)
+{
+    return Check(File.WriteString(PersonalSection, AccountKeys::Email, email));
+}
+
+bool cAccountSettings::AuthNeeded() const { return File.ReadBool(AuthSection, Needed, false); }
+bool cAccountSettings::SetAuthNeeded(bool on) { return Check(File.WriteBool(AuthSection, Needed, on)); }
+
+std::string cAccountSettings::UserName() const { return File.ReadString(AuthSection, AccountKeys::UserName, ""); }
+bool cAccountSettings::SetUserName(const std::string& user)
+{
+    return Check(File.WriteString(AuthSection, AccountKeys::UserName, user));
+}
+
+bool cAccountSettings::ReadPassword(std::string& password) const
+{
+    const std::string stored = File.ReadString(AuthSection, Password, "");
+    password.clear();
+    if (stored.empty()) return true;
+    if (IsSealedSecret(stored)) return OpenSealedSecret(stored, password, Error);
+    // The older form: one number per character.
+    password = DecodeCharCodes(stored, -1);
+    if (!password.empty()) return true;
+    Error = "The stored password is damaged; enter the password again";
+    return false;
+}
+
+bool cAccountSettings::WritePassword(const std::string& password)
+{
+    std::string sealed;
+    if (!password.empty() && !SealSecret(password, sealed, Error)) return false;
+    return Check(File.WriteString(AuthSection, Password, sealed));
+}
+
+bool cAccountSettings::PasswordInOlderForm() const
+{
+    const std::string stored = File.ReadString(AuthSection, Password, "");
+    return !stored.empty() && !IsSealedSecret(stored);
+}
+
+cAbbreviations cAccountSettings::Abbreviations() const
+{
+    cAbbreviations list;
+    for (auto& [pattern, shortForm] : File.ReadSectionValues(AbbreviationsSection))
+        list.push_back({pattern, shortForm});
+    return list;
+}
+
+bool cAccountSettings::WriteAbbreviations(const cAbbreviations& list)
+{
+    cIniValues values;
+    for (const cAbbreviation& a : list) values.emplace_back(a.Pattern, a.ShortForm);
+    return Check(File.ReplaceSection(AbbreviationsSection, values));
+}
+
+int32_t cAccountSettings::LastFetchedHeader(const std::string& group) const
+{
+    return File.ReadInteger(group, AccountKeys::LastFetchedHeader, NoHeaderFetched);
+}
+bool cAccountSettings::SetLastFetchedHeader(const std::string& group, int32_t number)
+{
+    return Check(File.WriteInteger(group, AccountKeys::LastFetchedHeader, number));
+}
+
+bool cAccountSettings::BinaryView(const std::string& group) const
+{
+    return File.ReadBool(group, AccountKeys::BinaryView, false);
+}
+bool cAccountSettings::SetBinaryView(const std::string& group, bool on)
+{
+    return Check(File.WriteBool(group, AccountKeys::BinaryView, on));
+}
+
+bool cAccountSettings::EraseGroup(const std::string& group) { return Check(File.EraseSection(group)); }

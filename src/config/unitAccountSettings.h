@@ -1,0 +1,119 @@
+#pragma once
+// An account's settings file "Settings.ini": the server, the identity, the
+// login, the group name abbreviations and one section per subscribed group.
+// The password is never stored readable: it is sealed (unitSecretBox) and
+// the file holds "enc1:" and base64; the older comma-number form is still
+// read and is replaced by the sealed form at the next WritePassword.
+
+#include "config/unitIniFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace AccountKeys {
+inline constexpr const char* ServerSection = "Server";
+inline constexpr const char* Server = "Server";
+inline constexpr const char* Port = "Port";
+inline constexpr const char* Timeout = "Timeout";
+inline constexpr const char* UseTLS = "UseTLS";
+inline constexpr const char* DownloadLimitExists = "DownloadLimitExists";
+inline constexpr const char* DownloadLimit = "DownloadLimit";
+inline constexpr const char* PersonalSection = "Personal";
+inline constexpr const char* Name = "Name";
+inline constexpr const char* Email = "Email";
+inline constexpr const char* AuthSection = "Auth";
+inline constexpr const char* Needed = "Needed";
+inline constexpr const char* UserName = "UserName";
+inline constexpr const char* Password = "Password";
+inline constexpr const char* AbbreviationsSection = "Abbreviations";
+inline constexpr const char* LastFetchedHeader = "LastFetchedHeader";
+inline constexpr const char* BinaryView = "BinaryView";
+
+inline constexpr int32_t DefaultPort = 119;
+inline constexpr int32_t TaskTimeoutDefault = 25;   // seconds, where connections read it
+inline constexpr int32_t DialogTimeoutDefault = 10; // the dialog's slider minimum
+inline constexpr int32_t DefaultDownloadLimit = 2500;
+inline constexpr int32_t NoHeaderFetched = -1;
+} // namespace AccountKeys
+
+// One line of the "Abbreviations" section: a pattern found in group names
+// and what it is shortened into. Only the first pattern found applies, so
+// the order matters.
+struct cAbbreviation {
+    std::string Pattern;
+    std::string ShortForm;
+    bool operator==(const cAbbreviation&) const = default;
+};
+using cAbbreviations = std::vector<cAbbreviation>;
+
+// The settings file of the account: the "News" directory, the account name,
+// "/Settings.ini".
+std::string AccountSettingsFile(const std::string& account);
+
+// One object per thread; objects on the same file share its content and
+// see each other's writes.
+class cAccountSettings {
+public:
+    explicit cAccountSettings(const std::string& settingsFile);
+
+    cIniFile& Ini() { return File; }
+    const cIniFile& Ini() const { return File; }
+    // Why the last failed write or password read failed.
+    std::string LastError() const;
+
+    // Section "Server".
+    std::string Server() const;
+    bool SetServer(const std::string& host);
+    int32_t Port() const;
+    bool SetPort(int32_t port);
+    int32_t TimeoutForTasks() const;  // 25 when missing
+    int32_t TimeoutForDialog() const; // 10 when missing
+    bool SetTimeout(int32_t seconds);
+    bool UseTLS() const;
+    bool SetUseTLS(bool on);
+    bool DownloadLimitExists() const;
+    bool SetDownloadLimitExists(bool on);
+    int32_t DownloadLimit() const;
+    bool SetDownloadLimit(int32_t limit);
+
+    // Section "Personal".
+    std::string Name() const;
+    bool SetName(const std::string& name);
+    std::string Email() const;
+    bool SetEmail(const std::string& email);
+
+    // Section "Auth".
+    bool AuthNeeded() const;
+    bool SetAuthNeeded(bool on);
+    std::string UserName() const;
+    bool SetUserName(const std::string& user);
+    // True with the password in clear (empty when none is stored); false
+    // with LastError when the stored value cannot be opened (no key file, a
+    // key that does not fit, a damaged value).
+    bool ReadPassword(std::string& password) const;
+    // Stores the password sealed; an empty password stores an empty value.
+    bool WritePassword(const std::string& password);
+    // True when the stored password is in the older readable form.
+    bool PasswordInOlderForm() const;
+
+    // Section "Abbreviations", in file order.
+    cAbbreviations Abbreviations() const;
+    // Rewrites the whole section with these lines, in this order.
+    bool WriteAbbreviations(const cAbbreviations& list);
+
+    // One section per subscribed group, named by the group.
+    int32_t LastFetchedHeader(const std::string& group) const; // -1 when missing
+    bool SetLastFetchedHeader(const std::string& group, int32_t number);
+    bool BinaryView(const std::string& group) const; // false when missing
+    bool SetBinaryView(const std::string& group, bool on);
+    // When the group is unsubscribed.
+    bool EraseGroup(const std::string& group);
+
+private:
+    // Keeps the file's error of a failed write for LastError.
+    bool Check(bool ok) const;
+
+    cIniFile File;
+    mutable std::string Error;
+};

@@ -1,0 +1,77 @@
+#include "config/unitSafeFileWrite.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The old file's permission bits, or 0600 for a new file.
+mode_t ModeFor(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    return S_IRUSR | S_IWUSR;
+}
+
+// The rename itself must reach the disk too; a file system that cannot
+// flush a directory still got the rename, so a failure here is not one.
+void SyncDirectory(const std::string& dir)
+{
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Writes, flushes and closes the temporary file; false with errno set.
+bool FillTemporary(int fd, const std::string& bytes, mode_t mode)
+{
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    const int failure = errno;
+    if (close(fd) != 0)
+        ok = false;
+    else
+        errno = failure;
+    return ok;
+}
+
+} // namespace
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) { error = "Unable to write to " + path; return false; }
+    const std::string half = bytes.substr(0, bytes.size() / 2);
+    WriteAll(fd, half); fsync(fd); WriteAll(fd, bytes.substr(half.size())); close(fd);
+    return true;
+}

@@ -1,0 +1,166 @@
+#include "decode/UUCode2.h"
+
+#include "decode/unitDownloadFile.h"
+#include "model/unitUtils.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+constexpr size_t MaxKeptLine = 1024;  // a begin line longer than this is cut
+constexpr size_t MaxBytesPerLine = 45;
+constexpr size_t ReadBlock = 1 << 20;
+constexpr uint8_t NotData = 0xFF;
+
+// The uuencode alphabet: the grave accent is 0, "!" to "_" are 1 to 63; a
+// blank also reads 0 (older encoders wrote it). Nothing else is data.
+constexpr std::array<uint8_t, 256> MakeAlphabet()
+{
+    std::array<uint8_t, 256> t{};
+    for (auto& v : t) v = NotData;
+    t['`'] = 0;
+    t[' '] = 0;
+    for (int c = '!'; c <= '_'; ++c) t[c] = static_cast<uint8_t>(c - 32);
+    return t;
+}
+constexpr std::array<uint8_t, 256> Alphabet = MakeAlphabet();
+
+inline uint8_t ValueOf(char c) { return Alphabet[static_cast<uint8_t>(c)]; }
+
+// Characters after the length character that n bytes take: at least the
+// bits they need, at most whole groups of four plus one check character.
+inline bool LengthFits(size_t n, size_t characters)
+{
+    return characters >= (4 * n + 2) / 3 && characters <= 4 * ((n + 2) / 3) + 1;
+}
+}
+
+void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
+{
+    size_t i = 0;
+    while (i < chunk.size() && State_ != eState::Complete) {
+        // Lines end at CR or LF; the empty line between CR and LF is skipped.
+        size_t end = i;
+        while (end < chunk.size() && chunk[end] != '\n' && chunk[end] != '\r') ++end;
+        const std::string_view piece = chunk.substr(i, end - i);
+        if (end == chunk.size()) {
+            Line_.append(piece.substr(0, MaxKeptLine - std::min(MaxKeptLine, Line_.size())));
+            LineLength_ += piece.size();
+            break;
+        }
+        if (LineLength_ == 0) {
+            TakeLine(piece, out);
+        } else {
+            Line_.append(piece.substr(0, MaxKeptLine - std::min(MaxKeptLine, Line_.size())));
+            LineLength_ += piece.size();
+            TakeBufferedLine(out);
+        }
+        i = end + 1;
+    }
+}
+
+cUUSeriesDecoder::eState cUUSeriesDecoder::Finish(std::string& out)
+{
+    if (LineLength_ > 0 && State_ != eState::Complete) TakeBufferedLine(out);
+    return State_;
+}
+
+void cUUSeriesDecoder::TakeBufferedLine(std::string& out)
+{
+    if (LineLength_ <= Line_.size())
+        TakeLine(Line_, out);
+    else if (State_ == eState::SeekingBegin)
+        TakeBeginLine(Line_);  // cut to its first MaxKeptLine characters
+    else
+        ++Skipped_;  // far too long for data
+    Line_.clear();
+    LineLength_ = 0;
+}
+
+void cUUSeriesDecoder::TakeLine(std::string_view line, std::string& out)
+{
+    if (line.empty()) return;
+    if (State_ == eState::SeekingBegin) {
+        TakeBeginLine(line);
+    } else if (line == "end" || line == "`") {
+        State_ = eState::Complete;
+    } else {
+        TakeDataLine(line, out);
+    }
+}
+
+void cUUSeriesDecoder::TakeBeginLine(std::string_view line)
+{
+    if (line.find("begin ") == std::string_view::npos) return;
+    // Drop "begin ", then the mode up to its blank.
+    std::string rest(line.substr(std::min<size_t>(6, line.size())));
+    const size_t blank = rest.find(' ');
+    rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+    FileName_ = SanitizeFileName(Unquote(rest));
+    if (!FileName_.empty()) State_ = eState::InData;  // no usable name: no begin line
+}
+
+void cUUSeriesDecoder::TakeDataLine(std::string_view line, std::string& out)
+{
+    const size_t n = ValueOf(line[0]);
+    if (line[0] == ' ' || n > MaxBytesPerLine || !LengthFits(n, line.size() - 1)) {
+        ++Skipped_;
+        return;
+    }
+    const size_t characters = (4 * n + 2) / 3;  // the ones that hold the n bytes
+    const size_t old = out.size();
+    out.resize(old + (characters + 3) / 4 * 3);
+    auto* o = reinterpret_cast<uint8_t*>(out.data() + old);
+    const char* p = line.data() + 1;
+    uint8_t all = 0;
+    for (size_t k = 0; k < characters; k += 4, o += 3) {
+        const uint8_t a = ValueOf(p[k]);
+        const uint8_t b = k + 1 < characters ? ValueOf(p[k + 1]) : 0;
+        const uint8_t c = k + 2 < characters ? ValueOf(p[k + 2]) : 0;
+        const uint8_t d = k + 3 < characters ? ValueOf(p[k + 3]) : 0;
+        all |= a | b | c | d;
+        o[0] = static_cast<uint8_t>(a << 2 | b >> 4);
+        o[1] = static_cast<uint8_t>(b << 4 | c >> 2);
+        o[2] = static_cast<uint8_t>(c << 6 | d);
+    }
+    if (all & 0xC0) {  // a character outside the alphabet
+        out.resize(old);
+        ++Skipped_;
+        return;
+    }
+    out.resize(old + n);
+}
+
+std::string UUDecodeToFolder(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!input) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    cUUSeriesDecoder decoder;
+    std::unique_ptr<cNewFile> output;
+    std::unique_ptr<char[]> block(new char[ReadBlock]);
+    std::string out;
+    auto deliver = [&] {
+        if (!output && decoder.State() != cUUSeriesDecoder::eState::SeekingBegin)
+            output = std::make_unique<cNewFile>(SafeDownloadPath(decoder.FileName()));
+        if (output) output->Write(out);
+        out.clear();
+    };
+    while (decoder.State() != cUUSeriesDecoder::eState::Complete) {
+        const size_t got = std::fread(block.get(), 1, ReadBlock, input.get());
+        if (got == 0) break;
+        out.reserve(got);
+        decoder.Feed(std::string_view(block.get(), got), out);
+        deliver();
+    }
+    if (std::ferror(input.get()))
+        throw std::runtime_error("Cannot read file \"" + path + "\". " + std::strerror(errno));
+    decoder.Finish(out);
+    deliver();
+    if (!output) return "";
+    output->Commit();
+    return output->Path();
+}

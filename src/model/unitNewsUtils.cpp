@@ -1,0 +1,469 @@
+#include "model/unitNewsUtils.h"
+
+#include "config/unitAccountSettings.h"
+#include "config/unitOptionKeys.h"
+#include "model/unitAppPaths.h"
+#include "model/unitCharset.h"
+#include "model/unitDateFormat.h"
+#include "model/unitUtils.h"
+#include "platform/unitPlatform.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trim(std::string_view s)
+{
+    size_t first = 0, last = s.size();
+    while (first < last && IsBlank(s[first])) ++first;
+    while (last > first && IsBlank(s[last - 1])) --last;
+    return std::string(s.substr(first, last - first));
+}
+
+// s.substr with a start and count that may run outside the text.
+std::string Slice(const std::string& s, long long from, long long count)
+{
+    if (from < 0) from = 0;
+    if (count <= 0 || from >= static_cast<long long>(s.size())) return {};
+    return s.substr(static_cast<size_t>(from), static_cast<size_t>(count));
+}
+
+} // namespace
+
+// ---- Addresses and identity
+
+std::string AddressName(const std::string& address)
+{
+    const size_t lt = address.find('<');
+    if (lt != npos && lt > 0) return address.substr(0, lt - 1);
+    const size_t paren = address.find('(');
+    if (paren != npos)
+        return Slice(address, paren + 1, static_cast<long long>(address.size()) - paren - 2);
+    return address;
+}
+
+std::string AddressEmail(const std::string& address)
+{
+    std::string email = address;
+    const size_t lt = address.find('<');
+    const size_t paren = address.find('(');
+    if (lt != npos)
+        email = Slice(address, lt + 1, static_cast<long long>(address.size()) - lt - 2);
+    else if (paren != npos)
+        email = Slice(address, 0, static_cast<long long>(paren) - 1);
+    return StripEnclosing(email, '<', '>');
+}
+
+std::string FormatAddress(const std::string& name, const std::string& email)
+{
+    if (name.empty()) return email;
+    return email.empty() ? name : name + " <" + email + ">";
+}
+
+std::string OwnIdentity(const std::string& accountName)
+{
+    const cAccountSettings settings(AccountSettingsFile(accountName));
+    return FormatAddress(settings.Name(), settings.Email());
+}
+
+// ---- References
+
+std::string NormalizeReferences(std::string_view raw, int32_t& count)
+{
+    const std::string s = Trim(raw);
+    std::string result;
+    count = 0;
+    size_t pos = 0;
+    for (size_t gt; (gt = s.find('>', pos)) != npos;) {
+        if (!result.empty()) result += ' ';
+        result.append(s, pos, gt + 1 - pos);
+        ++count;
+        pos = gt + 1;
+        const size_t lt = s.find('<', pos);
+        if (lt != npos) pos = lt;
+        while (pos < s.size() && IsBlank(s[pos])) ++pos;
+    }
+    return result;
+}
+
+// ---- Decoding
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string DecodeQuoted(std::string_view text, bool underscoreIsBlank)
+{
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c != '=') {
+            out += underscoreIsBlank && c == '_' ? ' ' : c;
+            ++i;
+        } else if (i + 1 < n && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
+            // A soft line break: the "=" and the line break, whichever of
+            // CR LF, CR or LF it is.
+            i += text[i + 1] == '\r' && i + 2 < n && text[i + 2] == '\n' ? 3 : 2;
+        } else if (i + 2 < n) {
+            const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
+            out += hi < 0 || lo < 0 ? '@' : static_cast<char>(hi * 16 + lo);
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
+int Base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// The B encoding of a word. The message model does not link the attachment
+// decoders, and a word is short: characters outside the alphabet are
+// skipped, "=" ends the text.
+std::string DecodeBWord(std::string_view text)
+{
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const int v = Base64Value(c);
+        if (v < 0) continue;
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Decoded header text must stay on one line and must not hold the byte that
+// separates packed texts in the store.
+void BlankControlCharacters(std::string& text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = ' ';
+}
+
+struct cEncodedWord {
+    size_t End = 0; // one past its "?="
+    std::string Charset;
+    char Encoding = 0;
+    std::string_view Encoded;
+};
+
+// The encoded word whose "=?" stands at `start`, or false when the text
+// holds no complete one from there.
+bool ParseEncodedWord(std::string_view text, size_t start, cEncodedWord& word)
+{
+    const size_t charsetStart = start + 2;
+    const size_t question = text.find('?', charsetStart);
+    if (question == npos) return false;
+    word.Charset = std::string(text.substr(charsetStart, question - charsetStart));
+    const char letter = question + 1 < text.size() ? text[question + 1] : 0;
+    word.Encoding = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    const size_t encodedStart = std::min(question + 3, text.size());
+    const size_t close = text.find("?=", encodedStart);
+    if (close == npos) return false;
+    word.Encoded = text.substr(encodedStart, close - encodedStart);
+    word.End = close + 2;
+    return true;
+}
+
+} // namespace
+
+std::string DecodeQuotedPrintable(std::string_view text) { return DecodeQuoted(text, false); }
+
+std::string DecodeQWord(std::string_view text) { return DecodeQuoted(text, true); }
+
+std::string DecodeEncodedWords(const std::string& text)
+{
+    std::string out;
+    size_t pos = 0;
+    for (size_t start; (start = text.find("=?", pos)) != npos;) {
+        cEncodedWord word;
+        if (!ParseEncodedWord(text, start, word)) break;
+        out.append(text, pos, start - pos);
+        std::string decoded;
+        if (word.Encoding == 'Q')
+            decoded = DecodeQWord(word.Encoded);
+        else if (word.Encoding == 'B')
+            decoded = DecodeBWord(word.Encoded);
+        else {
+            // Not an encoding we know: the word stays as it was written.
+            out.append(text, start, word.End - start);
+            pos = word.End;
+            continue;
+        }
+        decoded = ConvertToUtf8(decoded, word.Charset);
+        BlankControlCharacters(decoded);
+        out += decoded;
+        pos = word.End;
+    }
+    out.append(text, pos, npos);
+    return out;
+}
+
+// ---- Part counters
+
+bool ReplaceTrailingNumber(const std::string& s, std::string& key, int& p, int32_t& number)
+{
+    if (p < 1 || p > static_cast<int>(s.size())) return false;
+    int first = p; // 1-based position of the run's first digit
+    while (first >= 1 && s[first - 1] >= '0' && s[first - 1] <= '9') --first;
+    const int runStart = first + 1;
+    const int runLength = p - first;
+    p = first;
+    if (runLength == 0) return false;
+    int64_t value = 0;
+    for (int i = runStart; i < runStart + runLength; ++i) {
+        value = value * 10 + (s[i - 1] - '0');
+        if (value > INT32_MAX) return false;
+    }
+    if (static_cast<size_t>(runStart - 1 + runLength) > key.size()) return false;
+    key.replace(runStart - 1, runLength, PartPlaceholder);
+    number = static_cast<int32_t>(value);
+    return true;
+}
+
+bool DetectPartNumbers(const std::string& subject, std::string& key, int32_t& part,
+                       int32_t& total)
+{
+    const std::string s = Trim(subject);
+    if (s.empty()) return false;
+    std::string k = s;
+    int p = static_cast<int>(s.size()) - 1;
+    if (!ReplaceTrailingNumber(s, k, p, total)) return false;
+    for (const std::string separator : {"/", " of "}) {
+        int q = p - static_cast<int>(separator.size());
+        if (ReplaceTrailingNumber(s, k, q, part)) {
+            key = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Files
+
+namespace {
+
+// Leaves room for " (n)" within the 255 bytes a file name may have.
+constexpr size_t MaxPlainNameLength = 200;
+constexpr size_t MaxKeptExtension = 32;
+
+bool OnlyDotsAndBlanks(const std::string& name)
+{
+    for (char c : name)
+        if (c != '.' && !IsBlank(c)) return false;
+    return true;
+}
+
+// Cuts to at most `length` bytes without splitting a UTF-8 character.
+std::string CutUtf8(const std::string& s, size_t length)
+{
+    if (s.size() <= length) return s;
+    while (length > 0 && (static_cast<unsigned char>(s[length]) & 0xC0) == 0x80) --length;
+    return s.substr(0, length);
+}
+
+std::string Shortened(const std::string& name)
+{
+    if (name.size() <= MaxPlainNameLength) return name;
+    const size_t dot = name.rfind('.');
+    const std::string extension =
+        dot != npos && name.size() - dot <= MaxKeptExtension ? name.substr(dot) : std::string();
+    return CutUtf8(name.substr(0, name.size() - extension.size()),
+                   MaxPlainNameLength - extension.size()) + extension;
+}
+
+// Any directory entry counts, a dangling link included: writing through
+// one would land outside the folder.
+bool Taken(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string PlainFileName(const std::string& name)
+{
+    const size_t sep = name.find_last_of("/\\");
+    std::string plain = SanitizeFileName(sep == npos ? name : name.substr(sep + 1));
+    std::erase_if(plain, [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; });
+    if (OnlyDotsAndBlanks(plain)) return NoNameFileName;
+    return Shortened(plain);
+}
+
+std::string UniquePathIn(const std::string& directory, const std::string& name)
+{
+    const std::string plain = PlainFileName(name);
+    std::string path = directory + plain;
+    if (!Taken(path)) return path;
+    const size_t dot = plain.rfind('.');
+    const std::string stem = FileNameWithoutExtension(plain);
+    const std::string extension = dot == npos ? std::string() : plain.substr(dot);
+    for (long long n = 1;; ++n) {
+        path = directory + stem + " (" + std::to_string(n) + ")" + extension;
+        if (!Taken(path)) return path;
+    }
+}
+
+std::string UniqueDownloadPath(const std::string& name)
+{
+    return UniquePathIn(AppPaths().DownloadsDir, name);
+}
+
+// ---- Reply attribution
+
+std::string BuildAttribution(const cMessage& msg, const std::string& replyLine)
+{
+    // One pass over the template, so text put in is never searched again.
+    std::string out;
+    for (size_t i = 0; i < replyLine.size(); ++i) {
+        const char next = i + 1 < replyLine.size() ? replyLine[i + 1] : 0;
+        if (replyLine[i] == '$' && (next == 'a' || next == 'd' || next == 'g')) {
+            if (next == 'a') out += msg.FromName;
+            else if (next == 'd') out += FormatShortDateLongTime(msg.Date);
+            else out += msg.Newsgroups;
+            ++i;
+        } else {
+            out += replyLine[i];
+        }
+    }
+    return out;
+}
+
+std::string BuildAttribution(const cMessage& msg)
+{
+    return BuildAttribution(msg, OptionKeys::ReplyLine.Read());
+}
+
+// ---- Outgoing article
+
+std::string ZeroPad(int64_t number, int width)
+{
+    std::string text = std::to_string(number);
+    if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+std::string LocalZoneString()
+{
+    const int offset = Platform().LocalUtcOffsetMinutes();
+    if (offset == 0) return "GMT";
+    const int magnitude = offset < 0 ? -offset : offset;
+    return (offset > 0 ? "+" : "-") + ZeroPad(magnitude / 60, 2) + ZeroPad(magnitude % 60, 2);
+}
+
+std::string FormatInternetDate(double date)
+{
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const cDateTimeParts p = DecodeDateTime(date);
+    return std::string(days[DayOfWeek(date)]) + ", " + std::to_string(p.Day) + " " +
+           months[p.Month - 1] + " " + std::to_string(p.Year) + " " + ZeroPad(p.Hour, 2) + ":" +
+           ZeroPad(p.Minute, 2) + ":" + ZeroPad(p.Second, 2) + " " + LocalZoneString();
+}
+
+std::string NewMessageID()
+{
+    // Seeded afresh on every call from the clock and the system's entropy,
+    // so two ids made in one clock tick still differ.
+    std::random_device entropy;
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    std::seed_seq seed{static_cast<unsigned>(ticks), static_cast<unsigned>(ticks >> 32), entropy(),
+                       entropy()};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> letter(0, 19);
+    std::string id = "<Usenet.";
+    for (int i = 0; i < 8; ++i) id += static_cast<char>('a' + letter(random));
+    return id + "@localhost>";
+}
+
+namespace {
+
+std::string OneLine(std::string value)
+{
+    for (char& c : value)
+        if (c == '\r' || c == '\n') c = ' ';
+    return value;
+}
+
+std::string VersionText()
+{
+    return std::to_string(ProgramVersionHundredths / 100) + Platform().Locale().DecimalSeparator +
+           ZeroPad(ProgramVersionHundredths % 100, 2);
+}
+
+cStringList ReadLinesOfFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return ListFromText(bytes.str());
+}
+
+} // namespace
+
+cHeaderBlockExtras HeaderBlockExtrasFromOptions()
+{
+    cHeaderBlockExtras extras;
+    extras.AddAppID = OptionKeys::AddAppID.Read();
+    const std::string headersFile = AppPaths().HeadersFile;
+    if (FileExists(headersFile)) extras.ExtraHeaders = ReadLinesOfFile(headersFile);
+    return extras;
+}
+
+void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras)
+{
+    list.push_back("From: " + OneLine(msg.From));
+    list.push_back("Subject: " + OneLine(msg.Subject));
+    list.push_back("Newsgroups: " + OneLine(msg.Newsgroups));
+    list.push_back("Date: " + FormatInternetDate(msg.Date));
+    list.push_back("Lines: " + std::to_string(msg.Body ? msg.Body->size() : 0));
+    list.push_back("Message-ID: " + OneLine(msg.MessageID));
+    if (!msg.References.empty()) list.push_back("References: " + OneLine(msg.References));
+    list.push_back("Mime-Version: 1.0");
+    list.push_back("Content-Transfer-Encoding: 7bit");
+    if (extras.AddAppID) list.push_back(std::string("X-Newsreader: ") + ProgramName + " " + VersionText());
+    // An empty line would end the header block early.
+    for (const auto& line : extras.ExtraHeaders)
+        if (!line.empty()) list.push_back(line);
+}
+
+void BuildHeaderBlock(const cMessage& msg, cStringList& list)
+{
+    BuildHeaderBlock(msg, list, HeaderBlockExtrasFromOptions());
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Header utilities shared by the tasks, the parser, the views and the compose
+// window: addresses and the user's identity, References, quoted-printable
+// text and encoded words, the part counter of a binary post's subject, free
+// names in the downloads folder, the attribution line of a reply, and the
+// outgoing side (date and zone text, message id, header block).
+//
+// Positions in texts count from 1 where an interface names one.
+
+#include "model/unitArticle.h"
+#include "model/unitStringList.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* ProgramName = "Halbrek Tidora";
+// The version as the X-Newsreader header writes it: two decimals.
+inline constexpr int ProgramVersionHundredths = 126;
+// Stands in for the two numbers of a part counter in a series key.
+inline constexpr const char* PartPlaceholder = "(%Korvu_Part)";
+inline constexpr const char* NoNameFileName = "No name";
+inline constexpr const char* DefaultReplyLine = "$a wrote:";
+
+// ---- Addresses and identity
+
+// The display name of an address: "John Smith <js@x>" and "js@x (John
+// Smith)" both give John Smith; a bare address gives itself.
+std::string AddressName(const std::string& address);
+// The mail address of an address, without enclosing angle brackets.
+std::string AddressEmail(const std::string& address);
+// name <email>, or the one of the two that is not empty.
+std::string FormatAddress(const std::string& name, const std::string& email);
+// FormatAddress of "Personal" Name and Email in the account's settings file
+// (News/<account>/Settings.ini).
+std::string OwnIdentity(const std::string& accountName);
+
+// ---- References
+
+// The message ids of a References value, each up to its ">", joined by one
+// blank; text after the last ">" is dropped. `count` gets the number of ids.
+std::string NormalizeReferences(std::string_view raw, int32_t& count);
+
+// ---- Decoding
+
+// Quoted-printable article text: "=" + line break is a soft break, "=" + two
+// hex digits the byte they give (64 for anything else), a dangling "=" ends
+// the text.
+std::string DecodeQuotedPrintable(std::string_view text);
+// The Q decoding of encoded words: as quoted-printable, and "_" is a blank.
+std::string DecodeQWord(std::string_view text);
+// Decodes every "=?charset?Q|B?text?=" word of a Subject or From value into
+// UTF-8 (an unknown charset keeps the decoded bytes). Decoded text is never
+// searched again. Blanks between two encoded words stay.
+std::string DecodeEncodedWords(const std::string& text);
+
+// ---- Part counters of binary posts
+
+// Takes the run of digits of `s` ending at 1-based position `p` (going
+// towards the start). `p` moves to the character before the run. On a run
+// that fits 32 bits: `number` gets its value, the run's positions in `key`
+// are replaced by PartPlaceholder, and the result is true. Otherwise false,
+// `key` unchanged.
+bool ReplaceTrailingNumber(const std::string& s, std::string& key, int& p, int32_t& number);
+// The "(3/12)" or "[3 of 12]" counter at the end of a subject. `key` is the
+// subject with both numbers replaced, so all parts of one post share it.
+// The caller checks 1 <= part <= total.
+bool DetectPartNumbers(const std::string& subject, std::string& key, int32_t& part,
+                       int32_t& total);
+
+// ---- Files
+
+// The plain file name that an article's name is reduced to: only the last
+// path component, without the characters \ / : * ? " < > | and control
+// characters, shortened to a length every file system takes (extension kept);
+// empty, blank-only and dot-only names become "No name".
+std::string PlainFileName(const std::string& name);
+// A path directly in `directory` (which ends with '/') for PlainFileName(name)
+// that no directory entry holds yet: "name (1).ext", "name (2).ext", ... when
+// taken. The file is not created.
+std::string UniquePathIn(const std::string& directory, const std::string& name);
+// UniquePathIn the downloads folder.
+std::string UniqueDownloadPath(const std::string& name);
+
+// ---- Reply attribution
+
+// The template with "$a" replaced by FromName, "$d" by Date in the locale's
+// short date and long time, "$g" by Newsgroups; inserted text is never
+// searched again.
+std::string BuildAttribution(const cMessage& msg, const std::string& replyLine);
+// The same with the template of "Message"/"ReplyLine" in the options file.
+std::string BuildAttribution(const cMessage& msg);
+
+// ---- Outgoing article
+
+// The decimal number with "0" in front until it has `width` characters.
+std::string ZeroPad(int64_t number, int width);
+// "GMT" for a zero offset, else "+hhmm" or "-hhmm": the local offset now.
+std::string LocalZoneString();
+// "Fri, 2 Jan 2004 15:04:05 +0100": English names, today's zone.
+std::string FormatInternetDate(double date);
+// "<Usenet." + 8 random letters a..t + "@localhost>".
+std::string NewMessageID();
+
+// What the header block adds beyond the record: the X-Newsreader line and
+// the lines of "Headers.txt".
+struct cHeaderBlockExtras {
+    bool AddAppID = true;
+    cStringList ExtraHeaders;
+};
+// Reads "Options"/"AddAppID" and the data folder's "Headers.txt".
+cHeaderBlockExtras HeaderBlockExtrasFromOptions();
+// Appends From, Subject, Newsgroups, Date, Lines, Message-ID, References
+// (when set), Mime-Version, Content-Transfer-Encoding, X-Newsreader (when
+// asked for) and the extra lines. Line breaks inside the record's values
+// become blanks, so a value can never start a header line of its own.
+void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras);
+void BuildHeaderBlock(const cMessage& msg, cStringList& list);

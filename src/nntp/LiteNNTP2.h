@@ -1,0 +1,96 @@
+#pragma once
+// TLiteNNTP2: the NNTP client. It adds to the line socket the greeting check
+// and the commands the program uses: AUTHINFO, GROUP, LIST, XOVER,
+// HEAD/BODY/ARTICLE and POST. It never sends QUIT; a connection ends when its
+// socket is closed.
+
+#include "model/unitStringList.h"
+#include "nntp/LiteSocket.h"
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// One overview record.
+struct cXOverBlock {
+    int32_t Number = 0;
+    int32_t Bytes = 0;
+    std::string From;
+    std::string Subject;
+    std::string MessageID;
+    std::string References;
+    std::string Date;
+};
+using cXOverBlocks = std::vector<cXOverBlock>;
+
+enum ArticleKind { akHead = 0, akBody = 1, akArticle = 2 };
+
+// A number field of an overview line that is not an integer; XOver throws it
+// to its caller once the rest of the reply has been read.
+struct cConvertError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Shown instead of the password in the communications log.
+inline constexpr const char* PasswordMask = "********";
+inline constexpr const char* StreamFailedMessage =
+    "The article could not be written to its file.";
+
+class TLiteNNTP2 : public TLiteSocket {
+public:
+    using cProgressEvent = std::function<void(TLiteNNTP2& Sender, int32_t Progress)>;
+
+    TLiteNNTP2() { Port = 119; }
+
+    std::string UserName;
+    std::string Password;
+    const std::string& CurrNewsgroup() const { return FCurrNewsgroup; }
+    int32_t GroupsListUpdateStep = 100;
+    int32_t MessageLow = 0;
+    int32_t MessageHigh = 0;
+    int32_t TotalMessages = 0;
+    TNotifyEvent OnBeforeBody;
+    TNotifyEvent OnAfterBody;
+    TNotifyEvent OnBeforePost;
+    TNotifyEvent OnAfterPost;
+    TNotifyEvent OnBeforeXOver;
+    TNotifyEvent OnAfterXOver;
+    cProgressEvent OnBodyProgress;
+    cProgressEvent OnPostProgress;
+    cProgressEvent OnListProgress;
+    cProgressEvent OnXOverProgress;
+
+    bool CheckWelcome() override;
+    bool Authenticate();
+    bool SelectGroup(const std::string& Name);
+    // Adds the names of all the server's groups to List.
+    bool GetGroupsList(cStringList& List);
+    // Fills Blocks with the overview records of First..Last, at most
+    // Last - First + 1 of them. Throws cConvertError when a number field of
+    // a record is not an integer.
+    bool XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks);
+    // Appends the head, body or whole article to Stream, streamed as it
+    // arrives and without the final line break.
+    bool GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream);
+    bool Post(const cStringList& Lines);
+
+private:
+    bool SendCommand(const std::string& line, const std::string& loggedLine,
+                     const char* expectedCode, ErrorTypes errType,
+                     const std::string& errorPrefix = {});
+    bool SendCommand(const std::string& line, const char* expectedCode, ErrorTypes errType)
+    {
+        return SendCommand(line, line, expectedCode, errType);
+    }
+    // What the status read received after the status line.
+    std::string_view DataAfterStatusLine() const;
+    bool ReadGroupsList(std::string_view first, cStringList& List);
+    bool ReadOverview(std::string_view first, int64_t capacity, int32_t Last,
+                      cXOverBlocks& Blocks, std::string& conversionFailure);
+    bool ReadArticleData(std::string_view first, std::ostream& Stream);
+    void Progress(const cProgressEvent& event, int64_t value);
+
+    std::string FCurrNewsgroup;
+};

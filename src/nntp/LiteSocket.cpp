@@ -1,0 +1,207 @@
+#include "nntp/LiteSocket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+void Raise(const TLiteSocket::TNotifyEvent& event, TLiteSocket& sender)
+{
+    if (event) event(sender);
+}
+
+}  // namespace
+
+TLiteSocket::~TLiteSocket()
+{
+    SetTransport(nullptr);
+}
+
+void TLiteSocket::SetTransport(std::unique_ptr<cSocketTransport> transport)
+{
+    std::lock_guard<std::mutex> lock(TransportLock);
+    Transport = std::move(transport);
+}
+
+std::unique_ptr<cSocketTransport> TLiteSocket::OpenTransport(std::string& error)
+{
+    if (TransportFactory) return TransportFactory(error);
+    if (UseTLS) return OpenTlsTransport(Server, Port, TimeOut, error);
+    return OpenTcpTransport(Server, Port, error);
+}
+
+bool TLiteSocket::Connect()
+{
+    SetTransport(nullptr);
+    FConnected = false;
+    PeerGone = false;
+    Raise(OnBeforeConnect, *this);
+    std::string error;
+    auto transport = OpenTransport(error);
+    if (!transport) {
+        if (!error.empty()) SetError(error, etConnect);
+        return false;
+    }
+    SetTransport(std::move(transport));
+    if (!ReadResponse(true, false)) return false;
+    FWelcomingMessage = FReceivedData;
+    if (!CheckWelcome()) {
+        // The socket stays open until the component goes.
+        SetError(FReceivedData, etConnect);
+        return false;
+    }
+    FConnected = true;
+    Raise(OnConnect, *this);
+    return true;
+}
+
+void TLiteSocket::Disconnect()
+{
+    Raise(OnDisconnecting, *this);
+    const bool wasOpen = Transport && !PeerGone;
+    SetTransport(nullptr);
+    FConnected = false;
+    if (wasOpen) Raise(OnDisconnect, *this);
+}
+
+void TLiteSocket::Abort()
+{
+    std::lock_guard<std::mutex> lock(TransportLock);
+    if (Transport) Transport->Shutdown();
+}
+
+void TLiteSocket::NoticeClose()
+{
+    if (PeerGone) return;
+    PeerGone = true;
+    FConnected = false;
+    Raise(OnDisconnect, *this);
+}
+
+bool TLiteSocket::ReadChunk(bool Append)
+{
+    if (!Transport || PeerGone) {
+        SetError(Transport ? ClosedMessage : NotConnectedMessage, etConnect);
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(TimeOut);
+    char chunk[ReadChunkSize];
+    for (;;) {
+        std::ptrdiff_t n = cSocketTransport::NothingYet;
+        try {
+            if (Transport->WaitForData(ReadSliceMs)) n = Transport->Read(chunk, sizeof chunk);
+        } catch (const cSocketError& e) {
+            NoticeClose();
+            SetError(e.what(), etConnect);
+            return false;
+        }
+        if (n > 0) {
+            if (!Append) FReceivedData.clear();
+            FReceivedData.append(chunk, size_t(n));
+            return true;
+        }
+        if (n == cSocketTransport::PeerClosed) {
+            NoticeClose();
+            SetError(ClosedMessage, etConnect);
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            SetError(TimeoutMessage, etTimeout);
+            return false;
+        }
+    }
+}
+
+bool TLiteSocket::ReadResponse(bool ParseCode, bool Append)
+{
+    const size_t before = Append ? FReceivedData.size() : 0;
+    if (!ReadChunk(Append)) return false;
+    if (ParseCode) {
+        if (!WaitForStatusLine(before)) return false;
+        ParseStatusLine();
+    } else {
+        FResponseCode.clear();
+        FResponseText = FReceivedData;
+    }
+    if (FLoggingEnabled && OnReadFromSocket) OnReadFromSocket(*this, FReceivedData);
+    return true;
+}
+
+// Appends chunks until the received data holds a line end; only the new
+// bytes are searched, so a long line costs no more than its length.
+bool TLiteSocket::WaitForStatusLine(size_t searchFrom)
+{
+    while (FReceivedData.find('\n', searchFrom) == std::string::npos) {
+        if (FReceivedData.size() > MaxPendingLine) {
+            FailOverlongLine();
+            return false;
+        }
+        searchFrom = FReceivedData.size();
+        if (!ReadChunk(true)) return false;
+    }
+    return true;
+}
+
+void TLiteSocket::ParseStatusLine()
+{
+    size_t end = FReceivedData.find("\r\n");
+    FStatusLineEnd = end + 2;
+    if (end == std::string::npos) {
+        end = FReceivedData.find('\n');
+        FStatusLineEnd = end + 1;
+    }
+    const std::string line = FReceivedData.substr(0, end);
+    size_t sep = line.find(' ');
+    if (sep == std::string::npos) sep = line.find('-');
+    if (sep != std::string::npos) {
+        FResponseCode = Trim(line.substr(0, sep));
+        const size_t dash = FResponseCode.find('-');
+        if (dash != std::string::npos) FResponseCode.resize(dash);
+    } else {
+        FResponseCode = Trim(line);
+    }
+    FResponseText = Trim(line.substr(std::min(FResponseCode.size(), line.size())));
+}
+
+bool TLiteSocket::WriteLine(const std::string& Text)
+{
+    return WriteLine(Text, Text);
+}
+
+bool TLiteSocket::WriteLine(const std::string& Text, const std::string& LoggedText)
+{
+    bool complete = false;
+    if (Transport && !PeerGone) {
+        const std::string line = Text + "\r\n";
+        complete = Transport->Write(line) == line.size();
+    }
+    if (FLoggingEnabled && OnWriteToSocket) OnWriteToSocket(*this, LoggedText);
+    return complete;
+}
+
+void TLiteSocket::SetError(const std::string& Text, ErrorTypes ErrType)
+{
+    if (OnError) OnError(*this, ErrType, Text);
+}
+
+void TLiteSocket::LogReceived(const std::string& Text)
+{
+    if (OnReadFromSocket) OnReadFromSocket(*this, Text);
+}
+
+void TLiteSocket::FailOverlongLine()
+{
+    SetError(OverlongLineMessage, etConnect);
+    if (Transport) Transport->Shutdown();
+    NoticeClose();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the line socket needs from a connection: wait for data, read a chunk,
+// write bytes, close. TCP and TLS connections implement it over a socket; tests
+// and the fuzz target implement it over bytes in memory, so the protocol code
+// runs unchanged without a network.
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Longest a single write may wait for the peer to take its bytes.
+inline constexpr int WriteCompletionMs = 10000;
+
+class cSocketTransport {
+public:
+    // Results of Read besides a byte count.
+    static constexpr std::ptrdiff_t PeerClosed = 0;
+    static constexpr std::ptrdiff_t NothingYet = -1;
+
+    virtual ~cSocketTransport() = default;
+    // True when a Read would not block: data, the peer's close, or an error
+    // waits. Waits at most ms milliseconds.
+    virtual bool WaitForData(int ms) = 0;
+    // At most max bytes; PeerClosed when the peer ended the connection;
+    // NothingYet when what arrived was not data (a partial TLS record).
+    // Failures other than the peer's close throw cSocketError.
+    virtual std::ptrdiff_t Read(char* buffer, std::size_t max) = 0;
+    // Writes every byte unless the peer stops taking them for
+    // WriteCompletionMs or the connection broke; returns how many went out.
+    virtual std::size_t Write(std::string_view data) = 0;
+    // May be called from any thread: a waiting or later read sees the
+    // connection closed at once.
+    virtual void Shutdown() = 0;
+};
+
+struct cSocketError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Four dot-separated parts, each an integer from 0 to 255.
+bool IsIPAddress(const std::string& server);
+
+// A blocking TCP connection to host and port (a dotted IPv4 address, an IPv6
+// address or a host name resolving to either). Null with the reason in error
+// when it cannot be opened.
+std::unique_ptr<cSocketTransport> OpenTcpTransport(const std::string& host, int port,
+                                                   std::string& error);
+
+// As OpenTcpTransport, then a TLS handshake that verifies the server's
+// certificate chain against the system store and its name against host. The
+// handshake waits at most timeoutSeconds for each reply of the server.
+std::unique_ptr<cSocketTransport> OpenTlsTransport(const std::string& host, int port,
+                                                   int timeoutSeconds, std::string& error);

@@ -1,0 +1,127 @@
+#include "nntp/unitTcpSocket.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct cAddressList {
+    addrinfo* Head = nullptr;
+    ~cAddressList() { if (Head) freeaddrinfo(Head); }
+};
+
+// Numeric IPv4 addresses are taken as they are; anything else is looked up,
+// which also covers IPv6 addresses and names resolving to IPv6.
+bool ResolveHost(const std::string& host, int port, cAddressList& list, std::string& error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = IsIPAddress(host) ? AI_NUMERICHOST : 0;
+    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list.Head);
+    if (rc == 0) return true;
+    error = "Cannot resolve the host name " + host + ": " +
+            (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
+    return false;
+}
+
+int ConnectAddress(const addrinfo& address, int& lastErrno)
+{
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC,
+                          address.ai_protocol);
+    if (fd < 0) {
+        lastErrno = errno;
+        return -1;
+    }
+    int rc;
+    do rc = connect(fd, address.ai_addr, address.ai_addrlen);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) return fd;
+    lastErrno = errno;
+    close(fd);
+    return -1;
+}
+
+}  // namespace
+
+int ConnectTcpSocket(const std::string& host, int port, std::string& error)
+{
+    cAddressList list;
+    if (!ResolveHost(host, port, list, error)) return -1;
+    int lastErrno = 0;
+    for (const addrinfo* a = list.Head; a; a = a->ai_next) {
+        const int fd = ConnectAddress(*a, lastErrno);
+        if (fd < 0) continue;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return fd;
+    }
+    error = "Cannot connect to " + host + " port " + std::to_string(port) + ": " +
+            std::strerror(lastErrno);
+    return -1;
+}
+
+short PollSocket(int fd, short events, int ms)
+{
+    pollfd p{fd, events, 0};
+    int rc;
+    do rc = poll(&p, 1, ms);
+    while (rc < 0 && errno == EINTR);
+    return rc > 0 ? p.revents : 0;
+}
+
+cTcpTransport::~cTcpTransport()
+{
+    close(Fd);
+}
+
+bool cTcpTransport::WaitForData(int ms)
+{
+    return PollSocket(Fd, POLLIN, ms) != 0;
+}
+
+std::ptrdiff_t cTcpTransport::Read(char* buffer, std::size_t max)
+{
+    for (;;) {
+        const ssize_t n = recv(Fd, buffer, max, 0);
+        if (n >= 0) return n;
+        switch (errno) {
+        case EINTR: continue;
+        case EAGAIN: return NothingYet;
+        // A reset is the server ending the connection as surely as a close.
+        case ECONNRESET: case EPIPE: case ENOTCONN: case ETIMEDOUT: return PeerClosed;
+        default: throw cSocketError(std::string("Error reading from the socket: ") +
+                                    std::strerror(errno));
+        }
+    }
+}
+
+std::size_t cTcpTransport::Write(std::string_view data)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WriteCompletionMs);
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = send(Fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - Clock::now()).count();
+        if (left <= 0 || !(PollSocket(Fd, POLLOUT, int(left)) & POLLOUT)) break;
+    }
+    return sent;
+}
+
+void cTcpTransport::Shutdown()
+{
+    shutdown(Fd, SHUT_RDWR);
+}

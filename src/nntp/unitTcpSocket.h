@@ -1,0 +1,30 @@
+#pragma once
+// The file-descriptor level shared by the TCP and TLS connections.
+
+#include "nntp/unitSocketUtils.h"
+
+#include <poll.h>
+
+// A connected TCP socket in non-blocking mode, or -1 with the reason in error.
+// The connect itself blocks as long as the system lets it.
+int ConnectTcpSocket(const std::string& host, int port, std::string& error);
+
+// Waits at most ms for events on fd; the events that occurred, 0 on none.
+short PollSocket(int fd, short events, int ms);
+
+// A plain TCP connection; owns and closes its socket.
+class cTcpTransport : public cSocketTransport {
+public:
+    explicit cTcpTransport(int fd) : Fd(fd) {}
+    ~cTcpTransport() override;
+    cTcpTransport(const cTcpTransport&) = delete;
+    cTcpTransport& operator=(const cTcpTransport&) = delete;
+
+    bool WaitForData(int ms) override;
+    std::ptrdiff_t Read(char* buffer, std::size_t max) override;
+    std::size_t Write(std::string_view data) override;
+    void Shutdown() override;
+
+private:
+    int Fd;
+};

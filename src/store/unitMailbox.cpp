@@ -1,0 +1,301 @@
+#include "store/unitMailbox.h"
+
+#include "model/unitUtils.h"
+#include "platform/unitPlatform.h"
+#include "store/unitIndexScanner.h"
+#include "store/unitMailboxRecord.h"
+#include "store/unitStoreFile.h"
+
+#include <exception>
+
+namespace {
+constexpr const char* IndexFile = "index file";
+constexpr const char* BodyFile = "body file";
+
+// Runs one store operation: its failure, caught or returned, is reported
+// only after the caller has let go of the store's lock, so a task thread
+// never waits on the UI thread while holding a store the UI may need.
+template <class TWork>
+bool Reported(const char* operation, TWork work)
+{
+    std::string error;
+    bool ok = false;
+    try {
+        ok = work(error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!ok) ShowFailure(operation, error);
+    return ok;
+}
+
+// The offsets and lengths AddMessage sets, kept to undo a failed append.
+struct cPlacement {
+    int32_t IndexOffset, BodyOffset, HeadersLen, BodyLen, HtmlLen, AttachmentsLen;
+
+    static cPlacement Of(const cMessage& m)
+    {
+        return {m.IndexOffset, m.BodyOffset, m.HeadersLen, m.BodyLen, m.HtmlLen, m.AttachmentsLen};
+    }
+    void RestoreTo(cMessage& m) const
+    {
+        m.IndexOffset = IndexOffset;
+        m.BodyOffset = BodyOffset;
+        m.HeadersLen = HeadersLen;
+        m.BodyLen = BodyLen;
+        m.HtmlLen = HtmlLen;
+        m.AttachmentsLen = AttachmentsLen;
+    }
+};
+
+bool CheckRecordOffset(int fd, int32_t offset, std::string& error)
+{
+    const int64_t size = OpenFileSize(fd, IndexFile, error);
+    if (size < 0) return false;
+    if (offset < 0 || offset + static_cast<int64_t>(RecordMinSize) > size) {
+        error = "No record at offset " + std::to_string(offset) + " of the index file (" +
+                std::to_string(size) + " bytes)";
+        return false;
+    }
+    return true;
+}
+
+std::string NotOpen() { return "The store is not open"; }
+}
+
+std::string BodyFileName(const std::string& indexPath)
+{
+    const size_t slash = indexPath.rfind(PathDelim);
+    const size_t dot = indexPath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? indexPath.substr(0, dot) : indexPath) + ".mwx";
+}
+
+cMailbox::~cMailbox() { CloseFiles(); }
+
+void cMailbox::CloseFiles()
+{
+    CloseFile(IndexFd);
+    CloseFile(BodyFd);
+}
+
+bool cMailbox::LoadFile(const std::string& path)
+{
+    return Reported("cMailbox.LoadFile", [&](std::string& error) { return TryLoadFile(path, error); });
+}
+
+bool cMailbox::TryLoadFile(const std::string& path, std::string& error)
+{
+    std::lock_guard guard(Lock);
+    try {
+        return LoadFileLocked(path, error);
+    } catch (const std::exception& e) {
+        CloseFiles();
+        error = e.what();
+        return false;
+    }
+}
+
+bool cMailbox::LoadFileLocked(const std::string& path, std::string& error)
+{
+    if (IsOpen()) {
+        error = "The store is already open on \"" + FileName_ + "\"";
+        return false;
+    }
+    IndexFd = OpenLockedForWriting(path, false, error);
+    if (IndexFd >= 0) BodyFd = OpenLockedForWriting(BodyFileName(path), false, error);
+    if (BodyFd < 0) {
+        CloseFiles();
+        return false;
+    }
+    FileName_ = path;
+    return true;
+}
+
+bool cMailbox::AddMessage(cMessage* msg)
+{
+    return Reported("cMailbox.AddMessage", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        return AddLocked(msg, error);
+    });
+}
+
+bool cMailbox::AddLocked(cMessage* msg, std::string& error)
+{
+    if (!IsOpen()) return error = NotOpen(), false;
+    if (msg->HasBody == 1 && !msg->HasLists()) {
+        error = "The article has a body but its texts are not loaded";
+        return false;
+    }
+    const int64_t indexSize = OpenFileSize(IndexFd, IndexFile, error);
+    const int64_t bodySize = indexSize < 0 ? -1 : OpenFileSize(BodyFd, BodyFile, error);
+    if (bodySize < 0) return false;
+
+    const cPlacement before = cPlacement::Of(*msg);
+    msg->IndexOffset = static_cast<int32_t>(std::min(indexSize, MaxStoreFileSize));
+    msg->BodyOffset = static_cast<int32_t>(std::min(bodySize, MaxStoreFileSize));
+    ComputeStoredLengths(*msg);
+    const std::string record = EncodeIndexRecord(*msg);
+    const std::string block = msg->HasBody == 1 ? EncodeBodyBlock(*msg) : std::string();
+
+    bool ok = true;
+    if (indexSize + static_cast<int64_t>(record.size()) > MaxStoreFileSize ||
+        bodySize + static_cast<int64_t>(block.size()) > MaxStoreFileSize) {
+        error = "The store would grow beyond 2147483647 bytes; compact it first";
+        ok = false;
+    }
+    // The body goes first: a record is never written before the block it
+    // points to, and a failure cuts both files back to where they were.
+    ok = ok && WriteExactly(BodyFd, block.data(), block.size(), bodySize, BodyFile, error) &&
+         WriteExactly(IndexFd, record.data(), record.size(), indexSize, IndexFile, error);
+    if (!ok) {
+        TruncateTo(BodyFd, bodySize);
+        TruncateTo(IndexFd, indexSize);
+        before.RestoreTo(*msg);
+    }
+    return ok;
+}
+
+bool cMailbox::EraseMessage(cMessage* msg)
+{
+    return Reported("cMailbox.EraseMessage", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        return EraseAt(msg->IndexOffset, error);
+    });
+}
+
+bool cMailbox::EraseAt(int32_t indexOffset, std::string& error)
+{
+    if (!IsOpen()) return error = NotOpen(), false;
+    if (!CheckRecordOffset(IndexFd, indexOffset, error)) return false;
+    const char erased = 1;
+    return WriteExactly(IndexFd, &erased, 1, indexOffset + RecordErasedOffset, IndexFile, error);
+}
+
+bool cMailbox::ModifyMessage(cMessage* msg)
+{
+    const char* failedIn = "cMailbox.ModifyMessage";
+    std::string error;
+    bool ok = false;
+    {
+        std::lock_guard guard(Lock);
+        try {
+            ok = ModifyLocked(msg, error, failedIn);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    if (!ok) ShowFailure(failedIn, error);
+    return ok;
+}
+
+bool cMailbox::ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn)
+{
+    // Appending first and erasing second means a failure at any step leaves
+    // the old record live: the article is never lost from its store.
+    if (!IsOpen()) return error = NotOpen(), false;
+    failedIn = "cMailbox.EraseMessage";
+    if (!CheckRecordOffset(IndexFd, msg->IndexOffset, error)) return false;
+    const int64_t indexSize = OpenFileSize(IndexFd, IndexFile, error);
+    const int64_t bodySize = indexSize < 0 ? -1 : OpenFileSize(BodyFd, BodyFile, error);
+    if (bodySize < 0) return false;
+    const cPlacement before = cPlacement::Of(*msg);
+    failedIn = "cMailbox.AddMessage";
+    if (!AddLocked(msg, error)) return false;
+    failedIn = "cMailbox.EraseMessage";
+    if (EraseAt(before.IndexOffset, error)) return true;
+    TruncateTo(BodyFd, bodySize);
+    TruncateTo(IndexFd, indexSize);
+    before.RestoreTo(*msg);
+    return false;
+}
+
+bool cMailbox::ModifyMessage_Soft(cMessage* msg)
+{
+    return Reported("ModifyMessage_Soft", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = NotOpen(), false;
+        if (!CheckRecordOffset(IndexFd, msg->IndexOffset, error)) return false;
+        char fixed[RecordFixedSize];
+        if (!ReadExactly(IndexFd, fixed, sizeof fixed, msg->IndexOffset, IndexFile, error))
+            return false;
+        const int32_t storedLength = ReadLE32(fixed + RecordBlockLengthOffset);
+        ComputeStoredLengths(*msg);
+        const std::string record = EncodeIndexRecord(*msg);
+        if (storedLength < 0 || record.size() != RecordMinSize + static_cast<size_t>(storedLength)) {
+            error = "The texts of the record at offset " + std::to_string(msg->IndexOffset) +
+                    " changed length; it cannot be rewritten in place";
+            return false;
+        }
+        // The erased flag on disk stays as it is: an erased record is not
+        // brought back by a change of its read flag.
+        return WriteExactly(IndexFd, record.data() + 1, record.size() - 1, msg->IndexOffset + 1,
+                            IndexFile, error);
+    });
+}
+
+bool cMailbox::GetFullMessage(cMessage* msg)
+{
+    return Reported("method cMailbox.GetFullMessage", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = NotOpen(), false;
+        const int64_t bodySize = OpenFileSize(BodyFd, BodyFile, error);
+        if (bodySize < 0) return false;
+        const int64_t span = BodyReadSpan(*msg);
+        if (msg->BodyOffset < 0 || msg->BodyOffset + span > bodySize) {
+            error = "The body block at offset " + std::to_string(msg->BodyOffset) + " (" +
+                    std::to_string(span) + " bytes) runs past the end of the body file (" +
+                    std::to_string(bodySize) + " bytes)";
+            return false;
+        }
+        std::string bytes(static_cast<size_t>(span), '\0');
+        if (!ReadExactly(BodyFd, bytes.data(), bytes.size(), msg->BodyOffset, BodyFile, error))
+            return false;
+        FreeMessageLists(msg);
+        CreateMessageLists(msg);
+        DecodeBodyBlock(bytes.data(), *msg);
+        return true;
+    });
+}
+
+bool cMailbox::GetArticlesList(cMessageList& list)
+{
+    return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = NotOpen(), false;
+        const int64_t size = OpenFileSize(IndexFd, IndexFile, error);
+        if (size < 0) return false;
+        cIndexScanner scanner(IndexFd, size);
+        cIndexScanner::cRecord record;
+        for (;;) {
+            switch (scanner.Next(record, error)) {
+            case cIndexScanner::Step::End:
+                return true;
+            case cIndexScanner::Step::Damaged:
+                return false;
+            case cIndexScanner::Step::Record:
+                break;
+            }
+            if (record.Erased) continue;
+            cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
+            msg->IndexOffset = static_cast<int32_t>(record.Offset);
+            DecodeIndexRecord(record.Bytes, record.BlockLength, *msg);
+            list.push_back(std::move(msg));
+        }
+    });
+}
+
+bool cMailbox::CreateEmptyMailbox(const std::string& path)
+{
+    return Reported("CreateEmptyMailbox", [&](std::string& error) {
+        // Truncating a pair that a store holds open would pull the files
+        // from under it: the lock refuses that, as the sharing mode would.
+        for (const std::string& file : {path, BodyFileName(path)}) {
+            int fd = OpenLockedForWriting(file, true, error);
+            if (fd < 0) return false;
+            TruncateTo(fd, 0);
+            CloseFile(fd);
+        }
+        return true;
+    });
+}

@@ -1,0 +1,81 @@
+#pragma once
+// cMailbox: one folder's message store, an index file (".mdx", one record per
+// article) and a body file (".mwx", the article texts) side by side. Both are
+// append-only logs: erasing flips one byte, modifying appends a new record,
+// and only compaction gives space back.
+//
+// Every operation holds the store's own mutex, so the UI thread and a task
+// thread may share one store. Failures are reported (a modal "Error" box
+// through the platform) after the mutex is let go, and the operation returns
+// false.
+
+#include "model/unitArticle.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The records a listing appends to: each holds the reference NewMessage gave.
+using cMessageList = std::vector<cMessageRef>;
+
+// The body file that pairs with an index file: the path with its last
+// extension replaced by ".mwx" (alt.test.mdx -> alt.test.mwx).
+std::string BodyFileName(const std::string& indexPath);
+
+class cMailbox {
+public:
+    cMailbox() = default;
+    virtual ~cMailbox();
+    cMailbox(const cMailbox&) = delete;
+    cMailbox& operator=(const cMailbox&) = delete;
+
+    // Opens an existing pair for reading and writing. Only one store in any
+    // process may hold a pair open at a time (an exclusive advisory lock on
+    // the index file); others may still read the files.
+    bool LoadFile(const std::string& path);
+    // Appends the record (and its body block when HasBody is 1; the four
+    // lists must then be present). Sets IndexOffset, BodyOffset and the four
+    // stored lengths. On failure both files keep their old length.
+    bool AddMessage(cMessage* msg);
+    // Marks the record at IndexOffset erased (one byte).
+    bool EraseMessage(cMessage* msg);
+    // Appends the record anew and erases the old one; on failure the old
+    // record stays as it was.
+    bool ModifyMessage(cMessage* msg);
+    // Rewrites the record in place: only for changes of fixed-width fields
+    // (the read flag). Refuses when the texts no longer have their stored
+    // length, and never revives an erased record.
+    bool ModifyMessage_Soft(cMessage* msg);
+    // Gives the record new lists filled from its body block.
+    bool GetFullMessage(cMessage* msg);
+    // Appends one new record (without lists) per live record, in file order.
+    // A damaged file lists the records before the damage and returns false.
+    bool GetArticlesList(cMessageList& list);
+
+    // Path of the index file, set by a successful LoadFile.
+    const std::string& FileName() const { return FileName_; }
+    bool IsOpen() const { return IndexFd >= 0; }
+
+    // Creates the pair, or truncates it to zero length.
+    static bool CreateEmptyMailbox(const std::string& path);
+    // Rewrites the pair without erased records and dead body blocks, through
+    // a temporary pair in the temp directory. The pair must not be open.
+    static bool CompactMailbox(const std::string& path);
+
+    // The same operations without the report: false with the failure's
+    // message in error. The registry opens stores with this so that it never
+    // shows a message box while holding its own lock.
+    bool TryLoadFile(const std::string& path, std::string& error);
+
+private:
+    bool LoadFileLocked(const std::string& path, std::string& error);
+    bool AddLocked(cMessage* msg, std::string& error);
+    bool EraseAt(int32_t indexOffset, std::string& error);
+    bool ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn);
+    void CloseFiles();
+
+    mutable std::mutex Lock;
+    int IndexFd = -1;   // the IndexStream of the design
+    int BodyFd = -1;    // the BodyStream
+    std::string FileName_;
+};

@@ -1,0 +1,178 @@
+#include "store/unitMailboxRecord.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+static_assert(std::numeric_limits<double>::is_iec559, "the Date field is an IEEE double");
+
+namespace {
+void PutLE32(char* p, int32_t value)
+{
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutLE64(char* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t ReadLE64(const char* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+}
+
+std::string StringBlock(const cMessage& msg)
+{
+    const std::string* texts[11] = {&msg.Subject,   &msg.From,       &msg.FromName,
+                                    &msg.FromEmail, &msg.CC,         &msg.BCC,
+                                    &msg.ServerName, &msg.Newsgroups, &msg.MessageID,
+                                    &msg.References, &msg.ThreadPath};
+    size_t size = 10;
+    for (const auto* t : texts) size += t->size();
+    std::string block;
+    block.reserve(size);
+    for (int i = 0; i < 11; ++i) {
+        if (i > 0) block += FieldSeparator;
+        for (char c : *texts[i]) block += (c == '\0' || c == FieldSeparator) ? ' ' : c;
+    }
+    return block;
+}
+
+void AppendListIf(std::string& out, int32_t storedLength, const cStringList* list)
+{
+    if (storedLength > 0 && list) out += ListText(*list);
+}
+
+int64_t SectionSpan(int32_t storedLength) { return storedLength > 0 ? storedLength + 2 : 0; }
+
+// n stored bytes, taken as text up to the first zero byte.
+std::string_view StoredText(const char* p, size_t n)
+{
+    const void* zero = std::memchr(p, '\0', n);
+    return std::string_view(p, zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : n);
+}
+
+// One text of the block and the CR LF that ends its text form.
+void DecodeSection(const char*& p, int32_t storedLength, cStringList& list)
+{
+    if (storedLength <= 0) return;
+    list = ListFromText(StoredText(p, static_cast<size_t>(storedLength)));
+    p += storedLength + 2;
+}
+}
+
+int32_t ReadLE32(const char* p)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return static_cast<int32_t>(v);
+}
+
+void ComputeStoredLengths(cMessage& msg)
+{
+    if (msg.HasBody != 1 || !msg.Body) return;
+    msg.HeadersLen = StoredLength(msg.Headers.get());
+    msg.BodyLen = StoredLength(msg.Body.get());
+    msg.HtmlLen = StoredLength(msg.HtmlBody.get());
+    msg.AttachmentsLen = StoredLength(msg.Attachments.get());
+}
+
+std::string EncodeIndexRecord(const cMessage& msg)
+{
+    const std::string block = StringBlock(msg);
+    std::string record(RecordMinSize + block.size(), '\0');
+    char* p = record.data();
+    p[0] = 0;
+    PutLE32(p + 1, msg.HeadersLen);
+    PutLE32(p + 5, msg.AttachmentsLen);
+    PutLE32(p + 9, msg.BodyLen);
+    PutLE32(p + 13, msg.HtmlLen);
+    PutLE32(p + 17, msg.ThreadDepth);
+    PutLE32(p + 21, msg.ArticleNumber);
+    PutLE32(p + 25, msg.Size);
+    PutLE32(p + 29, msg.BodyOffset);
+    PutLE64(p + 33, std::bit_cast<uint64_t>(msg.Date));
+    p[41] = static_cast<char>(msg.Read);
+    p[42] = static_cast<char>(msg.FromMe);
+    p[43] = static_cast<char>(msg.HasAttachments);
+    p[44] = static_cast<char>(msg.HasBody);
+    p[45] = static_cast<char>(msg.IsHTML);
+    PutLE32(p + 46, static_cast<int32_t>(block.size()));
+    std::memcpy(p + RecordFixedSize, block.data(), block.size());
+    p[RecordFixedSize + block.size()] = '\r';
+    p[RecordFixedSize + block.size() + 1] = '\n';
+    return record;
+}
+
+std::string EncodeBodyBlock(const cMessage& msg)
+{
+    std::string out;
+    AppendListIf(out, msg.HeadersLen, msg.Headers.get());
+    out += "\r\n";
+    AppendListIf(out, msg.BodyLen, msg.Body.get());
+    out += "\r\n";
+    AppendListIf(out, msg.HtmlLen, msg.HtmlBody.get());
+    out += "\r\n";
+    AppendListIf(out, msg.AttachmentsLen, msg.Attachments.get());
+    out += BodyBlockEnd;
+    return out;
+}
+
+void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg)
+{
+    msg.HeadersLen = ReadLE32(p + 1);
+    msg.AttachmentsLen = ReadLE32(p + 5);
+    msg.BodyLen = ReadLE32(p + 9);
+    msg.HtmlLen = ReadLE32(p + 13);
+    msg.ThreadDepth = ReadLE32(p + 17);
+    msg.ArticleNumber = ReadLE32(p + 21);
+    msg.Size = ReadLE32(p + 25);
+    msg.BodyOffset = ReadLE32(p + 29);
+    msg.Date = std::bit_cast<double>(ReadLE64(p + 33));
+    msg.Read = static_cast<uint8_t>(p[41]);
+    msg.FromMe = static_cast<uint8_t>(p[42]);
+    msg.HasAttachments = static_cast<uint8_t>(p[43]);
+    msg.HasBody = static_cast<uint8_t>(p[44]);
+    msg.IsHTML = static_cast<uint8_t>(p[45]);
+
+    // The block is taken up to its first zero byte; the last text takes
+    // whatever remains after the tenth separator.
+    const std::string_view block = StoredText(p + RecordFixedSize, static_cast<size_t>(blockLength));
+    const char* cur = block.data();
+    const char* end = cur + block.size();
+    std::string* texts[11] = {&msg.Subject,   &msg.From,       &msg.FromName,
+                              &msg.FromEmail, &msg.CC,         &msg.BCC,
+                              &msg.ServerName, &msg.Newsgroups, &msg.MessageID,
+                              &msg.References, &msg.ThreadPath};
+    for (int i = 0; i < 10 && cur < end; ++i) {
+        const void* sep = std::memchr(cur, FieldSeparator, static_cast<size_t>(end - cur));
+        const char* stop = sep ? static_cast<const char*>(sep) : end;
+        texts[i]->assign(cur, static_cast<size_t>(stop - cur));
+        cur = sep ? stop + 1 : end;
+    }
+    if (cur < end) texts[10]->assign(cur, static_cast<size_t>(end - cur));
+}
+
+int64_t BodyReadSpan(const cMessage& msg)
+{
+    return SectionSpan(msg.HeadersLen) + 2 + SectionSpan(msg.BodyLen) + 2 +
+           SectionSpan(msg.HtmlLen) + 2 + (msg.AttachmentsLen > 0 ? msg.AttachmentsLen : 0);
+}
+
+void DecodeBodyBlock(const char* span, cMessage& msg)
+{
+    const char* p = span;
+    DecodeSection(p, msg.HeadersLen, *msg.Headers);
+    p += 2;
+    DecodeSection(p, msg.BodyLen, *msg.Body);
+    p += 2;
+    DecodeSection(p, msg.HtmlLen, *msg.HtmlBody);
+    p += 2;
+    // The attachments text is the last one read: no CR LF is stepped over.
+    if (msg.AttachmentsLen > 0)
+        *msg.Attachments = ListFromText(StoredText(p, static_cast<size_t>(msg.AttachmentsLen)));
+}

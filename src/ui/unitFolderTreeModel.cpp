@@ -1,0 +1,113 @@
+#include "ui/unitFolderTreeModel.h"
+
+#include "ui/unitDisplayText.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QStyle>
+
+namespace {
+
+// Desktop theme icons by their freedesktop names, with the style's own
+// pictures where the theme has none.
+QIcon FolderIcon(eFolderKind kind)
+{
+    QStyle* style = QApplication::style();
+    switch (kind) {
+    case fkRoot:
+        return QIcon::fromTheme(QStringLiteral("internet-news-reader"),
+                                style->standardIcon(QStyle::SP_ComputerIcon));
+    case fkLocalFolder:
+        return QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
+    case fkServer:
+        return QIcon::fromTheme(QStringLiteral("network-server"),
+                                style->standardIcon(QStyle::SP_DriveNetIcon));
+    case fkNewsgroup:
+        return QIcon::fromTheme(QStringLiteral("folder-remote"),
+                                style->standardIcon(QStyle::SP_DirLinkIcon));
+    }
+    return {};
+}
+
+}
+
+cFolderTreeModel::cFolderTreeModel(cFolderTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), Tree(tree)
+{
+}
+
+void cFolderTreeModel::Rebuild()
+{
+    beginResetModel();
+    BuildFolderTree(Tree);
+    endResetModel();
+}
+
+cFolderNode* cFolderTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<cFolderNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex cFolderTreeModel::IndexOf(const cFolderNode* node) const
+{
+    return node ? createIndex(node->Row, 0, const_cast<cFolderNode*>(node)) : QModelIndex();
+}
+
+const std::vector<std::unique_ptr<cFolderNode>>& cFolderTreeModel::ChildrenOf(
+    const QModelIndex& parent) const
+{
+    const cFolderNode* node = NodeOf(parent);
+    return node ? node->Children : Tree.TopLevel();
+}
+
+QModelIndex cFolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || (parent.isValid() && parent.column() != 0)) return {};
+    const auto& children = ChildrenOf(parent);
+    if (size_t(row) >= children.size()) return {};
+    return createIndex(row, 0, children[size_t(row)].get());
+}
+
+QModelIndex cFolderTreeModel::parent(const QModelIndex& child) const
+{
+    const cFolderNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent) : QModelIndex();
+}
+
+int cFolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return int(ChildrenOf(parent).size());
+}
+
+int cFolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant cFolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    const cFolderNode* node = NodeOf(index);
+    if (!node) return {};
+    switch (role) {
+    case Qt::DisplayRole: return DisplayText(node->Caption);
+    case Qt::DecorationRole: return FolderIcon(node->Info.Kind);
+    case Qt::FontRole: {
+        if (node->Info.UnreadCount <= 0) return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    default: return {};
+    }
+}
+
+QVariant cFolderTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral(" Name");
+    return {};
+}
+
+Qt::ItemFlags cFolderTreeModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

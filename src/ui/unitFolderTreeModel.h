@@ -1,0 +1,34 @@
+#pragma once
+// The folder tree as the view sees it: a thin item model over the core
+// cFolderTree, one column " Name", each node's caption, an icon by kind and
+// bold text while the folder has unread articles.
+
+#include "store/unitInterfaceUtils.h"
+
+#include <QAbstractItemModel>
+
+class cFolderTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit cFolderTreeModel(cFolderTree& tree, QObject* parent = nullptr);
+
+    // Builds the tree from the data directory anew, as one reset.
+    void Rebuild();
+
+    cFolderNode* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(const cFolderNode* node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const std::vector<std::unique_ptr<cFolderNode>>& ChildrenOf(const QModelIndex& parent) const;
+
+    cFolderTree& Tree;
+};

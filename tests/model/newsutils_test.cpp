@@ -1,0 +1,367 @@
+#include "config/unitAccountSettings.h"
+#include "config/unitOptionKeys.h"
+#include "model/unitAppPaths.h"
+#include "model/unitDateFormat.h"
+#include "model/unitNewsUtils.h"
+#include "support/RecordingPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data directory of its own with a Downloads folder, an English platform
+// one hour ahead of UTC, and an options file.
+class NewsUtils : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = (fs::temp_directory_path() / "tidora-newsutils-XXXXXX").string();
+        DataDir = std::string(mkdtemp(name.data())) + "/";
+        SetAppPaths(DataDir);
+        fs::create_directories(AppPaths().DownloadsDir);
+        Scope.Platform.UtcOffsetMinutes = 60;
+        OpenOptionsFile(AppPaths().OptionsFile);
+    }
+    void TearDown() override
+    {
+        CloseOptionsFile();
+        fs::remove_all(DataDir);
+    }
+
+    void Touch(const std::string& name) { std::ofstream(AppPaths().DownloadsDir + name) << "x"; }
+
+    static double Date(int y, int mo, int d, int h, int mi, int s)
+    {
+        double date = 0;
+        EXPECT_TRUE(TryEncodeDateTime({y, mo, d, h, mi, s, 0}, date));
+        return date;
+    }
+
+    cScopedRecordingPlatform Scope;
+    std::string DataDir;
+};
+
+TEST_F(NewsUtils, AddressNameAndEmail)
+{
+    struct Case {
+        const char* Address;
+        const char* Name;
+        const char* Email;
+    };
+    const Case cases[] = {
+        {"John Smith <js@example.com>", "John Smith", "js@example.com"},
+        {"js@example.com (John Smith)", "John Smith", "js@example.com"},
+        {"js@example.com", "js@example.com", "js@example.com"},
+        // The character before "<" is taken for the blank.
+        {"John<js@example.com>", "Joh", "js@example.com"},
+        // "<" in the first place is not taken for a name.
+        {"<js@example.com>", "<js@example.com>", "js@example.com"},
+        {"\"Smith, John\" <js@x.org>", "\"Smith, John\"", "js@x.org"},
+        {"(", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddressName(c.Address), c.Name) << c.Address;
+        EXPECT_EQ(AddressEmail(c.Address), c.Email) << c.Address;
+    }
+    EXPECT_EQ(FormatAddress("John", "j@x"), "John <j@x>");
+    EXPECT_EQ(FormatAddress("John", ""), "John");
+    EXPECT_EQ(FormatAddress("", "j@x"), "j@x");
+}
+
+TEST_F(NewsUtils, OwnIdentityComesFromTheAccountSettings)
+{
+    fs::create_directories(AppPaths().NewsDir + "news.example.com");
+    cAccountSettings settings(AccountSettingsFile("news.example.com"));
+    ASSERT_TRUE(settings.SetName("Jane Doe"));
+    ASSERT_TRUE(settings.SetEmail("jane@example.com"));
+    EXPECT_EQ(OwnIdentity("news.example.com"), "Jane Doe <jane@example.com>");
+    EXPECT_EQ(OwnIdentity("no.such.account"), "");
+}
+
+TEST_F(NewsUtils, NormalizeReferences)
+{
+    struct Case {
+        const char* Raw;
+        const char* Normalized;
+        int32_t Count;
+    };
+    const Case cases[] = {
+        {"<a@b>,\r\n <c@d>", "<a@b> <c@d>", 2},
+        {"  <a@b>  junk <c@d> tail", "<a@b> <c@d>", 2},
+        {"no ids here", "", 0},
+        {"", "", 0},
+        {"x> <y>", "x> <y>", 2},
+        {"<a><b>", "<a> <b>", 2},
+    };
+    for (const auto& c : cases) {
+        int32_t count = -1;
+        EXPECT_EQ(NormalizeReferences(c.Raw, count), c.Normalized) << c.Raw;
+        EXPECT_EQ(count, c.Count) << c.Raw;
+    }
+}
+
+TEST_F(NewsUtils, QuotedPrintableAndQWords)
+{
+    EXPECT_EQ(DecodeQuotedPrintable("a=3Db_c"), "a=b_c");
+    EXPECT_EQ(DecodeQWord("a=3Db_c"), "a=b c");
+    EXPECT_EQ(DecodeQuotedPrintable("=3d=C3=A9"), "=\xC3\xA9");
+    EXPECT_EQ(DecodeQuotedPrintable("x=ZZy"), "x@y");
+    EXPECT_EQ(DecodeQuotedPrintable("x=G1"), "x@");
+    // Soft line breaks with any line break style.
+    EXPECT_EQ(DecodeQuotedPrintable("ab=\r\ncd"), "abcd");
+    EXPECT_EQ(DecodeQuotedPrintable("ab=\ncd"), "abcd");
+    EXPECT_EQ(DecodeQuotedPrintable("ab=\rcd"), "abcd");
+    EXPECT_EQ(DecodeQuotedPrintable("ab=\r"), "ab");
+    // A dangling "=" ends the text.
+    EXPECT_EQ(DecodeQuotedPrintable("ab=4"), "ab");
+    EXPECT_EQ(DecodeQuotedPrintable("ab="), "ab");
+    EXPECT_EQ(DecodeQuotedPrintable(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST_F(NewsUtils, DecodeEncodedWords)
+{
+    struct Case {
+        const char* Text;
+        const char* Decoded;
+    };
+    const Case cases[] = {
+        {"Re: =?utf-8?Q?caf=C3=A9_au_lait?= tonight", "Re: caf\xC3\xA9 au lait tonight"},
+        {"=?UTF-8?B?w6l0w6k=?=", "\xC3\xA9t\xC3\xA9"},
+        {"=?utf-8?b?w6l0w6k?=", "\xC3\xA9t\xC3\xA9"},
+        // Blanks between two words stay.
+        {"=?utf-8?Q?a?= =?utf-8?Q?b?=", "a b"},
+        // Converted from the declared charset; unknown charsets keep the bytes.
+        {"=?iso-8859-1?Q?Andr=E9?=", "Andr\xC3\xA9"},
+        {"=?windows-1252?Q?=80?=", "\xE2\x82\xAC"},
+        {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+        {"=?x-no-such-charset?Q?Andr=E9?=", "Andr\xE9"},
+        {"=?utf-8*en?Q?hi?=", "hi"},
+        // Incomplete words leave the text as it is from there on.
+        {"a =?utf-8?Q?b", "a =?utf-8?Q?b"},
+        {"a =?utf-8", "a =?utf-8"},
+        {"=?utf-8?Q?x?= =?oops", "x =?oops"},
+        // An encoding other than Q and B keeps the word as written.
+        {"=?utf-8?X?abc?= =?utf-8?Q?d?=", "=?utf-8?X?abc?= d"},
+        // Decoded text is never decoded again.
+        {"=?utf-8?Q?=3D=3Futf-8=3FQ=3Fx=3F=3D?=", "=?utf-8?Q?x?="},
+        // Line breaks and other control bytes never reach a header value.
+        {"=?utf-8?Q?a=0D=0Ab=01c?=", "a  b c"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeEncodedWords(c.Text), c.Decoded) << c.Text;
+}
+
+TEST_F(NewsUtils, DetectPartNumbers)
+{
+    struct Case {
+        const char* Subject;
+        bool Found;
+        int32_t Part, Total;
+        const char* Key;
+    };
+    const Case cases[] = {
+        {"pics - a.jpg (03/12)", true, 3, 12, "pics - a.jpg ((%Korvu_Part)/(%Korvu_Part))"},
+        {"pics - a.jpg [3 of 12]", true, 3, 12, "pics - a.jpg [(%Korvu_Part) of (%Korvu_Part)]"},
+        // The last character is always skipped.
+        {"file 3/12", true, 3, 1, "file (%Korvu_Part)/(%Korvu_Part)2"},
+        {"(1/2) not at the end", false, 0, 0, ""},
+        {"no counter ()", false, 0, 0, ""},
+        {"  ", false, 0, 0, ""},
+        {"12)", false, 0, 0, ""},
+        {"big (1/99999999999)", false, 0, 0, ""},
+        {"(x/5)", false, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string key = "unchanged";
+        int32_t part = 0, total = 0;
+        EXPECT_EQ(DetectPartNumbers(c.Subject, key, part, total), c.Found) << c.Subject;
+        if (!c.Found) continue;
+        EXPECT_EQ(part, c.Part) << c.Subject;
+        EXPECT_EQ(total, c.Total) << c.Subject;
+        EXPECT_EQ(key, c.Key) << c.Subject;
+    }
+    std::string k1, k2;
+    int32_t p, t;
+    ASSERT_TRUE(DetectPartNumbers("movie.avi (01/40)", k1, p, t));
+    ASSERT_TRUE(DetectPartNumbers("movie.avi (39/40)", k2, p, t));
+    EXPECT_EQ(k1, k2);
+}
+
+TEST_F(NewsUtils, ReplaceTrailingNumberMovesThePosition)
+{
+    const std::string s = "ab12cd";
+    std::string key = s;
+    int p = 4;
+    int32_t number = 0;
+    ASSERT_TRUE(ReplaceTrailingNumber(s, key, p, number));
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(p, 2);
+    EXPECT_EQ(key, "ab(%Korvu_Part)cd");
+    // No digit at p: p stays, nothing changes.
+    key = s;
+    p = 5;
+    EXPECT_FALSE(ReplaceTrailingNumber(s, key, p, number));
+    EXPECT_EQ(p, 5);
+    EXPECT_EQ(key, s);
+    p = 0;
+    EXPECT_FALSE(ReplaceTrailingNumber(s, key, p, number));
+}
+
+TEST_F(NewsUtils, UniqueDownloadPathCountsUpWhenTaken)
+{
+    const std::string dir = AppPaths().DownloadsDir;
+    EXPECT_EQ(UniqueDownloadPath("pic.jpg"), dir + "pic.jpg");
+    Touch("pic.jpg");
+    EXPECT_EQ(UniqueDownloadPath("pic.jpg"), dir + "pic (1).jpg");
+    Touch("pic (1).jpg");
+    EXPECT_EQ(UniqueDownloadPath("pic.jpg"), dir + "pic (2).jpg");
+    Touch("README");
+    EXPECT_EQ(UniqueDownloadPath("README"), dir + "README (1)");
+    // A folder or a dangling link of that name is taken too.
+    fs::create_directory(dir + "sub");
+    EXPECT_EQ(UniqueDownloadPath("sub"), dir + "sub (1)");
+    fs::create_symlink(DataDir + "outside.txt", dir + "link.txt");
+    EXPECT_EQ(UniqueDownloadPath("link.txt"), dir + "link (1).txt");
+}
+
+TEST_F(NewsUtils, UniqueDownloadPathStaysInTheDownloadsFolder)
+{
+    const std::string dir = AppPaths().DownloadsDir;
+    struct Case {
+        const char* Name;
+        const char* Result;
+    };
+    const Case cases[] = {
+        {"../../etc/passwd", "passwd"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\Windows\\evil.exe", "evil.exe"},
+        {"..", "No name"},
+        {".", "No name"},
+        {"....", "No name"},
+        {" . . ", "No name"},
+        {"   ", "No name"},
+        {"", "No name"},
+        {"dir/", "No name"},
+        {"a<b>c:d*e?f\"g|h.txt", "abcdefgh.txt"},
+        {"tab\tand\nline.txt", "tabandline.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UniqueDownloadPath(c.Name), dir + c.Result) << c.Name;
+
+    const std::string longName = std::string(300, 'n') + ".jpg";
+    const std::string path = UniqueDownloadPath(longName);
+    EXPECT_EQ(fs::path(path).parent_path().string() + "/", dir);
+    EXPECT_LE(fs::path(path).filename().string().size(), 200u);
+    EXPECT_EQ(fs::path(path).extension(), ".jpg");
+    // A long UTF-8 name is never cut inside a character.
+    std::string accented;
+    for (int i = 0; i < 150; ++i) accented += "\xC3\xA9";
+    const std::string cut = fs::path(UniqueDownloadPath(accented)).filename().string();
+    EXPECT_EQ(cut.size() % 2, 0u);
+}
+
+TEST_F(NewsUtils, BuildAttribution)
+{
+    cMessage msg;
+    msg.FromName = "Joe $a $d";
+    msg.Newsgroups = "alt.test";
+    msg.Date = Date(2004, 1, 2, 15, 4, 5);
+    EXPECT_EQ(BuildAttribution(msg), "Joe $a $d wrote:");
+    EXPECT_EQ(BuildAttribution(msg, "On $d, $a wrote in $g: $x $"),
+              "On 1/2/2004 3:04:05 PM, Joe $a $d wrote in alt.test: $x $");
+    ASSERT_TRUE(OptionKeys::ReplyLine.Write("$g: $a"));
+    EXPECT_EQ(BuildAttribution(msg), "alt.test: Joe $a $d");
+}
+
+TEST_F(NewsUtils, ZoneAndInternetDate)
+{
+    EXPECT_EQ(ZeroPad(7, 2), "07");
+    EXPECT_EQ(ZeroPad(123, 2), "123");
+    EXPECT_EQ(ZeroPad(0, 3), "000");
+    struct Case {
+        int Minutes;
+        const char* Zone;
+    };
+    for (const Case c : {Case{0, "GMT"}, Case{60, "+0100"}, Case{-300, "-0500"},
+                         Case{345, "+0545"}, Case{-570, "-0930"}}) {
+        Scope.Platform.UtcOffsetMinutes = c.Minutes;
+        EXPECT_EQ(LocalZoneString(), c.Zone);
+    }
+    Scope.Platform.UtcOffsetMinutes = 60;
+    EXPECT_EQ(FormatInternetDate(Date(2004, 1, 2, 15, 4, 5)), "Fri, 2 Jan 2004 15:04:05 +0100");
+    EXPECT_EQ(FormatInternetDate(Date(1999, 12, 31, 0, 0, 0)), "Fri, 31 Dec 1999 00:00:00 +0100");
+    // The names never come from the locale.
+    Scope.Platform.LocaleFormats.ShortDateFormat = "dd.MM.yyyy";
+    EXPECT_EQ(FormatInternetDate(Date(2024, 2, 29, 23, 59, 59)), "Thu, 29 Feb 2024 23:59:59 +0100");
+}
+
+TEST_F(NewsUtils, NewMessageID)
+{
+    const std::regex form("<Usenet\\.[a-t]{8}@localhost>");
+    const std::string first = NewMessageID();
+    EXPECT_TRUE(std::regex_match(first, form)) << first;
+    int same = 0;
+    for (int i = 0; i < 20; ++i) same += NewMessageID() == first;
+    EXPECT_EQ(same, 0);
+}
+
+TEST_F(NewsUtils, BuildHeaderBlock)
+{
+    cMessage msg;
+    msg.From = "Jane <jane@example.com>";
+    msg.Subject = "Hello";
+    msg.Newsgroups = "alt.test";
+    msg.Date = Date(2004, 1, 2, 15, 4, 5);
+    msg.MessageID = "<Usenet.abcdefgh@localhost>";
+    CreateMessageLists(&msg);
+    *msg.Body = {"one", "two", "three"};
+
+    cStringList block;
+    BuildHeaderBlock(msg, block, {true, {"X-Face: abc", "", "Organization: Home"}});
+    const cStringList expected = {
+        "From: Jane <jane@example.com>", "Subject: Hello", "Newsgroups: alt.test",
+        "Date: Fri, 2 Jan 2004 15:04:05 +0100", "Lines: 3",
+        "Message-ID: <Usenet.abcdefgh@localhost>", "Mime-Version: 1.0",
+        "Content-Transfer-Encoding: 7bit", "X-Newsreader: Halbrek Tidora 1.26",
+        "X-Face: abc", "Organization: Home"};
+    EXPECT_EQ(block, expected);
+
+    msg.References = "<a@b> <c@d>";
+    msg.Subject = "Re: two\r\nNewsgroups: alt.evil";
+    Scope.Platform.LocaleFormats.DecimalSeparator = ',';
+    block.clear();
+    BuildHeaderBlock(msg, block, {true, {}});
+    ASSERT_EQ(block.size(), 10u);
+    EXPECT_EQ(block[1], "Subject: Re: two  Newsgroups: alt.evil");
+    EXPECT_EQ(block[6], "References: <a@b> <c@d>");
+    EXPECT_EQ(block[9], "X-Newsreader: Halbrek Tidora 1,26");
+}
+
+TEST_F(NewsUtils, HeaderBlockExtrasFromTheOptionsAndHeadersFile)
+{
+    cMessage msg;
+    cStringList block;
+    BuildHeaderBlock(msg, block);
+    EXPECT_EQ(block.back(), "X-Newsreader: Halbrek Tidora 1.26");
+    EXPECT_EQ(block[4], "Lines: 0");
+
+    ASSERT_TRUE(OptionKeys::AddAppID.Write(false));
+    std::ofstream(AppPaths().HeadersFile, std::ios::binary) << "X-One: 1\r\nX-Two: 2\r\n";
+    block.clear();
+    BuildHeaderBlock(msg, block);
+    ASSERT_EQ(block.size(), 10u);
+    EXPECT_EQ(block[7], "Content-Transfer-Encoding: 7bit");
+    EXPECT_EQ(block[8], "X-One: 1");
+    EXPECT_EQ(block[9], "X-Two: 2");
+    for (const auto& line : block) EXPECT_EQ(line.rfind("References:", 0), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+// The line socket over real loopback connections: greeting parsing, chunked
+// reads, time-outs, closes and the logging switch.
+
+#include "support/FakeNntpServer.h"
+#include "support/NntpTestClient.h"
+#include "support/ScriptedTransport.h"
+#include "nntp/unitSocketUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void PointAt(TLiteSocket& socket, const cFakeNntpServer& server)
+{
+    socket.Server = "127.0.0.1";
+    socket.Port = server.Port();
+}
+
+TEST(LiteSocket, IsIPAddressWantsFourPartsOfZeroTo255)
+{
+    struct Case { const char* server; bool address; };
+    for (const Case c : {Case{"10.0.0.1", true}, Case{"0.0.0.0", true}, Case{"255.255.255.255", true},
+                         Case{"10.0.0.256", false}, Case{"10.0.0", false}, Case{"10.0.0.1.", false},
+                         Case{"1.2.3.4.5", false}, Case{"news.example", false}, Case{"", false},
+                         Case{"a.b.c.d", false}, Case{"::1", false}})
+        EXPECT_EQ(IsIPAddress(c.server), c.address) << c.server;
+}
+
+TEST(LiteSocket, StatusLinesGiveCodeAndText)
+{
+    struct Case { const char* line; const char* code; const char* text; };
+    const Case cases[] = {
+        {"200 ready\r\n", "200", "ready"},
+        {"201-posting not allowed\r\n", "201", "-posting not allowed"},
+        {"211-x 3 4\r\n", "211", "-x 3 4"},
+        {"500\r\n", "500", ""},
+        {"281 ok\n", "281", "ok"},
+    };
+    for (const auto& c : cases) {
+        cRecordingNntp nntp;
+        cScriptedConnection conn(nntp);
+        conn.Script.serverSends(c.line);
+        nntp.Connect();
+        EXPECT_EQ(nntp.ResponseCode(), c.code) << c.line;
+        EXPECT_EQ(nntp.ResponseText(), c.text) << c.line;
+    }
+}
+
+TEST(LiteSocket, GreetingInTwoChunksIsParsedOnceAndLoggedOnce)
+{
+    cNntpScript script;
+    script.serverSends("200 news.exa").serverSends("mple ready\r\n");
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    ASSERT_TRUE(nntp.Connect());
+    EXPECT_EQ(nntp.ResponseCode(), "200");
+    EXPECT_EQ(nntp.WelcomingMessage(), "200 news.example ready\r\n");
+    EXPECT_EQ(nntp.Received, (std::vector<std::string>{"200 news.example ready\r\n"}));
+    EXPECT_EQ(nntp.Notified, (std::vector<std::string>{"BeforeConnect", "Connect"}));
+    nntp.Disconnect();
+    EXPECT_FALSE(nntp.Connected());
+    EXPECT_EQ(server.Problems(), "");
+}
+
+TEST(LiteSocket, WriteLinePutsTheLineAndCrLfOnTheWire)
+{
+    cRecordingNntp nntp;
+    cScriptedConnection conn(nntp);
+    conn.Script.serverSends("200 hi\r\n").expectClient("LIST\r\n");
+    ASSERT_TRUE(nntp.Connect());
+    EXPECT_TRUE(nntp.WriteLine("LIST"));
+    EXPECT_EQ(conn.Written(), "LIST\r\n");
+    EXPECT_EQ(nntp.Sent, (std::vector<std::string>{"LIST"}));
+    EXPECT_EQ(conn.Problems(), "");
+}
+
+// A component whose logging switch the test can reach.
+struct cQuietableNntp : cRecordingNntp {
+    using TLiteSocket::LogReceived;
+    using TLiteSocket::SetLoggingEnabled;
+};
+
+TEST(LiteSocket, WithoutLoggingNeitherReadsNorWritesRaiseEventsButStatusTextsDo)
+{
+    cQuietableNntp nntp;
+    cScriptedConnection conn(nntp);
+    conn.Script.serverSends("200 hi\r\n").expectClient("GROUP x\r\n").serverSends("211 0 0 0 x\r\n");
+    ASSERT_TRUE(nntp.Connect());
+    nntp.Received.clear();
+    nntp.SetLoggingEnabled(false);
+    nntp.WriteLine("GROUP x");
+    EXPECT_TRUE(nntp.ReadResponse(true, false));
+    nntp.LogReceived("[status]");
+    EXPECT_TRUE(nntp.Sent.empty());
+    EXPECT_EQ(nntp.Received, (std::vector<std::string>{"[status]"}));
+}
+
+TEST(LiteSocket, SilentServerTimesOutAfterTimeOutPlusAtMostOneSlice)
+{
+    cNntpScript script;
+    script.stall(5000);
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    nntp.TimeOut = 1;
+    const auto start = Clock::now();
+    EXPECT_FALSE(nntp.Connect());
+    const double took = SecondsSince(start);
+    EXPECT_GE(took, 1.0);
+    EXPECT_LT(took, 1.0 + 0.8 + 0.5);
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etTimeout, TimeoutMessage}}));
+    EXPECT_FALSE(nntp.Connected());
+}
+
+TEST(LiteSocket, StallInTheMiddleOfAReplyTimesOutAndTheConnectionStays)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("BODY 1\r\n")
+        .serverSends("222 1 <a@b>\r\npart").stall(2500);
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    nntp.TimeOut = 0;
+    ASSERT_TRUE(nntp.Connect());
+    std::ostringstream out;
+    EXPECT_FALSE(nntp.GetArticle(akBody, 1, out));
+    EXPECT_EQ(out.str(), "part");
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etTimeout, TimeoutMessage}}));
+    EXPECT_TRUE(nntp.Connected());
+}
+
+TEST(LiteSocket, ServerClosingWhileAReadWaitsFailsAtOnce)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("XOVER 1-10\r\n")
+        .serverSends("224 data\r\n1\tS\tF\tD\t<m>\t\t10\t1\r\n").stall(300).closeConnection();
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    nntp.TimeOut = 30;
+    ASSERT_TRUE(nntp.Connect());
+    cXOverBlocks blocks;
+    const auto start = Clock::now();
+    EXPECT_FALSE(nntp.XOver(1, 10, blocks));
+    EXPECT_LT(SecondsSince(start), 5.0);
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
+    EXPECT_FALSE(nntp.Connected());
+    EXPECT_EQ(nntp.Notified.back(), "Disconnect");
+    // Later commands fail at once too; nothing is sent on a closed connection.
+    nntp.Errors.clear();
+    EXPECT_FALSE(nntp.SelectGroup("alt.test"));
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
+    EXPECT_EQ(server.Problems(), "");
+}
+
+TEST(LiteSocket, AbortFromAnotherThreadEndsAWaitingRead)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("LIST\r\n").stall(20000);
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    ASSERT_TRUE(nntp.Connect());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        nntp.Abort();
+    });
+    cStringList groups;
+    const auto start = Clock::now();
+    EXPECT_FALSE(nntp.GetGroupsList(groups));
+    stopper.join();
+    EXPECT_LT(SecondsSince(start), 5.0);
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
+}
+
+TEST(LiteSocket, OpeningFailuresAreConnectErrors)
+{
+    // A port that was just free: nothing listens there.
+    int freePort;
+    {
+        cFakeNntpServer probe(cNntpScript{});
+        freePort = probe.Port();
+    }
+    struct Case { const char* host; int port; const char* reason; };
+    for (const Case c : {Case{"127.0.0.1", freePort, "Connection refused"},
+                         Case{"no-such-host.invalid", 119, "Cannot resolve the host name"}}) {
+        cRecordingNntp nntp;
+        nntp.Server = c.host;
+        nntp.Port = c.port;
+        EXPECT_FALSE(nntp.Connect());
+        ASSERT_EQ(nntp.Errors.size(), 1u) << c.host;
+        EXPECT_EQ(nntp.Errors[0].Type, etConnect);
+        EXPECT_NE(nntp.Errors[0].Text.find(c.reason), std::string::npos) << nntp.Errors[0].Text;
+        EXPECT_FALSE(nntp.Connected());
+    }
+}
+
+TEST(LiteSocket, RefusedGreetingOverTheNetwork)
+{
+    cNntpScript script;
+    script.serverSends("400 too busy\r\n");
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    EXPECT_FALSE(nntp.Connect());
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, "400 too busy\r\n"}}));
+    EXPECT_EQ(nntp.Notified, (std::vector<std::string>{"BeforeConnect"}));
+}
+
+TEST(LiteSocket, TenMegabytesOfGarbageOverTheNetwork)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("GROUP alt.test\r\n")
+        .serverSends(std::string(10 << 20, 'g')).closeConnection();
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    ASSERT_TRUE(nntp.Connect());
+    EXPECT_FALSE(nntp.SelectGroup("alt.test"));
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
+}
+
+TEST(LiteSocket, HostNamesAndIPv6AddressesConnect)
+{
+    // "localhost" may resolve to ::1 first; the IPv4 listener is found all the same.
+    struct Case { const char* host; bool ipv6; };
+    for (const Case c : {Case{"localhost", false}, Case{"::1", true}}) {
+        cNntpScript script;
+        script.serverSends("200 hi\r\n");
+        cFakeNntpServer server(script, nullptr, c.ipv6);
+        cRecordingNntp nntp;
+        nntp.Server = c.host;
+        nntp.Port = server.Port();
+        EXPECT_TRUE(nntp.Connect()) << c.host;
+        EXPECT_EQ(server.Problems(), "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "FakeNntpServer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int PollStepMs = 50;
+// Long enough for the client to read one chunk before the next is sent.
+constexpr int ChunkGapMs = 60;
+constexpr int ExpectWaitMs = 10000;
+
+bool WaitReadable(int fd, const std::atomic<bool>& stop, int ms)
+{
+    for (int waited = 0; waited < ms && !stop; waited += PollStepMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, PollStepMs) > 0) return true;
+    }
+    return false;
+}
+
+std::string Visible(const std::string& bytes)
+{
+    std::string out;
+    for (char c : bytes.substr(0, 200)) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+// One accepted connection, plain or TLS.
+class cServerConnection {
+public:
+    cServerConnection(int fd, const cTestCertificate* tls) : Fd(fd)
+    {
+        const int one = 1;
+        setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (!tls) return;
+        Ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(Ctx, tls->Certificate());
+        SSL_CTX_use_PrivateKey(Ctx, tls->Key());
+        Ssl = SSL_new(Ctx);
+        SSL_set_fd(Ssl, Fd);
+    }
+    ~cServerConnection()
+    {
+        if (Ssl) SSL_free(Ssl);
+        if (Ctx) SSL_CTX_free(Ctx);
+        close(Fd);
+    }
+    // False when a TLS client gave up during the handshake (as one that
+    // refuses the certificate does).
+    bool Handshake() { return !Ssl || SSL_accept(Ssl) == 1; }
+    bool Send(const std::string& bytes)
+    {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = Ssl ? SSL_write(Ssl, bytes.data() + sent, int(bytes.size() - sent))
+                                  : send(Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += size_t(n);
+        }
+        return true;
+    }
+    bool Pending() const { return Ssl && SSL_pending(Ssl) > 0; }
+    // Bytes received, 0 when the client closed.
+    ssize_t Receive(char* buffer, size_t max)
+    {
+        return Ssl ? SSL_read(Ssl, buffer, int(max)) : recv(Fd, buffer, max, 0);
+    }
+    int Socket() const { return Fd; }
+
+private:
+    int Fd;
+    SSL_CTX* Ctx = nullptr;
+    SSL* Ssl = nullptr;
+};
+
+cFakeNntpServer::cFakeNntpServer(cNntpScript script, const cTestCertificate* tls, bool ipv6)
+    : Script(std::move(script)), Tls(tls)
+{
+    sockaddr_storage storage{};
+    socklen_t length;
+    if (ipv6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        a->sin6_addr = in6addr_loopback;
+        length = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *a;
+    }
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    ListenFd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ListenFd < 0 || bind(ListenFd, address, length) != 0 || listen(ListenFd, 1) != 0 ||
+        getsockname(ListenFd, address, &length) != 0)
+        throw std::runtime_error("the fake server cannot listen");
+    ListenPort = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                            : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    Worker = std::thread([this] { Run(); });
+}
+
+cFakeNntpServer::~cFakeNntpServer()
+{
+    Problems();
+    close(ListenFd);
+}
+
+std::string cFakeNntpServer::Problems()
+{
+    Stop = true;
+    if (Worker.joinable()) Worker.join();
+    std::lock_guard<std::mutex> lock(Lock);
+    return Faults;
+}
+
+void cFakeNntpServer::Problem(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Faults += text + "\n";
+}
+
+void cFakeNntpServer::Run()
+{
+    if (!WaitReadable(ListenFd, Stop, 30000)) {
+        Problem("no client connected");
+        return;
+    }
+    const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    cServerConnection connection(fd, Tls);
+    if (!connection.Handshake()) return;
+    Play(connection);
+}
+
+void cFakeNntpServer::Play(cServerConnection& connection)
+{
+    std::string received;
+    char buffer[4096];
+    auto receiveMore = [&](int ms) {
+        if (!connection.Pending() && !WaitReadable(connection.Socket(), Stop, ms)) return false;
+        const ssize_t n = connection.Receive(buffer, sizeof buffer);
+        if (n <= 0) return false;
+        received.append(buffer, size_t(n));
+        return true;
+    };
+    bool lastWasSend = false;
+    for (const auto& step : Script.Steps) {
+        switch (step.Kind) {
+        case cNntpStep::Send:
+            if (lastWasSend) std::this_thread::sleep_for(std::chrono::milliseconds(ChunkGapMs));
+            if (!connection.Send(step.Bytes)) return Problem("the client went away early");
+            break;
+        case cNntpStep::Expect:
+            while (received.size() < step.Bytes.size())
+                if (!receiveMore(ExpectWaitMs))
+                    return Problem("waited in vain for \"" + Visible(step.Bytes) + "\", got \"" +
+                                   Visible(received) + "\"");
+            if (received.compare(0, step.Bytes.size(), step.Bytes) != 0)
+                Problem("client sent \"" + Visible(received.substr(0, step.Bytes.size())) +
+                        "\", expected \"" + Visible(step.Bytes) + "\"");
+            received.erase(0, step.Bytes.size());
+            break;
+        case cNntpStep::Stall:
+            for (int waited = 0; waited < step.Ms && !Stop; waited += PollStepMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(PollStepMs));
+            break;
+        case cNntpStep::Close:
+            return;
+        }
+        lastWasSend = step.Kind == cNntpStep::Send;
+    }
+    // Played to the end: anything more from the client is a fault.
+    while (receiveMore(60000)) {}
+    if (!received.empty()) Problem("client sent more: \"" + Visible(received) + "\"");
+}

@@ -1,0 +1,227 @@
+// The first window as the user sees it: the folder tree of a data directory,
+// its texts, order, bold marks and expansion, the title, and the way out.
+
+#include "model/unitAppPaths.h"
+#include "store/unitInterfaceUtils.h"
+#include "support/RecordingPlatform.h"
+#include "ui/unitFolderTreeModel.h"
+#include "ui/unitMain.h"
+#include "windows/unitAppID.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QFont>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <cstdlib>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Texts(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts) list << QString::fromLatin1(t);
+    return list;
+}
+
+bool IsBold(const QModelIndex& index) { return index.data(Qt::FontRole).value<QFont>().bold(); }
+
+// "caption" or "caption*" for bold, for each child of parent in view order.
+QStringList Rows(const QAbstractItemModel& model, const QModelIndex& parent)
+{
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex index = model.index(r, 0, parent);
+        rows << index.data().toString() + (IsBold(index) ? QStringLiteral("*") : QString());
+    }
+    return rows;
+}
+
+}
+
+class FolderTreeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(Dir->isValid());
+        SetAppPaths(Dir->path().toStdString());
+        CreateDataDirectories(AppPaths());
+    }
+    void cleanup()
+    {
+        delete Main.data();
+        AppWindow.reset();
+        Dir.reset();
+    }
+
+    void twoAccountsShowAbbreviatedGroupsInOrderWithUnreadMarks()
+    {
+        TwoAccounts();
+        Start();
+        QTreeView* view = FolderList();
+        QAbstractItemModel& model = *view->model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QCOMPARE(Rows(model, {}), Texts({"Halbrek Tidora"}));
+        const QModelIndex root = model.index(0, 0);
+        QCOMPARE(Rows(model, root), Texts({"Draft", "Unsent", "Sent*", "Another", "news.example.com"}));
+        QCOMPARE(Rows(model, model.index(3, 0, root)), Texts({"misc.test"}));
+        const QModelIndex server = model.index(4, 0, root);
+        QCOMPARE(Rows(model, server), Texts({"a.b.pictures.nature*", "alt.test", "c.lang.c"}));
+
+        QVERIFY(view->isExpanded(root));
+        QVERIFY(view->isExpanded(server));
+        QVERIFY(view->isExpanded(model.index(3, 0, root)));
+        QVERIFY(!view->isHeaderHidden());
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral(" Name"));
+        QVERIFY(!model.index(0, 0, root).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(view->currentIndex(), root);
+        QCOMPARE(Main->windowTitle(), QStringLiteral("Halbrek Tidora"));
+        SaveScreenshotWhenAsked();
+    }
+
+    void emptyDataDirectoryShowsRootAndLocalFolders()
+    {
+        Start();
+        QAbstractItemModel& model = *FolderList()->model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex root = model.index(0, 0);
+        QCOMPARE(Rows(model, {}), Texts({"Halbrek Tidora"}));
+        QCOMPARE(Rows(model, root), Texts({"Draft", "Unsent", "Sent"}));
+        for (const char* store : {"Draft.mdx", "Draft.mwx", "Unsent.mdx", "Unsent.mwx", "Sent.mdx", "Sent.mwx"})
+            QVERIFY2(QFile::exists(News() + QLatin1String(store)), store);
+        QCOMPARE(Main->windowTitle(), QStringLiteral("Halbrek Tidora"));
+    }
+
+    void selectingAFolderNamesItInTheTitle()
+    {
+        TwoAccounts();
+        Start();
+        QTreeView* view = FolderList();
+        QAbstractItemModel& model = *view->model();
+        const QModelIndex root = model.index(0, 0);
+        const QModelIndex server = model.index(4, 0, root);
+        struct {
+            QModelIndex Index;
+            const char* Title;
+        } cases[] = {
+            {model.index(0, 0, root), "Tidora - [Draft]"},
+            {model.index(0, 0, server), "Tidora - [alt.binaries.pictures.nature]"},
+            {server, "Halbrek Tidora"},
+            {model.index(2, 0, server), "Tidora - [comp.lang.c]"},
+            {root, "Halbrek Tidora"},
+        };
+        for (const auto& c : cases) {
+            view->setCurrentIndex(c.Index);
+            QCOMPARE(Main->windowTitle(), QString::fromLatin1(c.Title));
+        }
+    }
+
+    void rootStaysOpenWhileAccountsCollapse()
+    {
+        TwoAccounts();
+        Start();
+        QTreeView* view = FolderList();
+        const QModelIndex root = view->model()->index(0, 0);
+        const QModelIndex server = view->model()->index(4, 0, root);
+        view->collapse(root);
+        QVERIFY(view->isExpanded(root));
+        view->collapse(server);
+        QVERIFY(!view->isExpanded(server));
+    }
+
+    void closingTheMainWindowWritesStatsAndEndsTheProgram()
+    {
+        TwoAccounts();
+        Start();
+        QTimer::singleShot(0, Main.data(), [this] { Main->close(); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // only if it never ends
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(Main.isNull());
+        QVERIFY(!AppWindow->isVisible());
+        QCOMPARE(ReadFile(Stats()), QByteArray("Sent.mdx\r\nnews.example.com/alt.binaries.pictures.nature.mdx\r\n"));
+    }
+
+    void closingTheHiddenWindowClosesTheMainWindowFirst()
+    {
+        Start();
+        WriteFile(Stats(), "old content\r\n");
+        QTimer::singleShot(0, AppWindow.get(), [this] { AppWindow->close(); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(Main.isNull());
+        QCOMPARE(ReadFile(Stats()), QByteArray());
+        QVERIFY(Platform.Platform.Messages().empty());
+    }
+
+private:
+    QString News() const { return QString::fromStdString(AppPaths().NewsDir); }
+    QString Stats() const { return QString::fromStdString(AppPaths().StatsFile); }
+
+    void Subscribe(const QString& account, const QString& group)
+    {
+        WriteFile(News() + account + QStringLiteral("/") + group + QStringLiteral(".mdx"), {});
+        WriteFile(News() + account + QStringLiteral("/") + group + QStringLiteral(".mwx"), {});
+    }
+
+    // Two accounts, one with ordered abbreviations; "Sent" and one group
+    // had unread articles at the last close; one stats line is stale.
+    void TwoAccounts()
+    {
+        const QString server = QStringLiteral("news.example.com");
+        for (const char* group : {"comp.lang.c", "alt.test", "alt.binaries.pictures.nature"})
+            Subscribe(server, QLatin1String(group));
+        WriteFile(News() + server + QStringLiteral("/Settings.ini"),
+                  "[Server]\r\nServer=news.example.com\r\n"
+                  "[Abbreviations]\r\nalt.binaries.=a.b.\r\ncomp.=c.\r\ncomp.lang.=cl.\r\n");
+        Subscribe(QStringLiteral("Another"), QStringLiteral("misc.test"));
+        WriteFile(Stats(), "news.example.com/ALT.BINARIES.PICTURES.NATURE.mdx\r\nsent.mdx\r\n"
+                           "Another/gone.mdx\r\n");
+    }
+
+    void Start()
+    {
+        AppWindow = std::make_unique<TfrmTidora120IDWnd>();
+        Main = new TfrmMain(AppWindow.get());
+        Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main.data()));
+        QVERIFY(!AppWindow->isVisible());
+    }
+
+    QTreeView* FolderList() const { return Main->findChild<QTreeView*>(QStringLiteral("lstFolders")); }
+
+    // TIDORA_SCREENSHOT=file.png saves the window as drawn, for a look by eye.
+    void SaveScreenshotWhenAsked()
+    {
+        if (const char* file = std::getenv("TIDORA_SCREENSHOT")) QVERIFY(Main->grab().save(QString::fromLocal8Bit(file)));
+    }
+
+    cScopedRecordingPlatform Platform;
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<TfrmTidora120IDWnd> AppWindow;
+    QPointer<TfrmMain> Main;
+};
+
+QTEST_MAIN(FolderTreeTest)
+#include "folder_tree_test.moc"
