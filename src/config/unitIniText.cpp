@@ -238,7 +238,8 @@ bool cIniText::DeleteKey(const std::string& section, const std::string& key)
 void cIniText::ReplaceSection(const std::string& section, const cIniValues& values)
 {
     const size_t start = SectionStart(section);
-    if (start == std::string::npos) {
+    if (start == std::string::npos || values.empty()) {
+        Erase(section);
         for (auto& [key, value] : values) Set(section, key, value);
         return;
     }

@@ -69,9 +69,18 @@ bool FillTemporary(int fd, const std::string& bytes, mode_t mode)
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) { error = "Unable to write to " + path; return false; }
-    const std::string half = bytes.substr(0, bytes.size() / 2);
-    WriteAll(fd, half); fsync(fd); WriteAll(fd, bytes.substr(half.size())); close(fd);
+    const std::string dir = DirectoryOf(path);
+    std::string temp = dir + "/." + BaseNameOf(path) + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "Unable to write to " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!FillTemporary(fd, bytes, ModeFor(path)) || rename(temp.c_str(), path.c_str()) != 0) {
+        error = "Unable to write to " + path + " (" + std::strerror(errno) + ")";
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncDirectory(dir);
     return true;
 }

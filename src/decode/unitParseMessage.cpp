@@ -32,12 +32,16 @@ std::string ReadWholeFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw cParseMessageError("Cannot open the article " + path + ": " + std::strerror(errno));
-    std::string text;
+    // Read straight into the text, sized by the file plus one byte so that
+    // the end shows without a second pass; a file that grows meanwhile is
+    // read on in blocks.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
-    std::string block(ReadBlock, '\0');
+    const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::string text(expected + 1, '\0');
+    size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
+        if (filled == text.size()) text.resize(text.size() + ReadBlock);
+        const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
@@ -45,9 +49,10 @@ std::string ReadWholeFile(const std::string& path)
             throw cParseMessageError("Cannot read the article " + path + ": " + std::strerror(error));
         }
         if (n == 0) break;
-        text.append(block.data(), static_cast<size_t>(n));
+        filled += static_cast<size_t>(n);
     }
     ::close(fd);
+    text.resize(filled);
     return text;
 }
 

@@ -90,7 +90,7 @@ size_t cYEncDecoder::FeedData(std::string_view& chunk, char* out)
         PendingLineStartEq_ = false;
         if (chunk.front() == 'y') {
             InLine_ = true;
-            Line_ = "=";
+            Line_.assign(1, '=');
             return 0;
         }
         State_.Escape = true;

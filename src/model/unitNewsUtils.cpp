@@ -287,12 +287,16 @@ bool OnlyDotsAndBlanks(const std::string& name)
     return true;
 }
 
-// Cuts to at most `length` bytes without splitting a UTF-8 character.
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Cuts to at most `length` bytes without splitting a UTF-8 character (text
+// that is no UTF-8 is cut where it is).
 std::string CutUtf8(const std::string& s, size_t length)
 {
     if (s.size() <= length) return s;
-    while (length > 0 && (static_cast<unsigned char>(s[length]) & 0xC0) == 0x80) --length;
-    return s.substr(0, length);
+    size_t cut = length;
+    for (int n = 0; n < 3 && cut > 0 && IsUtf8Continuation(s[cut]); ++n) --cut;
+    return s.substr(0, IsUtf8Continuation(s[cut]) ? length : cut);
 }
 
 std::string Shortened(const std::string& name)
@@ -320,8 +324,8 @@ std::string PlainFileName(const std::string& name)
     const size_t sep = name.find_last_of("/\\");
     std::string plain = SanitizeFileName(sep == npos ? name : name.substr(sep + 1));
     std::erase_if(plain, [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; });
-    if (OnlyDotsAndBlanks(plain)) return NoNameFileName;
-    return Shortened(plain);
+    plain = Shortened(plain);
+    return OnlyDotsAndBlanks(plain) ? NoNameFileName : plain;
 }
 
 std::string UniquePathIn(const std::string& directory, const std::string& name)

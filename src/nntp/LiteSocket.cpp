@@ -96,10 +96,13 @@ bool TLiteSocket::ReadChunk(bool Append)
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(TimeOut);
     char chunk[ReadChunkSize];
+    // Data that is already waiting is read without a wait first: a large
+    // transfer then costs one system call per chunk instead of two.
+    bool waited = false;
     for (;;) {
-        std::ptrdiff_t n = cSocketTransport::NothingYet;
+        std::ptrdiff_t n;
         try {
-            if (Transport->WaitForData(ReadSliceMs)) n = Transport->Read(chunk, sizeof chunk);
+            n = Transport->Read(chunk, sizeof chunk);
         } catch (const cSocketError& e) {
             NoticeClose();
             SetError(e.what(), etConnect);
@@ -115,10 +118,12 @@ bool TLiteSocket::ReadChunk(bool Append)
             SetError(ClosedMessage, etConnect);
             return false;
         }
-        if (Clock::now() >= deadline) {
+        if (waited && Clock::now() >= deadline) {
             SetError(TimeoutMessage, etTimeout);
             return false;
         }
+        Transport->WaitForData(ReadSliceMs);
+        waited = true;
     }
 }
 

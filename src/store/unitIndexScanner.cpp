@@ -11,32 +11,35 @@ cIndexScanner::cIndexScanner(int fd, int64_t fileSize, size_t blockSize)
 {
 }
 
+namespace {
+std::string RecordAt(int64_t offset) { return "The record at offset " + std::to_string(offset); }
+}
+
 cIndexScanner::Step cIndexScanner::Next(cRecord& record, std::string& error)
 {
     const int64_t remaining = FileSize - CursorOffset;
     if (remaining <= 0) return Step::End;
-    const std::string where = " at offset " + std::to_string(CursorOffset);
     if (remaining < static_cast<int64_t>(RecordMinSize)) {
-        error = "The index file ends inside the record" + where;
+        error = "The index file ends inside the record at offset " + std::to_string(CursorOffset);
         return Step::Damaged;
     }
     if (!Ensure(RecordFixedSize, error)) return Step::Damaged;
     const int32_t blockLength = ReadLE32(Buffer.get() + Cursor + RecordBlockLengthOffset);
     if (blockLength < 0) {
-        error = "The record" + where + " has a negative text length (" +
+        error = RecordAt(CursorOffset) + " has a negative text length (" +
                 std::to_string(blockLength) + ")";
         return Step::Damaged;
     }
     const int64_t size = static_cast<int64_t>(RecordMinSize) + blockLength;
     if (size > remaining) {
-        error = "The record" + where + " runs past the end of the index file (text length " +
+        error = RecordAt(CursorOffset) + " runs past the end of the index file (text length " +
                 std::to_string(blockLength) + ")";
         return Step::Damaged;
     }
     if (!Ensure(static_cast<size_t>(size), error)) return Step::Damaged;
     const char* bytes = Buffer.get() + Cursor;
     if (bytes[size - 2] != '\r' || bytes[size - 1] != '\n') {
-        error = "The record" + where + " does not end with CR LF";
+        error = RecordAt(CursorOffset) + " does not end with CR LF";
         return Step::Damaged;
     }
     record = {bytes, CursorOffset, blockLength, bytes[RecordErasedOffset] != 0};

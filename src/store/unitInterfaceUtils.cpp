@@ -65,7 +65,10 @@ std::string CaptionOf(const cFolderNode& node, const cAbbreviations* patterns)
     switch (node.Info.Kind) {
     case fkRoot: return "Halbrek Tidora";
     case fkLocalFolder: return GroupNameFromStorePath(path);
-    case fkServer: return RemoveBackslash(path).substr(RemoveBackslash(path).rfind(PathDelim) + 1);
+    case fkServer: {
+        const std::string dir = RemoveBackslash(path);
+        return dir.substr(dir.rfind(PathDelim) + 1);
+    }
     case fkNewsgroup: return patterns ? AbbreviateGroupName(node.Info.Name, *patterns) : node.Info.Name;
     }
     return {};
@@ -120,10 +123,10 @@ std::unique_ptr<cAccountSettings> OpenServerSettings(const std::string& account)
 cStringList ListServers()
 {
     cStringList names;
-    std::error_code error;
+    std::error_code error, ignored;
     for (fs::directory_iterator it(AppPaths().NewsDir, error), end; !error && it != end;
          it.increment(error)) {
-        if (it->is_directory(error)) names.push_back(it->path().filename().string());
+        if (it->is_directory(ignored)) names.push_back(it->path().filename().string());
     }
     SortIgnoringCase(names);
     return names;
@@ -132,13 +135,13 @@ cStringList ListServers()
 cStringList ListGroups(const std::string& account)
 {
     cStringList names;
-    std::error_code error;
+    std::error_code error, ignored;
     for (fs::directory_iterator it(ServerDir(account), error), end; !error && it != end;
          it.increment(error)) {
         const std::string file = it->path().filename().string();
         // A bare ".mdx" would be a group without a name, which nothing can
         // tell apart from the account itself.
-        if (file.size() > 4 && EndsWith(file, IndexExtension) && it->is_regular_file(error))
+        if (file.size() > 4 && EndsWith(file, IndexExtension) && it->is_regular_file(ignored))
             names.push_back(GroupNameFromStorePath(file));
     }
     SortIgnoringCase(names);

@@ -48,10 +48,8 @@ struct cPlacement {
     }
 };
 
-bool CheckRecordOffset(int fd, int32_t offset, std::string& error)
+bool CheckRecordOffset(int64_t size, int32_t offset, std::string& error)
 {
-    const int64_t size = OpenFileSize(fd, IndexFile, error);
-    if (size < 0) return false;
     if (offset < 0 || offset + static_cast<int64_t>(RecordMinSize) > size) {
         error = "No record at offset " + std::to_string(offset) + " of the index file (" +
                 std::to_string(size) + " bytes)";
@@ -77,6 +75,7 @@ void cMailbox::CloseFiles()
 {
     CloseFile(IndexFd);
     CloseFile(BodyFd);
+    IndexSize = BodySize = 0;
 }
 
 bool cMailbox::LoadFile(const std::string& path)
@@ -104,7 +103,9 @@ bool cMailbox::LoadFileLocked(const std::string& path, std::string& error)
     }
     IndexFd = OpenLockedForWriting(path, false, error);
     if (IndexFd >= 0) BodyFd = OpenLockedForWriting(BodyFileName(path), false, error);
-    if (BodyFd < 0) {
+    if (BodyFd >= 0) IndexSize = OpenFileSize(IndexFd, IndexFile, error);
+    if (IndexSize >= 0) BodySize = OpenFileSize(BodyFd, BodyFile, error);
+    if (BodyFd < 0 || IndexSize < 0 || BodySize < 0) {
         CloseFiles();
         return false;
     }
@@ -127,10 +128,7 @@ bool cMailbox::AddLocked(cMessage* msg, std::string& error)
         error = "The article has a body but its texts are not loaded";
         return false;
     }
-    const int64_t indexSize = OpenFileSize(IndexFd, IndexFile, error);
-    const int64_t bodySize = indexSize < 0 ? -1 : OpenFileSize(BodyFd, BodyFile, error);
-    if (bodySize < 0) return false;
-
+    const int64_t indexSize = IndexSize, bodySize = BodySize;
     const cPlacement before = cPlacement::Of(*msg);
     msg->IndexOffset = static_cast<int32_t>(std::min(indexSize, MaxStoreFileSize));
     msg->BodyOffset = static_cast<int32_t>(std::min(bodySize, MaxStoreFileSize));
@@ -152,8 +150,11 @@ bool cMailbox::AddLocked(cMessage* msg, std::string& error)
         TruncateTo(BodyFd, bodySize);
         TruncateTo(IndexFd, indexSize);
         before.RestoreTo(*msg);
+        return false;
     }
-    return ok;
+    IndexSize += static_cast<int64_t>(record.size());
+    BodySize += static_cast<int64_t>(block.size());
+    return true;
 }
 
 bool cMailbox::EraseMessage(cMessage* msg)
@@ -167,7 +168,7 @@ bool cMailbox::EraseMessage(cMessage* msg)
 bool cMailbox::EraseAt(int32_t indexOffset, std::string& error)
 {
     if (!IsOpen()) return error = NotOpen(), false;
-    if (!CheckRecordOffset(IndexFd, indexOffset, error)) return false;
+    if (!CheckRecordOffset(IndexSize, indexOffset, error)) return false;
     const char erased = 1;
     return WriteExactly(IndexFd, &erased, 1, indexOffset + RecordErasedOffset, IndexFile, error);
 }
@@ -195,10 +196,8 @@ bool cMailbox::ModifyLocked(cMessage* msg, std::string& error, const char*& fail
     // the old record live: the article is never lost from its store.
     if (!IsOpen()) return error = NotOpen(), false;
     failedIn = "cMailbox.EraseMessage";
-    if (!CheckRecordOffset(IndexFd, msg->IndexOffset, error)) return false;
-    const int64_t indexSize = OpenFileSize(IndexFd, IndexFile, error);
-    const int64_t bodySize = indexSize < 0 ? -1 : OpenFileSize(BodyFd, BodyFile, error);
-    if (bodySize < 0) return false;
+    if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
+    const int64_t indexSize = IndexSize, bodySize = BodySize;
     const cPlacement before = cPlacement::Of(*msg);
     failedIn = "cMailbox.AddMessage";
     if (!AddLocked(msg, error)) return false;
@@ -206,6 +205,8 @@ bool cMailbox::ModifyLocked(cMessage* msg, std::string& error, const char*& fail
     if (EraseAt(before.IndexOffset, error)) return true;
     TruncateTo(BodyFd, bodySize);
     TruncateTo(IndexFd, indexSize);
+    IndexSize = indexSize;
+    BodySize = bodySize;
     before.RestoreTo(*msg);
     return false;
 }
@@ -215,7 +216,7 @@ bool cMailbox::ModifyMessage_Soft(cMessage* msg)
     return Reported("ModifyMessage_Soft", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = NotOpen(), false;
-        if (!CheckRecordOffset(IndexFd, msg->IndexOffset, error)) return false;
+        if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
         char fixed[RecordFixedSize];
         if (!ReadExactly(IndexFd, fixed, sizeof fixed, msg->IndexOffset, IndexFile, error))
             return false;
@@ -239,8 +240,7 @@ bool cMailbox::GetFullMessage(cMessage* msg)
     return Reported("method cMailbox.GetFullMessage", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = NotOpen(), false;
-        const int64_t bodySize = OpenFileSize(BodyFd, BodyFile, error);
-        if (bodySize < 0) return false;
+        const int64_t bodySize = BodySize;
         const int64_t span = BodyReadSpan(*msg);
         if (msg->BodyOffset < 0 || msg->BodyOffset + span > bodySize) {
             error = "The body block at offset " + std::to_string(msg->BodyOffset) + " (" +
@@ -263,9 +263,7 @@ bool cMailbox::GetArticlesList(cMessageList& list)
     return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = NotOpen(), false;
-        const int64_t size = OpenFileSize(IndexFd, IndexFile, error);
-        if (size < 0) return false;
-        cIndexScanner scanner(IndexFd, size);
+        cIndexScanner scanner(IndexFd, IndexSize);
         cIndexScanner::cRecord record;
         for (;;) {
             switch (scanner.Next(record, error)) {

@@ -46,6 +46,15 @@ public:
     // (the read flag). Refuses when the texts no longer have their stored
     // length, and never revives an erased record.
     bool ModifyMessage_Soft(cMessage* msg);
+    // AddMessage for many records in one append per file: the fast path for
+    // fetched headers. On failure both files keep their old length and no
+    // record of the batch is stored.
+    bool AddMessages(const std::vector<cMessage*>& msgs);
+    // The article numbers of the live records, in file order. A crash in the
+    // middle of an append can leave part of one record at the end of the
+    // index file; with cutIncompleteTail that part is cut off (the record
+    // was never stored). Other damage: false, with the numbers before it.
+    bool GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncompleteTail);
     // Gives the record new lists filled from its body block.
     bool GetFullMessage(cMessage* msg);
     // Appends one new record (without lists) per live record, in file order.
@@ -77,5 +86,9 @@ private:
     mutable std::mutex Lock;
     int IndexFd = -1;   // the IndexStream of the design
     int BodyFd = -1;    // the BodyStream
+    // Sizes of the open files. The pair's lock keeps every other writer out,
+    // so they change only through this store.
+    int64_t IndexSize = 0;
+    int64_t BodySize = 0;
     std::string FileName_;
 };

@@ -139,8 +139,9 @@ void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg)
     msg.HasBody = static_cast<uint8_t>(p[44]);
     msg.IsHTML = static_cast<uint8_t>(p[45]);
 
-    // The block is taken up to its first zero byte; the last text takes
-    // whatever remains after the tenth separator.
+    // The block is taken up to its first zero byte and cut at each 0x01, as
+    // CutField would: eleven times, so anything after an eleventh separator
+    // (a damaged block) is dropped.
     const std::string_view block = StoredText(p + RecordFixedSize, static_cast<size_t>(blockLength));
     const char* cur = block.data();
     const char* end = cur + block.size();
@@ -148,13 +149,13 @@ void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg)
                               &msg.FromEmail, &msg.CC,         &msg.BCC,
                               &msg.ServerName, &msg.Newsgroups, &msg.MessageID,
                               &msg.References, &msg.ThreadPath};
-    for (int i = 0; i < 10 && cur < end; ++i) {
+    for (std::string* text : texts) {
+        if (cur >= end) break;
         const void* sep = std::memchr(cur, FieldSeparator, static_cast<size_t>(end - cur));
         const char* stop = sep ? static_cast<const char*>(sep) : end;
-        texts[i]->assign(cur, static_cast<size_t>(stop - cur));
+        text->assign(cur, static_cast<size_t>(stop - cur));
         cur = sep ? stop + 1 : end;
     }
-    if (cur < end) texts[10]->assign(cur, static_cast<size_t>(end - cur));
 }
 
 int64_t BodyReadSpan(const cMessage& msg)

@@ -11,7 +11,6 @@ public:
     explicit TfrmTidora120IDWnd(QWidget* parent = nullptr);
 
     void SetMainWindow(QWidget* mainWindow) { MainWindow = mainWindow; }
-    QWidget* MainWindowRef() const { return MainWindow; }
     // The main window has finished its shut-down: forget it and close, which
     // ends the program.
     void MainWindowClosed();

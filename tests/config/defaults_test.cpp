@@ -274,6 +274,7 @@ TEST_F(AccountTest, AbbreviationsKeepTheirOrder)
     EXPECT_EQ(s.Abbreviations(), (cAbbreviations{{"alt.binaries.", "a.b."}, {"comp", " c "}}));
     ASSERT_TRUE(s.WriteAbbreviations({}));
     EXPECT_TRUE(s.Abbreviations().empty());
+    EXPECT_FALSE(s.Ini().SectionExists("Abbreviations"));
     EXPECT_FALSE(s.WriteAbbreviations({{"a=b", "x"}})) << "a pattern with '=' cannot be a key";
     EXPECT_FALSE(s.LastError().empty());
 }

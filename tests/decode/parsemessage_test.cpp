@@ -2,7 +2,7 @@
 #include "decode/unitMimeHeaders.h"
 #include "decode/unitParseMessage.h"
 #include "model/unitAppPaths.h"
-#include "RecordingPlatform.h"
+#include "support/RecordingPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,9 @@ protected:
             const fs::path rel = fs::relative(entry.path(), Root);
             const std::string top = rel.begin()->string();
             EXPECT_TRUE(top == "Downloads" || top == "Temp") << rel;
-            if (entry.is_regular_file()) EXPECT_EQ(rel.parent_path(), "Downloads") << rel;
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(rel.parent_path(), "Downloads") << rel;
+            }
         }
         EXPECT_TRUE(fs::is_empty(Root / "Temp"));
     }
@@ -104,13 +106,6 @@ protected:
     cScopedRecordingPlatform Platform;
     fs::path Root;
 };
-
-std::string Lines(const cStringList& list)
-{
-    std::string text;
-    for (const auto& line : list) text += line + "|";
-    return text;
-}
 
 // ---- Header lookup and lines
 
@@ -387,32 +382,33 @@ TEST_F(ParseMessageTest, AnInlineForwardedArticleReplacesTheRecordsFields)
 TEST_F(ParseMessageTest, NestingStopsAtTwentyLevelsAndKeepsTheRestAsText)
 {
     // Multiparts nested `levels` deep, the innermost holding one text part.
-    auto nested = [](int levels) {
-        std::vector<std::string> lines = {"Subject: deep", "Content-Type: multipart/mixed; boundary=b1", ""};
+    // No boundary is the start of another ("b1z" is not a prefix of "b10z").
+    auto boundary = [](int level) { return "b" + std::to_string(level) + "z"; };
+    auto nested = [&](int levels) {
+        std::string text = "Subject: deep\r\nContent-Type: multipart/mixed; boundary=" + boundary(1) + "\r\n\r\n";
         for (int level = 1; level <= levels; ++level) {
-            lines.push_back("--b" + std::to_string(level));
-            if (level < levels) lines.push_back("Content-Type: multipart/mixed; boundary=b" + std::to_string(level + 1));
-            lines.push_back("");
+            text += "--" + boundary(level) + "\r\n";
+            if (level < levels) text += "Content-Type: multipart/mixed; boundary=" + boundary(level + 1) + "\r\n";
+            text += "\r\n";
         }
-        lines.push_back("innermost");
-        std::string text;
-        for (const auto& line : lines) text += line + "\r\n";
-        return text;
+        return text + "innermost\r\n";
     };
     EXPECT_EQ(*Parse(nested(20))->Body, cStringList{"innermost"});
     const cMessageRef deep = Parse(nested(21));
+    ASSERT_FALSE(deep->Body->empty());
     EXPECT_EQ(deep->Body->back(), "innermost");
-    EXPECT_EQ(deep->Body->front(), "--b21");  // level 21 is text, delimiter and all
+    EXPECT_EQ(deep->Body->front(), "--b21z");  // level 21 is text, delimiter and all
 
     // Forwarded articles inside forwarded articles, 30 deep.
     std::string article;
     for (int level = 0; level < 30; ++level)
         article += "Subject: level " + std::to_string(level) + "\r\nContent-Type: multipart/mixed; boundary=f" +
-                   std::to_string(level) + "\r\n\r\n--f" + std::to_string(level) +
+                   std::to_string(level) + "z\r\n\r\n--f" + std::to_string(level) + "z" +
                    "\r\nContent-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n";
     article += "Subject: bottom\r\n\r\nbottom text\r\n";
     const cMessageRef forwarded = Parse(article);
     EXPECT_EQ(forwarded->Subject, "level 10");  // every level is a multipart and an article: 2 per level
+    ASSERT_FALSE(forwarded->Body->empty());
     EXPECT_EQ(forwarded->Body->back(), "bottom text");
 }
 
@@ -461,18 +457,29 @@ TEST_F(ParseMessageTest, EveryNameLandsInTheDownloadsFolder)
 {
     const char* names[] = {"../escape.txt", "../../../../../../tmp/abs.txt", "/etc/tidora-abs.txt", "..", ".",
                            "...", "   ", "a/../../b.txt", "..\\..\\win.txt", "C:\\x\\drive.txt"};
+    size_t saved = 0;
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string quoted = std::string("\"") + name + "\"";
-        Parse(Article({"Subject: s", "Content-Transfer-Encoding: base64", "Content-Type: x/y; name=" + quoted, "",
-                       "QUJD"}));
-        Parse(Article({"Subject: s", "Content-Type: multipart/mixed; boundary=b", "", "--b",
-                       "Content-Disposition: attachment; filename=" + quoted, "", "text", "--b--"}));
-        Parse(Article({"Subject: s", "", std::string("begin 644 ") + name, "#0V%T", "`", "end"}));
-        Parse("Subject: s\r\n\r\n" + YEncBlock(name, "xyz", Crc32("xyz", 3), 3));
+        const std::string articles[] = {
+            Article({"Subject: s", "Content-Transfer-Encoding: base64", "Content-Type: x/y; name=" + quoted, "",
+                     "QUJD"}),
+            Article({"Subject: s", "Content-Type: multipart/mixed; boundary=b", "", "--b",
+                     "Content-Disposition: attachment; filename=" + quoted, "", "text", "--b--"}),
+            Article({"Subject: s", "", std::string("begin 644 ") + name, "#0V%T", "`", "end"}),
+            "Subject: s\r\n\r\n" + YEncBlock(name, "xyz", Crc32("xyz", 3), 3),
+        };
+        for (const auto& article : articles) {
+            // A part whose name is blank is shown as text, not saved.
+            const cMessageRef msg = Parse(article);
+            for (const auto& entry : *msg->Attachments)
+                EXPECT_TRUE(fs::is_regular_file(Root / "Downloads" / entry)) << article;
+            saved += msg->Attachments->size();
+        }
     }
     ExpectNothingOutsideDownloads();
-    EXPECT_EQ(Downloads().size(), 4 * std::size(names));
+    EXPECT_EQ(Downloads().size(), saved);
+    EXPECT_GE(saved, 4 * std::size(names) - 1);
     EXPECT_TRUE(Platform.Platform.Messages().empty());
 }
 

@@ -97,7 +97,7 @@ TEST_F(NntpCommands, SelectGroupWithUnreadableNumbersFailsAndKeepsTheConnection)
         // Without the group name the last piece carries the line end.
         {"211 1234 3000 4233\r\n", "'''4233\r\n'' is not a valid integer value'", 1234, 3000},
         {"211 12 x1 20 alt.test\r\n", "'''x1'' is not a valid integer value'", 12, 0},
-        {"211 7\r\n", "''' is not a valid integer value'", 0, 0},
+        {"211 7\r\n", "'''7\r\n'' is not a valid integer value'", 0, 0},
     };
     for (const auto& c : cases)
         script.expectClient("GROUP alt.test\r\n").serverSends(c.reply);

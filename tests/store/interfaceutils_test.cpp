@@ -143,6 +143,7 @@ TEST_F(DataDirTest, ListServersGivesAccountDirectoriesInNameOrder)
     for (const char* account : {"zeta", "Alpha", "beta", "alpha"}) fs::create_directories(News() / account);
     WriteFile(News() / "Draft.mdx", "");
     WriteFile(News() / "notes.txt", "");
+    fs::create_directory_symlink(Root / "nowhere", News() / "broken link");
     EXPECT_EQ(ListServers(), (cStringList{"Alpha", "alpha", "beta", "zeta"}));
 }
 
@@ -163,6 +164,7 @@ TEST_F(DataDirTest, ListGroupsGivesIndexFilesWithoutTheirExtension)
     WriteFile(News() / "acc" / "Upper.MDX", "");          // not our extension
     WriteFile(News() / "acc" / ".mdx", "");               // no group name at all
     fs::create_directories(News() / "acc" / "folder.mdx");
+    fs::create_symlink(Root / "nowhere.mdx", News() / "acc" / "dangling.mdx");
     WriteFile(News() / "acc" / "Settings.ini", "");
     WriteFile(News() / "acc" / "Groups.txt", "alt.test\r\n");
 

@@ -125,6 +125,29 @@ TEST_F(MailboxTest, SeparatorAndZeroBytesInTextsAreStoredAsSpaces)
     EXPECT_EQ(list[0]->ThreadPath, msg->ThreadPath);
 }
 
+// A record as another writer may have left it: fixed fields zero, the
+// given string block.
+std::string RawRecord(const std::string& block)
+{
+    return std::string(46, '\0') + LE32(static_cast<uint32_t>(block.size())) + block + "\r\n";
+}
+
+TEST_F(MailboxTest, StringBlockIsCutAtEachSeparatorElevenTimes)
+{
+    OpenNewStore();
+    WriteBytes(Index, RawRecord("only subject") + RawRecord("a\1b\1c\1d\1e\1f\1g\1h\1i\1j\1k\1extra") +
+                          RawRecord(std::string("s\1f\0hidden", 10)));
+    cMessageList list = List();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->Subject, "only subject");
+    EXPECT_EQ(list[0]->From, "");
+    EXPECT_EQ(list[0]->ThreadPath, "");
+    EXPECT_EQ(list[1]->References, "j");
+    EXPECT_EQ(list[1]->ThreadPath, "k");
+    EXPECT_EQ(list[2]->From, "f");
+    EXPECT_EQ(list[2]->FromName, "");
+}
+
 TEST_F(MailboxTest, HeaderOnlyRecordLeavesTheBodyFileAlone)
 {
     OpenNewStore();

@@ -56,13 +56,13 @@ cTestCertificate::~cTestCertificate()
     EVP_PKEY_free(PrivateKey);
 }
 
-cTrustedCertificate::cTrustedCertificate(const cTestCertificate& cert)
+cTrustedCertificate::cTrustedCertificate(const std::string& pemFile)
 {
     if (const char* previous = std::getenv("SSL_CERT_FILE")) {
         Previous = previous;
         HadPrevious = true;
     }
-    setenv("SSL_CERT_FILE", cert.PemFile().c_str(), 1);
+    setenv("SSL_CERT_FILE", pemFile.c_str(), 1);
 }
 
 cTrustedCertificate::~cTrustedCertificate()

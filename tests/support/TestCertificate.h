@@ -25,10 +25,13 @@ private:
     std::string Pem;
 };
 
-// For its lifetime, the client trusts exactly this certificate.
+// For its lifetime, the client trusts exactly this certificate (given as a
+// PEM file).
 class cTrustedCertificate {
 public:
-    explicit cTrustedCertificate(const cTestCertificate& cert);
+    explicit cTrustedCertificate(const std::string& pemFile);
+    explicit cTrustedCertificate(const cTestCertificate& cert)
+        : cTrustedCertificate(cert.PemFile()) {}
     ~cTrustedCertificate();
     cTrustedCertificate(const cTrustedCertificate&) = delete;
     cTrustedCertificate& operator=(const cTrustedCertificate&) = delete;

@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -112,6 +113,33 @@ private slots:
         for (const char* store : {"Draft.mdx", "Draft.mwx", "Unsent.mdx", "Unsent.mwx", "Sent.mdx", "Sent.mwx"})
             QVERIFY2(QFile::exists(News() + QLatin1String(store)), store);
         QCOMPARE(Main->windowTitle(), QStringLiteral("Halbrek Tidora"));
+    }
+
+    void rebuildingPicksUpAStorePairCopiedInByHand()
+    {
+        TwoAccounts();
+        Start();
+        auto* model = qobject_cast<cFolderTreeModel*>(FolderList()->model());
+        QVERIFY(model);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Subscribe(QStringLiteral("Another"), QStringLiteral("alt.new"));
+        model->Rebuild();
+        const QModelIndex root = model->index(0, 0);
+        QCOMPARE(Rows(*model, model->index(3, 0, root)), Texts({"alt.new", "misc.test"}));
+        QCOMPARE(Rows(*model, root).size(), 5);
+    }
+
+    // Names on disk are bytes: UTF-8 shows as such, other bytes as
+    // Windows-1252.
+    void eightBitAccountNamesReadWell()
+    {
+        for (const std::string account : {"Caf\xe9 \x80", "Z\xc3\xbcrich"})
+            std::filesystem::create_directories(AppPaths().NewsDir + account);
+        Start();
+        QAbstractItemModel& model = *FolderList()->model();
+        const QStringList rows = Rows(model, model.index(0, 0));
+        QCOMPARE(rows.mid(3), (QStringList{QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"),
+                                           QString::fromUtf8("Z\xc3\xbcrich")}));
     }
 
     void selectingAFolderNamesItInTheTitle()

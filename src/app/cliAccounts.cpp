@@ -1,0 +1,108 @@
+// tidora-cli: account add, account list.
+
+#include "app/cliCommands.h"
+#include "model/unitUtils.h"
+#include "store/unitInterfaceUtils.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace {
+constexpr const char* AddSynopsis =
+    "account add NAME --server HOST [--port N] [--tls] [--user U --password-stdin] "
+    "[--name N] [--email E]";
+constexpr int32_t DefaultTlsPort = 563;
+
+struct cNewAccount {
+    std::string Account, Host, User, Name, Email, Password;
+    int32_t Port = 119;
+    bool Tls = false, HasUser = false, PasswordFromStdin = false;
+};
+
+// The options of "account add"; false with the problem (empty when the
+// arguments hold it).
+bool ParseAccount(cCliArgs& args, cNewAccount& a, std::string& problem)
+{
+    std::string port;
+    const bool hasPort = args.TakeOption("--port", port);
+    a.Tls = args.TakeFlag("--tls");
+    a.HasUser = args.TakeOption("--user", a.User);
+    a.PasswordFromStdin = args.TakeFlag("--password-stdin");
+    args.TakeOption("--name", a.Name);
+    args.TakeOption("--email", a.Email);
+    const bool hasHost = args.TakeOption("--server", a.Host);
+    std::vector<std::string> rest;
+    if (!args.TakePositionals(1, 1, rest)) return false;
+    a.Account = rest[0];
+    a.Port = a.Tls ? DefaultTlsPort : 119;
+    if (!hasHost) problem = "--server HOST is required";
+    else if (hasPort && !(TryStrToInt(port, a.Port) && a.Port > 0 && a.Port < 65536))
+        problem = "'" + port + "' is not a port number";
+    else if (a.PasswordFromStdin && !a.HasUser)
+        problem = "--password-stdin needs --user";
+    return problem.empty();
+}
+
+// The first line of stdin, without its line end.
+std::string ReadPasswordLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+bool WriteSettings(const cNewAccount& a, cAccountSettings& s)
+{
+    return s.SetServer(a.Host) && s.SetPort(a.Port) && s.SetUseTLS(a.Tls) && s.SetName(a.Name) &&
+           s.SetEmail(a.Email) && s.SetAuthNeeded(a.HasUser) && s.SetUserName(a.User) &&
+           s.WritePassword(a.Password);
+}
+
+int RunAccountAdd(cCliContext& ctx)
+{
+    cNewAccount account;
+    std::string problem;
+    if (!ParseAccount(ctx.Args, account, problem)) return CliBadArgs(ctx, AddSynopsis, problem);
+    if (!IsPlainName(account.Account))
+        return CliFail(ctx, "'" + account.Account + "' cannot be an account name", ceUsage);
+    const std::string dir = ServerDir(account.Account);
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec))
+        return CliFail(ctx, "account '" + account.Account + "' exists already");
+    if (account.PasswordFromStdin) account.Password = ReadPasswordLine();
+    if (!std::filesystem::create_directories(dir, ec))
+        return CliFail(ctx, "cannot create " + dir + ": " + ec.message());
+    auto settings = OpenServerSettings(account.Account);
+    if (!WriteSettings(account, *settings)) {
+        const std::string error = settings->LastError();
+        std::filesystem::remove_all(dir, ec);  // no half-made account stays behind
+        return CliFail(ctx, "cannot write the settings of '" + account.Account + "': " + error);
+    }
+    std::fprintf(ctx.Out, "%s\n", account.Account.c_str());
+    return ceOK;
+}
+
+// One line per account: name, host, port, "tls" or "plain", user name.
+int RunAccountList(cCliContext& ctx)
+{
+    std::vector<std::string> none;
+    if (!ctx.Args.TakePositionals(0, 0, none)) return CliBadArgs(ctx, "account list");
+    for (const auto& account : ListServers()) {
+        const auto s = OpenServerSettings(account);
+        std::fprintf(ctx.Out, "%s\t%s\t%d\t%s\t%s\n", account.c_str(), s->Server().c_str(),
+                     int(s->Port()), s->UseTLS() ? "tls" : "plain", s->UserName().c_str());
+    }
+    return ceOK;
+}
+
+const cCliRegistration Registered({
+    {"account add",
+     "NAME --server HOST [--port N] [--tls] [--user U --password-stdin] [--name N] [--email E]",
+     "create an account (port 119, or 563 with --tls; the password is read from the first "
+     "line of stdin and stored sealed)",
+     10, RunAccountAdd},
+    {"account list", "", "list the accounts: name, host, port, tls or plain, user (TSV)", 11,
+     RunAccountList},
+});
+}  // namespace

@@ -1,0 +1,123 @@
+// Batched appends and the quick scan of article numbers, used when a fetch
+// stores thousands of headers at once.
+
+#include "store/unitMailbox.h"
+
+#include "platform/unitPlatform.h"
+#include "store/unitIndexScanner.h"
+#include "store/unitMailboxRecord.h"
+#include "store/unitStoreFile.h"
+
+#include <exception>
+
+namespace {
+constexpr const char* IndexFile = "index file";
+constexpr const char* BodyFile = "body file";
+// The article number follows the erased flag and five 4-byte fields.
+constexpr size_t ArticleNumberOffset = 21;
+
+template <class TWork>
+bool Reported(const char* operation, TWork work)
+{
+    std::string error;
+    bool ok = false;
+    try {
+        ok = work(error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!ok) ShowFailure(operation, error);
+    return ok;
+}
+
+// True when the bytes from offset to the end of the file are the start of
+// a record that an interrupted append did not finish.
+bool IsIncompleteTail(int fd, int64_t offset, int64_t size, std::string& error)
+{
+    const int64_t remaining = size - offset;
+    if (remaining < static_cast<int64_t>(RecordFixedSize)) return true;
+    char fixed[RecordFixedSize];
+    if (!ReadExactly(fd, fixed, sizeof fixed, offset, IndexFile, error)) return false;
+    const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
+    return blockLength >= 0 && static_cast<int64_t>(RecordMinSize) + blockLength > remaining;
+}
+}  // namespace
+
+bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
+{
+    return Reported("cMailbox.AddMessage", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = "The store is not open", false;
+        const int64_t indexSize = OpenFileSize(IndexFd, IndexFile, error);
+        const int64_t bodySize = indexSize < 0 ? -1 : OpenFileSize(BodyFd, BodyFile, error);
+        if (bodySize < 0) return false;
+        std::string records, blocks;
+        std::vector<int32_t> indexOffsets, bodyOffsets;
+        for (cMessage* msg : msgs) {
+            if (msg->HasBody == 1 && !msg->HasLists()) {
+                error = "The article has a body but its texts are not loaded";
+                return false;
+            }
+            const int64_t indexAt = indexSize + static_cast<int64_t>(records.size());
+            const int64_t bodyAt = bodySize + static_cast<int64_t>(blocks.size());
+            if (indexAt > MaxStoreFileSize || bodyAt > MaxStoreFileSize) break;
+            indexOffsets.push_back(static_cast<int32_t>(indexAt));
+            bodyOffsets.push_back(static_cast<int32_t>(bodyAt));
+            // The record is encoded with its new body offset; the offsets
+            // stay set only when the whole batch is written.
+            const int32_t oldBody = msg->BodyOffset;
+            msg->BodyOffset = bodyOffsets.back();
+            ComputeStoredLengths(*msg);
+            records += EncodeIndexRecord(*msg);
+            if (msg->HasBody == 1) blocks += EncodeBodyBlock(*msg);
+            msg->BodyOffset = oldBody;
+        }
+        if (indexOffsets.size() < msgs.size() ||
+            indexSize + static_cast<int64_t>(records.size()) > MaxStoreFileSize ||
+            bodySize + static_cast<int64_t>(blocks.size()) > MaxStoreFileSize) {
+            error = "The store would grow beyond 2147483647 bytes; compact it first";
+            return false;
+        }
+        // Bodies first: no record is ever written before the block it points to.
+        if (!WriteExactly(BodyFd, blocks.data(), blocks.size(), bodySize, BodyFile, error) ||
+            !WriteExactly(IndexFd, records.data(), records.size(), indexSize, IndexFile, error)) {
+            TruncateTo(BodyFd, bodySize);
+            TruncateTo(IndexFd, indexSize);
+            return false;
+        }
+        for (size_t i = 0; i < msgs.size(); ++i) {
+            msgs[i]->IndexOffset = indexOffsets[i];
+            msgs[i]->BodyOffset = bodyOffsets[i];
+        }
+        return true;
+    });
+}
+
+bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncompleteTail)
+{
+    return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = "The store is not open", false;
+        const int64_t size = OpenFileSize(IndexFd, IndexFile, error);
+        if (size < 0) return false;
+        cIndexScanner scanner(IndexFd, size);
+        cIndexScanner::cRecord record;
+        int64_t end = 0;  // of the last whole record
+        for (;;) {
+            switch (scanner.Next(record, error)) {
+            case cIndexScanner::Step::End:
+                return true;
+            case cIndexScanner::Step::Damaged:
+                if (!cutIncompleteTail || !IsIncompleteTail(IndexFd, end, size, error))
+                    return false;
+                TruncateTo(IndexFd, end);
+                return true;
+            case cIndexScanner::Step::Record:
+                break;
+            }
+            end = record.Offset + static_cast<int64_t>(RecordMinSize) + record.BlockLength;
+            if (record.Erased) continue;
+            numbers.push_back(ReadLE32(record.Bytes + ArticleNumberOffset));
+        }
+    });
+}

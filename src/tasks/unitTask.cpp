@@ -1,0 +1,295 @@
+#include "tasks/unitTask.h"
+
+#include "model/unitDateFormat.h"
+#include "model/unitNewsUtils.h"
+#include "platform/unitPlatform.h"
+#include "store/unitInterfaceUtils.h"
+#include "tasks/unitTaskListeners.h"
+#include "tasks/unitTaskThreads.h"
+
+#include <exception>
+
+namespace {
+constexpr const char* IncompleteSettings = "Incomplete or invalid server settings";
+}
+
+void cTask::SetTaskInfo(const std::string& serverName, const std::string& newsgroup,
+                        bool showWindow)
+{
+    ServerName = serverName;
+    Newsgroup = newsgroup;
+    ShowWindow = showWindow;
+}
+
+void cTask::AddToQueue()
+{
+    auto self = shared_from_this();
+    OnUiThread([&] { EnqueueTask(self, ShowWindow); });
+}
+
+void cTask::JoinQueue(const std::shared_ptr<cTaskQueue>& queue, int row)
+{
+    FQueue = queue;
+    Row = row;
+}
+
+void cTask::Resume() { StartTaskThread(shared_from_this()); }
+
+void cTask::Execute()
+{
+    ErrorFlag = false;
+    Connection.reset();
+    try {
+        BeginOperations();
+    } catch (const std::exception& e) {
+        // Concrete tasks catch their own failures; this keeps the queue
+        // moving should one slip through.
+        if (!Terminated) ReportFailure("cTask.Execute", e.what());
+    }
+    if (!Terminated) Terminate();
+}
+
+void cTask::OnUiThread(const std::function<void()>& fn) { Platform().RunOnUiThread(fn); }
+
+// ---- Connection
+
+void cTask::AttachEvents()
+{
+    if (!Connection) return;
+    Connection->OnError = [this](TLiteSocket&, ErrorTypes type, const std::string& text) {
+        // Server replies arrive with their line end, which the report's
+        // own lines already give.
+        ReportError(LogLineText(text) + " (" + std::to_string(int(type)) + ")");
+    };
+    Connection->OnReadFromSocket = [this](TLiteSocket&, const std::string& text) {
+        LogText(text, lkReceived);
+    };
+    Connection->OnWriteToSocket = [this](TLiteSocket&, const std::string& text) {
+        LogText(text, lkSent);
+    };
+}
+
+void cTask::DetachEvents()
+{
+    if (!Connection) return;
+    Connection->OnError = nullptr;
+    Connection->OnReadFromSocket = nullptr;
+    Connection->OnWriteToSocket = nullptr;
+    Connection->OnListProgress = nullptr;
+    Connection->OnXOverProgress = nullptr;
+    Connection->OnBodyProgress = nullptr;
+    Connection->OnPostProgress = nullptr;
+}
+
+bool cTask::BeginOperations()
+{
+    SetState(tsRunning);
+    if (TakeRegisteredConnection()) {
+        // One that the server has closed since (noticed by a failed read)
+        // is opened again in place; its registry entry stays as it is.
+        if (Connection->Connected() || OpenConnection()) return true;
+        Terminate();
+        return false;
+    }
+    if (!OpenConnection()) {
+        DropConnection();
+        Terminate();
+        return false;
+    }
+    ConnectionRegistry().AddItem(ServerName, "", Connection);
+    return true;
+}
+
+// Tasks on one server share its connection: true when one is registered,
+// which this task now uses too.
+bool cTask::TakeRegisteredConnection()
+{
+    auto& registry = ConnectionRegistry();
+    auto guard = registry.Lock();
+    int index = -1;
+    if (!registry.IndexOfKey(ServerName, index)) return false;
+    ++registry[index].Uses;
+    Connection = registry[index].Holder;
+    return true;
+}
+
+// Settings, connect, login; false after the failure was reported.
+bool cTask::OpenConnection()
+{
+    if (!Connection) Connection = std::make_shared<TLiteNNTP2>();
+    AttachEvents();
+    if (!ReadServerSettings(ServerName)) return false;
+    SetStatus("Connecting to " + Connection->Server + "...");
+    if (!Connection->Connect()) {
+        ReportError("Could not connect to " + Connection->Server);
+        return false;
+    }
+    if (AuthNeeded) {
+        SetStatus("Authenticating...");
+        if (!Connection->Authenticate()) return false;
+    }
+    return true;
+}
+
+// A connection that never made it into the registry.
+void cTask::DropConnection()
+{
+    DetachEvents();
+    if (Connection && Connection->Connected()) Connection->Disconnect();
+    Connection.reset();
+}
+
+bool cTask::ReadServerSettings(const std::string& serverName)
+{
+    auto settings = OpenServerSettings(serverName);
+    Connection->Server = settings->Server();
+    Connection->Port = settings->Port();
+    Connection->TimeOut = settings->TimeoutForTasks();
+    Connection->UseTLS = settings->UseTLS();
+    Connection->UserName = settings->UserName();
+    AuthNeeded = settings->AuthNeeded();
+    if (Connection->Server.empty()) {
+        ReportError(IncompleteSettings);
+        return false;
+    }
+    std::string password;
+    if (!settings->ReadPassword(password) && AuthNeeded) {
+        ReportFailure("cTask.ReadServerSettings", settings->LastError());
+        return false;
+    }
+    Connection->Password = password;
+    return true;
+}
+
+// ---- The end of a task
+
+void cTask::Terminate()
+{
+    Terminated = true;
+    try {
+        if (Connection) ReturnConnection();
+    } catch (const std::exception& e) {
+        const std::string text = FailureReport("cTask.Terminate", e.what());
+        OnUiThread([&] {
+            Platform().ShowMessage(text, ProgramName, MsgIcon::Information, MsgButtons::OK);
+        });
+    }
+    EndInQueue();
+}
+
+// The main window keeps the connection while it shows this server's
+// folders; otherwise the task's use of it goes.
+void cTask::ReturnConnection()
+{
+    std::string selected;
+    OnUiThread([&] {
+        if (auto* window = MainWindowListener()) selected = window->SelectedServer();
+    });
+    DetachEvents();
+    auto& registry = ConnectionRegistry();
+    auto guard = registry.Lock();
+    int index = -1, held = -1;
+    if (registry.IndexOfKey(ServerName, index) && registry[index].Holder == Connection) {
+        if (selected != ServerName || registry.IndexOfKeyAndTag(ServerName, MainFormTag, held))
+            registry.ReleaseItem(index);
+        else
+            registry[index].Tag = MainFormTag;
+    }
+    Connection.reset();
+}
+
+void cTask::EndInQueue()
+{
+    if (!ErrorFlag) SetState(tsFinished);
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->RunNextTask();
+    });
+}
+
+// ---- Reports to the windows
+
+void cTask::SetStatus(const std::string& text)
+{
+    StatusText = text;
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->SetStatus(text);
+        if (auto* window = MainWindowListener()) window->SetStatusText(text);
+    });
+}
+
+void cTask::LogText(const std::string& text, eLogKind kind)
+{
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->AddLogLine(text, kind);
+    });
+}
+
+void cTask::ReportError(const std::string& text)
+{
+    ErrorText = text;
+    const std::string report = ErrorReport(FormatShortDateShortTime(LocalNow()), ServerName,
+                                           GetDescription(), text);
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->AddErrorReport(report);
+        if (auto* window = MainWindowListener()) window->SetStatusText(text);
+    });
+    SetState(tsFailed);
+    ErrorFlag = true;
+}
+
+void cTask::ReportFailure(const std::string& operation, const std::string& message)
+{
+    ReportError(FailureReport(operation, message));
+}
+
+void cTask::SetProgress(int32_t position)
+{
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->SetProgress(position);
+    });
+}
+
+void cTask::SetProgressMax(int32_t maximum)
+{
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->SetProgressMax(maximum);
+    });
+}
+
+void cTask::SetProgressAndStatus(int32_t position, const std::string& text)
+{
+    StatusText = text;
+    OnUiThread([&] {
+        if (auto queue = Queue()) {
+            queue->SetProgress(position);
+            queue->SetStatus(text);
+        }
+        if (auto* window = MainWindowListener()) window->SetStatusText(text);
+    });
+}
+
+void cTask::SetState(eTaskState state)
+{
+    OnUiThread([&] {
+        if (auto queue = Queue()) queue->SetRowState(Row, state);
+    });
+}
+
+void cTask::Progress(int64_t value)
+{
+    PendingValue = value;
+    ProgressPending = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - LastHandOver < ProgressInterval) return;
+    LastHandOver = now;
+    ProgressPending = false;
+    ShowProgress(value);
+}
+
+void cTask::FlushProgress()
+{
+    if (!ProgressPending) return;
+    ProgressPending = false;
+    LastHandOver = std::chrono::steady_clock::now();
+    ShowProgress(PendingValue);
+}

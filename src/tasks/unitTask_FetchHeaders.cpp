@@ -1,0 +1,175 @@
+#include "tasks/unitTask_FetchHeaders.h"
+
+#include "model/unitNewsUtils.h"
+#include "store/unitInterfaceUtils.h"
+#include "store/unitMailboxFactory.h"
+#include "tasks/unitArticleNumberSet.h"
+#include "tasks/unitOverviewRecord.h"
+#include "tasks/unitTaskListeners.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace {
+// Gives the store back to the registry however storing ends.
+struct cStoreUse {
+    cMailboxHandle Store;
+    ~cStoreUse() { DereferenceMailbox(Store); }
+};
+}  // namespace
+
+void cTask_FetchHeaders::AttachEvents()
+{
+    cTask::AttachEvents();
+    if (Connection)
+        Connection->OnXOverProgress = [this](TLiteNNTP2&, int32_t number) { Progress(number); };
+}
+
+void cTask_FetchHeaders::ShowProgress(int64_t value)
+{
+    const int64_t done = value - First + 1;
+    SetProgressAndStatus(int32_t(done), "Performing XOVER on header #" + std::to_string(done) +
+                                            " out of " + std::to_string(ProgressMaximum));
+}
+
+bool cTask_FetchHeaders::BeginOperations()
+{
+    if (!cTask::BeginOperations()) return false;
+    AttachEvents();
+    try {
+        FetchHeaders();
+    } catch (const std::exception& e) {
+        ReportFailure("cTask_FetchHeaders.BeginOperations", e.what());
+    }
+    Records = {};
+    Terminate();
+    return !ErrorFlag;
+}
+
+void cTask_FetchHeaders::FetchHeaders()
+{
+    SetStatus("Selecting " + Newsgroup + "...");
+    if (!Connection->SelectGroup(Newsgroup)) return;
+    MessageLow = Connection->MessageLow;
+    {
+        const auto settings = OpenServerSettings(ServerName);
+        ComputeRange(settings->LastFetchedHeader(Newsgroup), settings->DownloadLimitExists(),
+                     settings->DownloadLimit());
+    }
+    if (Last < First) {
+        SetStatus("No new messages");
+        ProgressMaximum = 0;
+        SetProgressMax(0);
+        if (Automatic) OnUiThread([this] { RefreshMessageListing(); });
+        return;
+    }
+    ProgressMaximum = Last - First + 1;
+    SetProgressMax(ProgressMaximum);
+    SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
+    if (!Connection->XOver(First, Last, Records)) return;
+    FlushProgress();
+    SetStatus("Storing messages...");
+    bool stored = false;
+    OnUiThread([&] { stored = StoreHeaders(); });
+    // A failed store is not followed by a count of new messages.
+    if (!stored) return;
+    SetStatus("Displaying messages...");
+    OnUiThread([this] { RefreshMessageListing(); });
+    SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
+}
+
+// The new numbers after lastFetched, within the group's range and, when
+// the limit applies, only the newest limit of them.
+void cTask_FetchHeaders::ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit)
+{
+    const int64_t high = Connection->MessageHigh;
+    int64_t first = std::max<int64_t>(int64_t(lastFetched) + 1, MessageLow);
+    if (limitExists && high - first + 1 > limit) first = high - limit + 1;
+    // An empty range stays empty: First never passes high + 1.
+    First = int32_t(std::min<int64_t>(first, std::min<int64_t>(high + 1, INT32_MAX)));
+    Last = int32_t(high);
+}
+
+bool cTask_FetchHeaders::StoreHeaders()
+{
+    try {
+        cStoreUse use;
+        const std::string path = GroupStorePath(ServerName, Newsgroup);
+        if (!GetMailboxForFile(path, use.Store)) {
+            ReportError("Couldn't obtain table for file! (" + path + ")");
+            return false;
+        }
+        if (!StoreRecords(*use.Store)) return false;
+        // Only once every record is in the store: a run that stops before
+        // fetches the same range again.
+        const auto settings = OpenServerSettings(ServerName);
+        if (!settings->SetLastFetchedHeader(Newsgroup, Last)) {
+            ReportFailure("cTask_FetchHeaders.StoreHeaders", settings->LastError());
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReportFailure("cTask_FetchHeaders.StoreHeaders", e.what());
+        return false;
+    }
+}
+
+bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
+{
+    // The numbers already stored: those of a run that was killed after it
+    // appended records but before it wrote "LastFetchedHeader".
+    std::vector<int32_t> held;
+    if (!store.GetArticleNumbers(held, true)) {
+        ReportFailure("cTask_FetchHeaders.StoreHeaders",
+                      "The index file of " + store.FileName() + " is damaged");
+        return false;
+    }
+    cArticleNumberSet numbers(First, Last);
+    for (int32_t n : held) numbers.Insert(n);
+    held = {};
+
+    const std::string identity = OwnIdentity(ServerName);
+    std::vector<cMessageRef> pool;
+    std::vector<cMessage*> batch;
+    batch.reserve(StoreBatchSize);
+    for (const cXOverBlock& record : Records) {
+        if (!numbers.Insert(record.Number)) continue;
+        if (pool.size() < StoreBatchSize) pool.push_back(cMessageRef::Adopt(NewMessage(false)));
+        cMessage* msg = pool[batch.size()].get();
+        msg->ServerName = ServerName;
+        MessageFromOverview(record, identity, *msg);
+        batch.push_back(msg);
+        if (batch.size() == StoreBatchSize && !StoreBatch(store, batch)) return false;
+    }
+    return StoreBatch(store, batch);
+}
+
+bool cTask_FetchHeaders::StoreBatch(cMailbox& store, std::vector<cMessage*>& batch)
+{
+    if (batch.empty()) return true;
+    if (!store.AddMessages(batch)) {
+        ReportFailure("cTask_FetchHeaders.StoreHeaders",
+                      "The headers could not be added to " + store.FileName());
+        return false;
+    }
+    batch.clear();
+    return true;
+}
+
+bool cTask_FetchHeaders::RefreshMessageListing()
+{
+    try {
+        cMainWindowListener* window = MainWindowListener();
+        const bool onScreen = window && window->SelectedServer() == ServerName &&
+                              window->SelectedGroup() == Newsgroup;
+        if (onScreen)
+            window->RebuildMessageList(MessageLow);
+        else if (window && ProgressMaximum > 0)
+            window->MarkGroupHasNews(ServerName, Newsgroup);
+        return true;
+    } catch (const std::exception& e) {
+        ReportFailure("cTask_FetchHeaders.RefreshMessageListing", e.what());
+        return false;
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// cTask_FetchHeaders: brings a subscribed group up to date. It selects the
+// group, works out the new article numbers since "LastFetchedHeader" within
+// the download limit, fetches their overview records with one XOVER, stores
+// them as message records in the group's store (on the user-interface
+// thread), writes the new "LastFetchedHeader", and refreshes the main
+// window's list or marks the group as having news.
+//
+// A run killed at any moment leaves a store that opens: records go in
+// batches, an append cut short is cut off by the next run, and records
+// whose article number the store already holds are skipped, so the rerun of
+// the same range stores each article once.
+
+#include "model/unitArticle.h"
+#include "tasks/unitTask.h"
+
+#include <cstdint>
+#include <vector>
+
+class cMailbox;
+
+class cTask_FetchHeaders : public cTask {
+public:
+    // Records appended to the store in one write.
+    static constexpr size_t StoreBatchSize = 4096;
+
+    // Set by entering the group (as opposed to the user's command).
+    void SetAutomatic(bool automatic) { Automatic = automatic; }
+    void AttachEvents() override;
+    bool BeginOperations() override;
+    std::string GetDescription() const override { return "Fetch headers"; }
+
+    // The range of the last run (for the tests and the CLI).
+    int32_t FirstAsked() const { return First; }
+    int32_t LastAsked() const { return Last; }
+
+protected:
+    void ShowProgress(int64_t value) override;
+    // Both run on the user-interface thread; false after a reported failure.
+    bool StoreHeaders();
+    bool RefreshMessageListing();
+
+private:
+    void FetchHeaders();
+    void ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit);
+    bool StoreRecords(cMailbox& store);
+    bool StoreBatch(cMailbox& store, std::vector<cMessage*>& batch);
+
+    int32_t First = 0;
+    int32_t Last = 0;
+    int32_t MessageLow = 0;
+    int32_t ProgressMaximum = 0;
+    cXOverBlocks Records;
+    bool Automatic = false;
+};
