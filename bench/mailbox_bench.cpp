@@ -43,7 +43,7 @@ struct cBenchStore {
         SetAppPaths(Dir.string());
         Index = (Dir / "alt.binaries.bench.mdx").string();
     }
-    ~cBenchStore() { fs::remove_all(Dir); }
+    ~cBenchStore() { if (!std::getenv("TIDORA_BENCH_KEEP")) fs::remove_all(Dir); }
 };
 
 cBenchStore& Bench()

@@ -29,7 +29,7 @@ class cFuzzTransport : public cSocketTransport {
 public:
     cFuzzTransport(std::string bytes, uint32_t seed) : Bytes(std::move(bytes)), State(seed | 1) {}
 
-    bool WaitForData(int) override { return true; }
+    void WaitForData(int) override {}
     std::ptrdiff_t Read(char* buffer, std::size_t max) override
     {
         if (Pos >= Bytes.size()) return PeerClosed;

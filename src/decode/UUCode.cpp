@@ -49,6 +49,24 @@ void DecodeGroups(std::string_view data, size_t n, char* out)
     }
 }
 
+// One data line of n bytes (1 to 45): length character, groups, CR LF. The
+// last group of 1 or 2 bytes is completed with zero bits.
+char* EncodeLine(const uint8_t* p, size_t n, char* o)
+{
+    *o++ = ValueChar(static_cast<uint32_t>(n));
+    for (size_t g = 0; g < n; g += 3, o += 4) {
+        const uint32_t v = uint32_t(p[g]) << 16 | (g + 1 < n ? uint32_t(p[g + 1]) << 8 : 0) |
+                           (g + 2 < n ? p[g + 2] : 0);
+        o[0] = ValueChar(v >> 18);
+        o[1] = ValueChar((v >> 12) & 63);
+        o[2] = ValueChar((v >> 6) & 63);
+        o[3] = ValueChar(v & 63);
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+    return o;
+}
+
 // Stream size from the current position, or -1 when it cannot seek.
 int64_t RemainingSize(std::istream& s)
 {
@@ -58,6 +76,14 @@ int64_t RemainingSize(std::istream& s)
     const auto end = s.tellg();
     s.seekg(start);
     return end < 0 ? -1 : static_cast<int64_t>(end - start);
+}
+
+// A read block no bigger than a known small source needs (a whole number
+// of `unit`s, at least one).
+size_t BlockFor(int64_t size, size_t largest, size_t unit)
+{
+    if (size < 0 || static_cast<uint64_t>(size) >= largest) return largest;
+    return (static_cast<size_t>(size) / unit + 1) * unit;
 }
 
 int Percent(uint64_t position, int64_t size)
@@ -143,34 +169,27 @@ void TUUCode::EncodeStream(std::istream& source, std::ostream& dest, const std::
                            bool readOnly)
 {
     const int64_t size = RemainingSize(source);
-    std::unique_ptr<char[]> block(new char[EncodeBlock]);
-    source.read(block.get(), EncodeBlock);
+    const size_t blockSize = BlockFor(size, EncodeBlock, BytesPerLine);
+    std::unique_ptr<char[]> block(new char[blockSize]);
+    source.read(block.get(), static_cast<std::streamsize>(blockSize));
     size_t got = static_cast<size_t>(source.gcount());
     if (got == 0) throw EUUError("Empty source stream");
 
-    std::string text = "begin " + std::string(readOnly ? "444 " : "644 ") + fileName + "\r\n";
+    const std::string begin = "begin " + std::string(readOnly ? "444 " : "644 ") + fileName + "\r\n";
+    dest.write(begin.data(), static_cast<std::streamsize>(begin.size()));
+    std::unique_ptr<char[]> text(new char[blockSize / BytesPerLine * 63 + 63]);
     uint64_t position = 0;
     for (;;) {
-        text.reserve(text.size() + got / BytesPerLine * 63 + 70);
+        char* o = text.get();
         for (size_t at = 0; at < got; at += BytesPerLine) {
             const size_t n = std::min(BytesPerLine, got - at);
-            const auto* p = reinterpret_cast<const uint8_t*>(block.get() + at);
-            text += ValueChar(static_cast<uint32_t>(n));
-            for (size_t g = 0; g < n; g += 3) {
-                const uint32_t v = uint32_t(p[g]) << 16 | (g + 1 < n ? uint32_t(p[g + 1]) << 8 : 0) |
-                                   (g + 2 < n ? p[g + 2] : 0);
-                const char q[4] = {ValueChar(v >> 18), ValueChar((v >> 12) & 63),
-                                   ValueChar((v >> 6) & 63), ValueChar(v & 63)};
-                text.append(q, 4);
-            }
+            o = EncodeLine(reinterpret_cast<const uint8_t*>(block.get() + at), n, o);
             position += n;
             if (OnEncode) OnEncode(*this, Percent(position, size));
-            text += "\r\n";
         }
-        dest.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-        if (got < EncodeBlock) break;  // a short read is the end of the source
-        source.read(block.get(), EncodeBlock);
+        dest.write(text.get(), o - text.get());
+        if (got < blockSize) break;  // a short read is the end of the source
+        source.read(block.get(), static_cast<std::streamsize>(blockSize));
         got = static_cast<size_t>(source.gcount());
         if (got == 0) break;
     }
@@ -182,14 +201,15 @@ void TUUCode::EncodeStream(std::istream& source, std::ostream& dest, const std::
 std::string TUUCode::DecodeStream(std::istream& source, std::ostream& dest)
 {
     const int64_t size = RemainingSize(source);
+    const size_t blockSize = BlockFor(size, ReadBlock, 1);
     cUUDecoder decoder;
-    std::unique_ptr<char[]> block(new char[ReadBlock]);
+    std::unique_ptr<char[]> block(new char[blockSize]);
     std::string out;
     auto onLine = [this, size](uint64_t at) { OnDecode(*this, Percent(at, size)); };
     const std::function<void(uint64_t)> notify = OnDecode ? std::function<void(uint64_t)>(onLine) : nullptr;
     uint64_t position = 0;
     for (bool first = true;; first = false) {
-        source.read(block.get(), ReadBlock);
+        source.read(block.get(), static_cast<std::streamsize>(blockSize));
         const size_t got = static_cast<size_t>(source.gcount());
         if (got == 0) {
             if (first) throw EUUError("Empty source stream");

@@ -99,9 +99,12 @@ void DecodeQuotedPrintableLines(cStringList& lines)
 
 bool IsAscii(const cStringList& lines)
 {
-    for (const auto& line : lines)
-        for (char c : line)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // One OR over each line, no branch per byte: the loop vectorises.
+    for (const auto& line : lines) {
+        unsigned char bits = 0;
+        for (char c : line) bits |= static_cast<unsigned char>(c);
+        if (bits & 0x80) return false;
+    }
     return true;
 }
 

@@ -131,12 +131,13 @@ bool TLiteSocket::ReadResponse(bool ParseCode, bool Append)
 {
     const size_t before = Append ? FReceivedData.size() : 0;
     if (!ReadChunk(Append)) return false;
+    FStatusParsed = false;
     if (ParseCode) {
         if (!WaitForStatusLine(before)) return false;
         ParseStatusLine();
+        FStatusParsed = true;
     } else {
         FResponseCode.clear();
-        FResponseText = FReceivedData;
     }
     if (FLoggingEnabled && OnReadFromSocket) OnReadFromSocket(*this, FReceivedData);
     return true;

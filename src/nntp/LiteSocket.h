@@ -81,7 +81,11 @@ public:
 
     const std::string& ReceivedData() const { return FReceivedData; }
     const std::string& ResponseCode() const { return FResponseCode; }
-    const std::string& ResponseText() const { return FResponseText; }
+    // After a read that parsed no status line, the whole received data.
+    const std::string& ResponseText() const
+    {
+        return FStatusParsed ? FResponseText : FReceivedData;
+    }
     bool LoggingEnabled() const { return FLoggingEnabled; }
 
 protected:
@@ -111,6 +115,7 @@ private:
     std::string FResponseCode;
     std::string FResponseText;
     std::size_t FStatusLineEnd = 0;
+    bool FStatusParsed = false;
     bool FConnected = false;
     bool FLoggingEnabled = true;
     bool PeerGone = false;

@@ -20,12 +20,12 @@ public:
     static constexpr std::ptrdiff_t NothingYet = -1;
 
     virtual ~cSocketTransport() = default;
-    // True when a Read would not block: data, the peer's close, or an error
-    // waits. Waits at most ms milliseconds.
-    virtual bool WaitForData(int ms) = 0;
-    // At most max bytes; PeerClosed when the peer ended the connection;
-    // NothingYet when what arrived was not data (a partial TLS record).
-    // Failures other than the peer's close throw cSocketError.
+    // Returns once data, the peer's close or an error waits, or after ms
+    // milliseconds.
+    virtual void WaitForData(int ms) = 0;
+    // Never blocks. At most max bytes; PeerClosed when the peer ended the
+    // connection; NothingYet when no data waits (or only part of a TLS
+    // record). Failures other than the peer's close throw cSocketError.
     virtual std::ptrdiff_t Read(char* buffer, std::size_t max) = 0;
     // Writes every byte unless the peer stops taking them for
     // WriteCompletionMs or the connection broke; returns how many went out.

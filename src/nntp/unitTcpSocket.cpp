@@ -80,9 +80,9 @@ cTcpTransport::~cTcpTransport()
     close(Fd);
 }
 
-bool cTcpTransport::WaitForData(int ms)
+void cTcpTransport::WaitForData(int ms)
 {
-    return PollSocket(Fd, POLLIN, ms) != 0;
+    PollSocket(Fd, POLLIN, ms);
 }
 
 std::ptrdiff_t cTcpTransport::Read(char* buffer, std::size_t max)

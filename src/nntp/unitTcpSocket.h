@@ -20,7 +20,7 @@ public:
     cTcpTransport(const cTcpTransport&) = delete;
     cTcpTransport& operator=(const cTcpTransport&) = delete;
 
-    bool WaitForData(int ms) override;
+    void WaitForData(int ms) override;
     std::ptrdiff_t Read(char* buffer, std::size_t max) override;
     std::size_t Write(std::string_view data) override;
     void Shutdown() override;

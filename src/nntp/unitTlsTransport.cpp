@@ -63,7 +63,7 @@ public:
     cTlsTransport(const cTlsTransport&) = delete;
     cTlsTransport& operator=(const cTlsTransport&) = delete;
 
-    bool WaitForData(int ms) override;
+    void WaitForData(int ms) override;
     std::ptrdiff_t Read(char* buffer, std::size_t max) override;
     std::size_t Write(std::string_view data) override;
     void Shutdown() override { shutdown(Fd, SHUT_RDWR); }
@@ -89,10 +89,9 @@ cTlsTransport::~cTlsTransport()
     close(Fd);
 }
 
-bool cTlsTransport::WaitForData(int ms)
+void cTlsTransport::WaitForData(int ms)
 {
-    if (SSL_pending(Ssl) > 0) return true;
-    return PollSocket(Fd, ReadWaitsFor, ms) != 0;
+    if (SSL_pending(Ssl) == 0) PollSocket(Fd, ReadWaitsFor, ms);
 }
 
 std::ptrdiff_t cTlsTransport::Read(char* buffer, std::size_t max)

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const IndexExtension = ".mdx";
+const std::string IndexExtension = ".mdx";
 const char* const LocalFolders[] = {"Draft", "Unsent", "Sent"};
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -48,7 +48,7 @@ bool EndsWith(const std::string& text, const std::string& tail)
 std::string GroupNameFromStorePath(const std::string& path)
 {
     std::string name = path.substr(path.rfind(PathDelim) + 1);
-    if (EndsWith(name, IndexExtension)) name.resize(name.size() - 4);
+    if (EndsWith(name, IndexExtension)) name.resize(name.size() - IndexExtension.size());
     return name;
 }
 
@@ -72,6 +72,12 @@ std::string CaptionOf(const cFolderNode& node, const cAbbreviations* patterns)
     case fkNewsgroup: return patterns ? AbbreviateGroupName(node.Info.Name, *patterns) : node.Info.Name;
     }
     return {};
+}
+
+void VisitSubtree(cFolderNode& node, const std::function<void(cFolderNode&)>& visit)
+{
+    visit(node);
+    for (auto& child : node.Children) VisitSubtree(*child, visit);
 }
 
 void AddAccount(cFolderTree& tree, cFolderNode* root, const std::string& account)
@@ -141,7 +147,7 @@ cStringList ListGroups(const std::string& account)
         const std::string file = it->path().filename().string();
         // A bare ".mdx" would be a group without a name, which nothing can
         // tell apart from the account itself.
-        if (file.size() > 4 && EndsWith(file, IndexExtension) && it->is_regular_file(ignored))
+        if (file.size() > IndexExtension.size() && EndsWith(file, IndexExtension) && it->is_regular_file(ignored))
             names.push_back(GroupNameFromStorePath(file));
     }
     SortIgnoringCase(names);
@@ -211,14 +217,6 @@ cFolderNode* cFolderTree::FindFolderNode(const std::string& path) const
         if (!found && node.Info.Path == path) found = &node;
     });
     return found;
-}
-
-namespace {
-void VisitSubtree(cFolderNode& node, const std::function<void(cFolderNode&)>& visit)
-{
-    visit(node);
-    for (auto& child : node.Children) VisitSubtree(*child, visit);
-}
 }
 
 void cFolderTree::ForEachNode(const std::function<void(cFolderNode&)>& visit) const

@@ -101,11 +101,11 @@ bool cMailbox::LoadFileLocked(const std::string& path, std::string& error)
         error = "The store is already open on \"" + FileName_ + "\"";
         return false;
     }
-    IndexFd = OpenLockedForWriting(path, false, error);
-    if (IndexFd >= 0) BodyFd = OpenLockedForWriting(BodyFileName(path), false, error);
-    if (BodyFd >= 0) IndexSize = OpenFileSize(IndexFd, IndexFile, error);
-    if (IndexSize >= 0) BodySize = OpenFileSize(BodyFd, BodyFile, error);
-    if (BodyFd < 0 || IndexSize < 0 || BodySize < 0) {
+    const bool opened = (IndexFd = OpenLockedForWriting(path, false, error)) >= 0 &&
+                        (BodyFd = OpenLockedForWriting(BodyFileName(path), false, error)) >= 0 &&
+                        (IndexSize = OpenFileSize(IndexFd, IndexFile, error)) >= 0 &&
+                        (BodySize = OpenFileSize(BodyFd, BodyFile, error)) >= 0;
+    if (!opened) {
         CloseFiles();
         return false;
     }
@@ -134,7 +134,8 @@ bool cMailbox::AddLocked(cMessage* msg, std::string& error)
     msg->BodyOffset = static_cast<int32_t>(std::min(bodySize, MaxStoreFileSize));
     ComputeStoredLengths(*msg);
     const std::string record = EncodeIndexRecord(*msg);
-    const std::string block = msg->HasBody == 1 ? EncodeBodyBlock(*msg) : std::string();
+    std::string block;
+    if (msg->HasBody == 1) AppendBodyBlock(block, *msg);
 
     bool ok = true;
     if (indexSize + static_cast<int64_t>(record.size()) > MaxStoreFileSize ||

@@ -48,9 +48,7 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
     return Reported("cMailbox.AddMessage", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = "The store is not open", false;
-        const int64_t indexSize = OpenFileSize(IndexFd, IndexFile, error);
-        const int64_t bodySize = indexSize < 0 ? -1 : OpenFileSize(BodyFd, BodyFile, error);
-        if (bodySize < 0) return false;
+        const int64_t indexSize = IndexSize, bodySize = BodySize;
         std::string records, blocks;
         std::vector<int32_t> indexOffsets, bodyOffsets;
         for (cMessage* msg : msgs) {
@@ -68,8 +66,8 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
             const int32_t oldBody = msg->BodyOffset;
             msg->BodyOffset = bodyOffsets.back();
             ComputeStoredLengths(*msg);
-            records += EncodeIndexRecord(*msg);
-            if (msg->HasBody == 1) blocks += EncodeBodyBlock(*msg);
+            AppendIndexRecord(records, *msg);
+            if (msg->HasBody == 1) AppendBodyBlock(blocks, *msg);
             msg->BodyOffset = oldBody;
         }
         if (indexOffsets.size() < msgs.size() ||
@@ -85,6 +83,8 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
             TruncateTo(IndexFd, indexSize);
             return false;
         }
+        IndexSize += static_cast<int64_t>(records.size());
+        BodySize += static_cast<int64_t>(blocks.size());
         for (size_t i = 0; i < msgs.size(); ++i) {
             msgs[i]->IndexOffset = indexOffsets[i];
             msgs[i]->BodyOffset = bodyOffsets[i];
@@ -98,8 +98,7 @@ bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncomple
     return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = "The store is not open", false;
-        const int64_t size = OpenFileSize(IndexFd, IndexFile, error);
-        if (size < 0) return false;
+        const int64_t size = IndexSize;
         cIndexScanner scanner(IndexFd, size);
         cIndexScanner::cRecord record;
         int64_t end = 0;  // of the last whole record
@@ -111,6 +110,7 @@ bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncomple
                 if (!cutIncompleteTail || !IsIncompleteTail(IndexFd, end, size, error))
                     return false;
                 TruncateTo(IndexFd, end);
+                IndexSize = end;
                 return true;
             case cIndexScanner::Step::Record:
                 break;

@@ -2,7 +2,10 @@
 
 #include <bit>
 #include <cstring>
+#include <climits>
+#include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 static_assert(std::numeric_limits<double>::is_iec559, "the Date field is an IEEE double");
 
@@ -25,26 +28,29 @@ uint64_t ReadLE64(const char* p)
     return v;
 }
 
-std::string StringBlock(const cMessage& msg)
+// The eleven texts joined by 0x01, appended to out.
+void AppendStringBlock(std::string& out, const cMessage& msg)
 {
     const std::string* texts[11] = {&msg.Subject,   &msg.From,       &msg.FromName,
                                     &msg.FromEmail, &msg.CC,         &msg.BCC,
                                     &msg.ServerName, &msg.Newsgroups, &msg.MessageID,
                                     &msg.References, &msg.ThreadPath};
-    size_t size = 10;
-    for (const auto* t : texts) size += t->size();
-    std::string block;
-    block.reserve(size);
     for (int i = 0; i < 11; ++i) {
-        if (i > 0) block += FieldSeparator;
-        for (char c : *texts[i]) block += (c == '\0' || c == FieldSeparator) ? ' ' : c;
+        if (i > 0) out += FieldSeparator;
+        const size_t start = out.size();
+        out += *texts[i];
+        for (size_t j = start; j < out.size(); ++j)
+            if (out[j] == '\0' || out[j] == FieldSeparator) out[j] = ' ';
     }
-    return block;
 }
 
 void AppendListIf(std::string& out, int32_t storedLength, const cStringList* list)
 {
-    if (storedLength > 0 && list) out += ListText(*list);
+    if (storedLength <= 0 || !list) return;
+    for (const auto& line : *list) {
+        out += line;
+        out += "\r\n";
+    }
 }
 
 int64_t SectionSpan(int32_t storedLength) { return storedLength > 0 ? storedLength + 2 : 0; }
@@ -81,11 +87,11 @@ void ComputeStoredLengths(cMessage& msg)
     msg.AttachmentsLen = StoredLength(msg.Attachments.get());
 }
 
-std::string EncodeIndexRecord(const cMessage& msg)
+void AppendIndexRecord(std::string& out, const cMessage& msg)
 {
-    const std::string block = StringBlock(msg);
-    std::string record(RecordMinSize + block.size(), '\0');
-    char* p = record.data();
+    const size_t start = out.size();
+    out.resize(start + RecordFixedSize);
+    char* p = out.data() + start;
     p[0] = 0;
     PutLE32(p + 1, msg.HeadersLen);
     PutLE32(p + 5, msg.AttachmentsLen);
@@ -101,16 +107,22 @@ std::string EncodeIndexRecord(const cMessage& msg)
     p[43] = static_cast<char>(msg.HasAttachments);
     p[44] = static_cast<char>(msg.HasBody);
     p[45] = static_cast<char>(msg.IsHTML);
-    PutLE32(p + 46, static_cast<int32_t>(block.size()));
-    std::memcpy(p + RecordFixedSize, block.data(), block.size());
-    p[RecordFixedSize + block.size()] = '\r';
-    p[RecordFixedSize + block.size() + 1] = '\n';
+    AppendStringBlock(out, msg);
+    const size_t blockLength = out.size() - start - RecordFixedSize;
+    if (blockLength > static_cast<size_t>(INT32_MAX)) throw std::length_error("The article's texts are too long");
+    PutLE32(out.data() + start + RecordBlockLengthOffset, static_cast<int32_t>(blockLength));
+    out += "\r\n";
+}
+
+std::string EncodeIndexRecord(const cMessage& msg)
+{
+    std::string record;
+    AppendIndexRecord(record, msg);
     return record;
 }
 
-std::string EncodeBodyBlock(const cMessage& msg)
+void AppendBodyBlock(std::string& out, const cMessage& msg)
 {
-    std::string out;
     AppendListIf(out, msg.HeadersLen, msg.Headers.get());
     out += "\r\n";
     AppendListIf(out, msg.BodyLen, msg.Body.get());
@@ -119,7 +131,6 @@ std::string EncodeBodyBlock(const cMessage& msg)
     out += "\r\n";
     AppendListIf(out, msg.AttachmentsLen, msg.Attachments.get());
     out += BodyBlockEnd;
-    return out;
 }
 
 void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg)

@@ -29,10 +29,12 @@ inline constexpr std::string_view BodyBlockEnd = "???@MW_SEPARATOR???\r\n";
 // whose lists are present); other records keep theirs.
 void ComputeStoredLengths(cMessage& msg);
 
-// The whole index record, erased flag 0. Bytes 0x00 and 0x01 inside the
-// texts are written as spaces: either would cut the block into wrong fields.
+// The whole index record, erased flag 0, appended to out. Bytes 0x00 and
+// 0x01 inside the texts are written as spaces: either would cut the block
+// into wrong fields.
+void AppendIndexRecord(std::string& out, const cMessage& msg);
 std::string EncodeIndexRecord(const cMessage& msg);
-std::string EncodeBodyBlock(const cMessage& msg);
+void AppendBodyBlock(std::string& out, const cMessage& msg);
 
 int32_t ReadLE32(const char* p);
 // Fills the fixed fields and the texts of msg from a whole record whose

@@ -108,7 +108,9 @@ bool cTask::TakeRegisteredConnection()
     auto guard = registry.Lock();
     int index = -1;
     if (!registry.IndexOfKey(ServerName, index)) return false;
-    ++registry[index].Uses;
+    // A use handed over by the task before is this task's already.
+    if (!InheritsConnectionUse) ++registry[index].Uses;
+    InheritsConnectionUse = false;
     Connection = registry[index].Holder;
     return true;
 }
@@ -166,44 +168,43 @@ bool cTask::ReadServerSettings(const std::string& serverName)
 void cTask::Terminate()
 {
     Terminated = true;
-    try {
-        if (Connection) ReturnConnection();
-    } catch (const std::exception& e) {
-        const std::string text = FailureReport("cTask.Terminate", e.what());
-        OnUiThread([&] {
-            Platform().ShowMessage(text, ProgramName, MsgIcon::Information, MsgButtons::OK);
-        });
-    }
-    EndInQueue();
+    DetachEvents();
+    if (!ErrorFlag) SetState(tsFinished);
+    // One hand-over: the choice of who keeps the connection and the start of
+    // the next task cannot be split by a stop request in between.
+    OnUiThread([&] {
+        try {
+            if (Connection) ReturnConnection();
+        } catch (const std::exception& e) {
+            Platform().ShowMessage(FailureReport("cTask.Terminate", e.what()), ProgramName,
+                                   MsgIcon::Information, MsgButtons::OK);
+        }
+        Connection.reset();
+        if (auto queue = Queue()) queue->RunNextTask();
+    });
 }
 
-// The main window keeps the connection while it shows this server's
-// folders; otherwise the task's use of it goes.
+// User-interface thread. The next task of the queue takes the use over when
+// it works on the same server; otherwise the main window keeps it while it
+// shows this server's folders; otherwise it goes.
 void cTask::ReturnConnection()
 {
-    std::string selected;
-    OnUiThread([&] {
-        if (auto* window = MainWindowListener()) selected = window->SelectedServer();
-    });
-    DetachEvents();
     auto& registry = ConnectionRegistry();
     auto guard = registry.Lock();
     int index = -1, held = -1;
-    if (registry.IndexOfKey(ServerName, index) && registry[index].Holder == Connection) {
-        if (selected != ServerName || registry.IndexOfKeyAndTag(ServerName, MainFormTag, held))
-            registry.ReleaseItem(index);
-        else
-            registry[index].Tag = MainFormTag;
+    if (!registry.IndexOfKey(ServerName, index) || registry[index].Holder != Connection) return;
+    const auto queue = Queue();
+    const auto next = queue && !ErrorFlag ? queue->NextTask() : nullptr;
+    if (next && next->ServerName == ServerName) {
+        next->InheritsConnectionUse = true;
+        return;
     }
-    Connection.reset();
-}
-
-void cTask::EndInQueue()
-{
-    if (!ErrorFlag) SetState(tsFinished);
-    OnUiThread([&] {
-        if (auto queue = Queue()) queue->RunNextTask();
-    });
+    const auto* window = MainWindowListener();
+    const std::string selected = window ? window->SelectedServer() : std::string();
+    if (selected != ServerName || registry.IndexOfKeyAndTag(ServerName, MainFormTag, held))
+        registry.ReleaseItem(index);
+    else
+        registry[index].Tag = MainFormTag;
 }
 
 // ---- Reports to the windows

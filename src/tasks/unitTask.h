@@ -107,13 +107,16 @@ private:
     void DropConnection();
     void DetachEvents();
     void ReturnConnection();
-    void EndInQueue();
 
     std::weak_ptr<cTaskQueue> FQueue;
     int Row = -1;
     std::string StatusText;
     std::string ErrorText;
     bool Terminated = false;
+    // Set (on the user-interface thread, before this task starts) when the
+    // task before it on the same server left its use of the connection to
+    // this one.
+    bool InheritsConnectionUse = false;
     bool ProgressPending = false;
     int64_t PendingValue = 0;
     std::chrono::steady_clock::time_point LastHandOver{};

@@ -70,6 +70,12 @@ void cTaskQueue::AddErrorReport(const std::string& report)
 
 void cTaskQueue::RequestStop() { Stop = true; }
 
+std::shared_ptr<cTask> cTaskQueue::NextTask() const
+{
+    if (Error || Stop || Current < 0 || Current + 1 >= int(Rows_.size())) return nullptr;
+    return Rows_[size_t(Current + 1)].Owner;
+}
+
 // Called when the first task was queued and whenever a task has ended.
 void cTaskQueue::RunNextTask()
 {

@@ -73,6 +73,9 @@ public:
     // "&Stop after this task": the running task goes on, the queue stops
     // when it ends.
     void RequestStop();
+    // The task that will run when the current one ends: none after an
+    // error, a stop request or the last row.
+    std::shared_ptr<cTask> NextTask() const;
     // Starts the next task, or ends the queue (see the .cpp).
     void RunNextTask();
     // The window may close only while no task is current.

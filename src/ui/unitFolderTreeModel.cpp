@@ -32,15 +32,12 @@ QIcon FolderIcon(eFolderKind kind)
 
 }
 
-cFolderTreeModel::cFolderTreeModel(cFolderTree& tree, QObject* parent)
-    : QAbstractItemModel(parent), Tree(tree)
-{
-}
+cFolderTreeModel::cFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void cFolderTreeModel::Rebuild()
 {
     beginResetModel();
-    BuildFolderTree(Tree);
+    BuildFolderTree(Tree_);
     endResetModel();
 }
 
@@ -58,7 +55,7 @@ const std::vector<std::unique_ptr<cFolderNode>>& cFolderTreeModel::ChildrenOf(
     const QModelIndex& parent) const
 {
     const cFolderNode* node = NodeOf(parent);
-    return node ? node->Children : Tree.TopLevel();
+    return node ? node->Children : Tree_.TopLevel();
 }
 
 QModelIndex cFolderTreeModel::index(int row, int column, const QModelIndex& parent) const

@@ -1,7 +1,8 @@
 #pragma once
 // The folder tree as the view sees it: a thin item model over the core
 // cFolderTree, one column " Name", each node's caption, an icon by kind and
-// bold text while the folder has unread articles.
+// bold text while the folder has unread articles. The model owns the tree,
+// so the tree lives exactly as long as anything that can ask about it.
 
 #include "store/unitInterfaceUtils.h"
 
@@ -10,7 +11,10 @@
 class cFolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    explicit cFolderTreeModel(cFolderTree& tree, QObject* parent = nullptr);
+    explicit cFolderTreeModel(QObject* parent = nullptr);
+
+    cFolderTree& Tree() { return Tree_; }
+    const cFolderTree& Tree() const { return Tree_; }
 
     // Builds the tree from the data directory anew, as one reset.
     void Rebuild();
@@ -30,5 +34,5 @@ public:
 private:
     const std::vector<std::unique_ptr<cFolderNode>>& ChildrenOf(const QModelIndex& parent) const;
 
-    cFolderTree& Tree;
+    cFolderTree Tree_;
 };

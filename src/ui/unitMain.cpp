@@ -55,7 +55,7 @@ void TfrmMain::CreateControls()
 
 QTreeView* TfrmMain::CreateFolderList()
 {
-    FoldersModel = new cFolderTreeModel(Folders, this);
+    FoldersModel = new cFolderTreeModel(this);
     lstFolders = new QTreeView;
     lstFolders->setObjectName(QStringLiteral("lstFolders"));
     lstFolders->setModel(FoldersModel);
@@ -88,7 +88,7 @@ QWidget* TfrmMain::CreateMessagePanel()
 void TfrmMain::BuildFolderTree()
 {
     FoldersModel->Rebuild();
-    for (const auto& node : Folders.TopLevel()) ExpandAsBuilt(*node);
+    for (const auto& node : FoldersModel->Tree().TopLevel()) ExpandAsBuilt(*node);
     lstFolders->setCurrentIndex(FoldersModel->index(0, 0));
 }
 
@@ -98,8 +98,6 @@ void TfrmMain::ExpandAsBuilt(const cFolderNode& node)
     lstFolders->expand(FoldersModel->IndexOf(&node));
     for (const auto& child : node.Children) ExpandAsBuilt(*child);
 }
-
-cFolderNode* TfrmMain::CurrentFolder() const { return FoldersModel->NodeOf(lstFolders->currentIndex()); }
 
 void TfrmMain::lstFoldersChangeNode(const QModelIndex& current)
 {
@@ -120,7 +118,7 @@ void TfrmMain::lstFoldersCollapsed(const QModelIndex& index)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    SaveUnreadStats(Folders);
+    SaveUnreadStats(FoldersModel->Tree());
     event->accept();
     if (AppWindow) AppWindow->MainWindowClosed();
 }

@@ -4,14 +4,12 @@
 // writes "stats.txt" and closes the hidden application window, which ends
 // the program.
 
-#include "store/unitInterfaceUtils.h"
-
 #include <QMainWindow>
 
-class QSplitter;
 class QTextBrowser;
 class QTreeView;
 class TfrmTidora120IDWnd;
+struct cFolderNode;
 class cFolderTreeModel;
 
 class TfrmMain : public QMainWindow {
@@ -20,10 +18,6 @@ public:
     // Frees itself once closed.
     explicit TfrmMain(TfrmTidora120IDWnd* appWindow);
     ~TfrmMain() override;
-
-    const cFolderTree& FolderTree() const { return Folders; }
-    // The focused node of the folder tree, or null.
-    cFolderNode* CurrentFolder() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -40,7 +34,6 @@ private:
     void ExpandAsBuilt(const cFolderNode& node);
 
     TfrmTidora120IDWnd* AppWindow;
-    cFolderTree Folders;
     cFolderTreeModel* FoldersModel = nullptr;
     QTreeView* lstFolders = nullptr;
     QTreeView* lstMsgs = nullptr;

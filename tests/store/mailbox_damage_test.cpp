@@ -189,7 +189,9 @@ TEST_F(MailboxDamage, TruncatedBodyFileIsReported)
     OpenNewStore();
     cMessageRef msg = BodyRecord("body", 1);
     ASSERT_TRUE(Store->AddMessage(msg.get()));
+    Store.reset();
     fs::resize_file(Body, 10);
+    ReopenStore();
     FreeMessageLists(msg.get());
     EXPECT_FALSE(Store->GetFullMessage(msg.get()));
     ASSERT_EQ(Reports().size(), 1u);

@@ -134,9 +134,10 @@ std::string RawRecord(const std::string& block)
 
 TEST_F(MailboxTest, StringBlockIsCutAtEachSeparatorElevenTimes)
 {
-    OpenNewStore();
+    WriteBytes(Body, "");
     WriteBytes(Index, RawRecord("only subject") + RawRecord("a\1b\1c\1d\1e\1f\1g\1h\1i\1j\1k\1extra") +
                           RawRecord(std::string("s\1f\0hidden", 10)));
+    ReopenStore();
     cMessageList list = List();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0]->Subject, "only subject");
@@ -306,7 +307,7 @@ TEST_F(MailboxTest, SoftModifyDoesNotReviveAnErasedRecord)
 }
 
 // Bytes a record takes in the index file and its block in the body file.
-int64_t RecordBytes(const cMessage& m)
+int64_t RecordBytesOf(const cMessage& m)
 {
     int64_t texts = 10;
     for (auto f : {&cMessage::Subject, &cMessage::From, &cMessage::FromName, &cMessage::FromEmail,
@@ -348,7 +349,7 @@ TEST_F(MailboxTest, CompactionKeepsLiveRecordsInOrderWithTheirBodies)
         cMessage& m = *list[i];
         EXPECT_EQ(m.Subject, subjects[i]);
         EXPECT_EQ(m.IndexOffset, indexOffset);
-        indexOffset += RecordBytes(m);
+        indexOffset += RecordBytesOf(m);
         if (!m.HasBody) continue;
         EXPECT_EQ(m.BodyOffset, bodyOffset);
         bodyOffset += BlockBytes(m);
@@ -431,7 +432,9 @@ TEST_F(MailboxTest, AppendPastTheOffsetLimitIsRefused)
     OpenNewStore();
     ASSERT_TRUE(Store->AddMessage(HeaderRecord("a", 1).get()));
     // A sparse body file close to the 32-bit limit.
+    Store.reset();
     fs::resize_file(Body, 2147483647 - 40);
+    ReopenStore();
     const auto indexSize = fs::file_size(Index);
     cMessageRef msg = BodyRecord("too far", 2);
     EXPECT_FALSE(Store->AddMessage(msg.get()));
@@ -487,6 +490,30 @@ TEST_F(MailboxTest, FailedWritesLeaveBothFilesAsTheyWere)
     ASSERT_EQ(list.size(), 1u);  // the old record is still live and whole
     ASSERT_TRUE(Store->GetFullMessage(list[0].get()));
     EXPECT_EQ(list[0]->Body->back(), "body of 1");
+}
+
+TEST_F(MailboxTest, BatchAppendAndSingleAppendsFollowEachOther)
+{
+    OpenNewStore();
+    ASSERT_TRUE(Store->AddMessage(BodyRecord("single 1", 1).get()));
+    std::vector<cMessageRef> batch = {HeaderRecord("batch 2", 2), BodyRecord("batch 3", 3)};
+    ASSERT_TRUE(Store->AddMessages({batch[0].get(), batch[1].get()}));
+    cMessageRef last = BodyRecord("single 4", 4);
+    ASSERT_TRUE(Store->AddMessage(last.get()));
+    EXPECT_EQ(static_cast<int64_t>(last->IndexOffset) + RecordBytesOf(*last),
+              static_cast<int64_t>(fs::file_size(Index)));
+
+    cMessageList list = List();
+    ASSERT_EQ(list.size(), 4u);
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->ArticleNumber, static_cast<int32_t>(i + 1));
+        if (!list[i]->HasBody) continue;
+        ASSERT_TRUE(Store->GetFullMessage(list[i].get()));
+        EXPECT_EQ(list[i]->Body->back(), "body of " + std::to_string(i + 1));
+    }
+    std::vector<int32_t> numbers;
+    ASSERT_TRUE(Store->GetArticleNumbers(numbers, false));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(MailboxTest, SecondStoreOnTheSamePairIsRefused)

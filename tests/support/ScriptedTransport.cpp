@@ -38,9 +38,8 @@ void cScriptedTransport::CheckExpectations()
     }
 }
 
-bool cScriptedTransport::WaitForData(int)
+void cScriptedTransport::WaitForData(int)
 {
-    return true;
 }
 
 std::ptrdiff_t cScriptedTransport::Read(char* buffer, std::size_t max)

@@ -21,7 +21,7 @@ class cScriptedTransport : public cSocketTransport {
 public:
     cScriptedTransport(const cNntpScript& script, std::shared_ptr<cScriptRecord> record);
 
-    bool WaitForData(int ms) override;
+    void WaitForData(int ms) override;
     std::ptrdiff_t Read(char* buffer, std::size_t max) override;
     std::size_t Write(std::string_view data) override;
     void Shutdown() override { Closed = true; }

@@ -4,6 +4,7 @@
 // window and a main window that record what the tasks tell them, and a way
 // to queue tasks and wait until their queue has ended.
 
+#include "config/unitSafeFileWrite.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -124,6 +126,14 @@ public:
     std::vector<int32_t> Rebuilds;
 };
 
+// A file of the source tree (ctest passes TIDORA_SOURCE_DIR).
+inline std::string SourceFile(const std::string& relative)
+{
+    const char* root = std::getenv("TIDORA_SOURCE_DIR");
+    EXPECT_NE(root, nullptr) << "TIDORA_SOURCE_DIR is not set";
+    return std::string(root ? root : ".") + "/" + relative;
+}
+
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -153,6 +163,12 @@ public:
     {
         WaitForTaskThreads();
         Platform.RunOnUiThread([] { DismissTaskQueue(); });
+        // Connections a test left with the main window go with the test.
+        auto& registry = ConnectionRegistry();
+        while (registry.Count() > 0) {
+            registry[0].Uses = 1;
+            registry.ReleaseItem(0);
+        }
         SetTasksWindowFactory(nullptr);
         SetMainWindowListener(nullptr);
         SetSecretKeyFile("");
@@ -192,6 +208,11 @@ public:
     cRecordingMainWindow MainWindow;
     std::vector<bool> WindowsShown;
 };
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // The live records of a store, in file order.
 inline cMessageList StoredRecords(const std::string& path)

@@ -1,0 +1,269 @@
+// Throughput of the binary codecs: uuencode (both decoders), yEnc with its
+// CRC per kernel, base64 and CRC-32, on 16 MB made in memory.
+//
+// `codec_bench --file KIND PATH` instead decodes one file the way the
+// program does and prints its MB/s (of the encoded input), for
+// codecs_vs_peers.sh to set beside the peers: KIND is uu (file to file in
+// the downloads folder), uustream (TUUCode file to file), yenc (in memory,
+// CRC checked) or base64 (file to file).
+
+#include "decode/UUCode.h"
+#include "decode/UUCode2.h"
+#include "decode/unitBase64.h"
+#include "decode/unitCrc32.h"
+#include "decode/unitYEnc.h"
+#include "model/unitAppPaths.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+constexpr size_t DataSize = 16 << 20;
+
+const std::string& RandomData()
+{
+    static const std::string data = [] {
+        std::mt19937_64 random(1);
+        std::string s(DataSize, '\0');
+        for (size_t i = 0; i < s.size(); i += 8) {
+            const uint64_t v = random();
+            std::memcpy(&s[i], &v, 8);
+        }
+        return s;
+    }();
+    return data;
+}
+
+const std::string& UUText()
+{
+    static const std::string text = [] {
+        std::istringstream in(RandomData());
+        std::ostringstream out;
+        TUUCode().EncodeStream(in, out, "bench.bin");
+        return out.str();
+    }();
+    return text;
+}
+
+// Lines of 128 characters, CR LF, the usual escapes.
+std::string YEncEncode(const std::string& data)
+{
+    std::string text = "=ybegin line=128 size=" + std::to_string(data.size()) + " name=bench.bin\r\n";
+    size_t column = 0;
+    for (unsigned char c : data) {
+        const auto e = static_cast<unsigned char>(c + 42);
+        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
+            text += '=';
+            text += static_cast<char>(e + 64);
+            column += 2;
+        } else {
+            text += static_cast<char>(e);
+            ++column;
+        }
+        if (column >= 128) {
+            text += "\r\n";
+            column = 0;
+        }
+    }
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(data.data(), data.size()));
+    return text + "\r\n=yend size=" + std::to_string(data.size()) + " crc32=" + crc + "\r\n";
+}
+
+const std::string& YEncText()
+{
+    static const std::string text = YEncEncode(RandomData());
+    return text;
+}
+
+const std::string& Base64Text()
+{
+    static const std::string text = Base64EncodeLines(RandomData());
+    return text;
+}
+
+void SetBytes(benchmark::State& state, size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_UUDecodeStream(benchmark::State& state)
+{
+    const std::string& text = UUText();
+    std::string out;
+    out.reserve(DataSize + 64);
+    for (auto _ : state) {
+        cUUDecoder decoder;
+        out.clear();
+        decoder.Feed(text, out);
+        decoder.Finish(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_UUDecodeStream)->Unit(benchmark::kMillisecond);
+
+void BM_UUDecodeSeries(benchmark::State& state)
+{
+    const std::string& text = UUText();
+    std::string out;
+    out.reserve(DataSize + 64);
+    for (auto _ : state) {
+        cUUSeriesDecoder decoder;
+        out.clear();
+        decoder.Feed(text, out);
+        decoder.Finish(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_UUDecodeSeries)->Unit(benchmark::kMillisecond);
+
+void BM_UUEncode(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::istringstream in(RandomData());
+        std::ostringstream out;
+        TUUCode().EncodeStream(in, out, "bench.bin");
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    SetBytes(state, DataSize);
+}
+BENCHMARK(BM_UUEncode)->Unit(benchmark::kMillisecond);
+
+void BM_YEncDecodeWithCrc(benchmark::State& state, tYEncKernel kernel)
+{
+    const std::string& text = YEncText();
+    std::unique_ptr<char[]> out(new char[text.size()]);
+    for (auto _ : state) {
+        cYEncDecoder decoder(kernel);
+        decoder.Feed(text, out.get());
+        if (decoder.Finish() != eYEncVerdict::Complete) state.SkipWithError("bad verdict");
+    }
+    SetBytes(state, text.size());
+}
+
+void BM_Crc32(benchmark::State& state)
+{
+    const std::string& data = RandomData();
+    for (auto _ : state) benchmark::DoNotOptimize(Crc32(data.data(), data.size()));
+    SetBytes(state, DataSize);
+}
+BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
+
+void BM_Base64Decode(benchmark::State& state)
+{
+    const std::string& text = Base64Text();
+    std::unique_ptr<char[]> out(new char[cBase64Decoder::MaxDecodedSize(text.size())]);
+    for (auto _ : state) {
+        cBase64Decoder decoder;
+        const size_t n = decoder.Feed(text, out.get());
+        benchmark::DoNotOptimize(n + decoder.Finish(out.get() + n));
+    }
+    SetBytes(state, text.size());
+}
+BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
+
+// ---- One file, for the comparison with the peers
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Decodes the file once and returns the seconds it took; the output goes to
+// a file in `scratch`, which is emptied again.
+double DecodeOnce(const std::string& kind, const std::string& path, const std::string& scratch)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(scratch + "/Downloads");
+    const auto start = std::chrono::steady_clock::now();
+    if (kind == "uu") {
+        if (UUDecodeToFolder(path).empty()) throw std::runtime_error("no begin line");
+    } else if (kind == "uustream") {
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(scratch + "/Downloads/out.bin", std::ios::binary);
+        TUUCode().DecodeStream(in, out);
+    } else if (kind == "base64") {
+        std::ifstream in(path, std::ios::binary);
+        std::ofstream out(scratch + "/Downloads/out.bin", std::ios::binary);
+        std::unique_ptr<char[]> block(new char[1 << 20]), decoded(new char[cBase64Decoder::MaxDecodedSize(1 << 20)]);
+        cBase64Decoder decoder;
+        while (in.read(block.get(), 1 << 20) || in.gcount() > 0) {
+            const size_t n = decoder.Feed(std::string_view(block.get(), static_cast<size_t>(in.gcount())), decoded.get());
+            out.write(decoded.get(), static_cast<std::streamsize>(n));
+        }
+        out.write(decoded.get(), static_cast<std::streamsize>(decoder.Finish(decoded.get())));
+    } else {
+        throw std::runtime_error("unknown kind " + kind);
+    }
+    const double seconds = Seconds(start);
+    fs::remove_all(scratch + "/Downloads");
+    return seconds;
+}
+
+// yEnc is timed in memory on both sides (the peer is a Python module that
+// takes the article as chunks in memory), CRC checked.
+double DecodeYEncInMemory(const std::string& text)
+{
+    constexpr size_t Chunk = 1 << 20;
+    std::unique_ptr<char[]> out(new char[text.size()]);
+    const auto start = std::chrono::steady_clock::now();
+    cYEncDecoder decoder;
+    size_t written = 0;
+    for (size_t at = 0; at < text.size(); at += Chunk)
+        written += decoder.Feed(std::string_view(text).substr(at, Chunk), out.get() + written);
+    if (decoder.Finish() != eYEncVerdict::Complete) throw std::runtime_error("yEnc verdict not complete");
+    return Seconds(start);
+}
+
+int RunFile(const std::string& kind, const std::string& path)
+{
+    const std::string scratch = path + ".scratch";
+    SetAppPaths(scratch);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    const std::string text = kind == "yenc" ? ReadAll(path) : std::string();
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run)
+        best = std::min(best, kind == "yenc" ? DecodeYEncInMemory(text) : DecodeOnce(kind, path, scratch));
+    std::filesystem::remove_all(scratch);
+    std::printf("%.0f\n", megabytes / best);
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--file") == 0) {
+        try {
+            return RunFile(argv[2], argv[3]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "codec_bench: %s\n", e.what());
+            return 1;
+        }
+    }
+    for (tYEncKernel kernel : YEncAvailableKernels())
+        benchmark::RegisterBenchmark((std::string("BM_YEncDecodeWithCrc/") + YEncKernelName(kernel)).c_str(),
+                                     BM_YEncDecodeWithCrc, kernel)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

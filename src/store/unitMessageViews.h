@@ -1,0 +1,116 @@
+#pragma once
+// The two views of a folder's message list, built from its store: the
+// threaded view (conversations from the References data) and the binary view
+// (one row per multi-part binary series). Built here once, without any
+// display formatting, so that the main window's list model and tidora-cli
+// show the same rows.
+//
+// The result is a cMessageTree: a compact tree whose nodes know their parent
+// and their row among their siblings, with each node's children side by
+// side in one array, so a list model answers index() and parent() at once
+// even for a million rows.
+
+#include "store/unitMailbox.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One row: its record (the row holds one reference), its parent node (-1 at
+// the top level), its row among its siblings and where its children lie.
+struct cMessageNode {
+    cMessageRef Msg;
+    int32_t Parent = -1;
+    int32_t Row = 0;
+    int32_t FirstChild = 0;  // index into the tree's child slots
+    int32_t ChildCount = 0;
+};
+
+class cMessageTree {
+public:
+    int32_t NodeCount() const { return static_cast<int32_t>(Nodes.size()); }
+    const cMessageNode& Node(int32_t node) const { return Nodes[static_cast<size_t>(node)]; }
+    int32_t TopLevelCount() const { return TopCount; }
+    // The node of the row-th child of parent (-1: the row-th top-level row).
+    int32_t Child(int32_t parent, int32_t row) const;
+    int32_t ChildCount(int32_t parent) const
+    {
+        return parent < 0 ? TopCount : Node(parent).ChildCount;
+    }
+    // 0 for a top-level row.
+    int32_t Depth(int32_t node) const;
+    // Every row in tree order: depth first, a row before its children.
+    void ForEachInTreeOrder(const std::function<void(int32_t node, int32_t depth)>& visit) const;
+    // Drops every row, releasing its record.
+    void Clear();
+
+private:
+    friend class cMessageTreeBuilder;
+    std::vector<cMessageNode> Nodes;
+    // Top-level rows first (TopCount of them), then each node's children.
+    std::vector<int32_t> Slots;
+    int32_t TopCount = 0;
+};
+
+// Adds rows one by one, each as the last child of an earlier row or at the
+// top level, and lays them out in a cMessageTree at the end.
+class cMessageTreeBuilder {
+public:
+    void Reserve(size_t rows) { Nodes.reserve(rows); }
+    // Hands the row the caller's reference; returns its node.
+    int32_t AddRow(int32_t parent, cMessageRef msg);
+    int32_t RowCount() const { return static_cast<int32_t>(Nodes.size()); }
+    // Moves the rows into tree (whose old rows go) and empties the builder.
+    void Finish(cMessageTree& tree);
+
+private:
+    std::vector<cMessageNode> Nodes;
+};
+
+struct cViewOptions {
+    // Erase the articles numbered below LowestArticleNumber (the server no
+    // longer holds them), with their attachment files.
+    bool Purge = false;
+    int32_t LowestArticleNumber = 0;
+    // Threaded view: search every level for a parent when References were
+    // cut short ("Options"/"GoTheExtraMile").
+    bool GoTheExtraMile = true;
+    // Threaded view: only conversations that hold an unread article. The
+    // caller sets it only for newsgroups, never for local folders.
+    bool OnlyThreadsWithUnread = false;
+    // Binary view: list incomplete series too, marked Incomplete.
+    bool ShowIncomplete = false;
+};
+
+// The folder node's counts after a build. Threaded: every record read and
+// not purged, shown or not, and the unread ones among them. Binary: the
+// number of series rows, and 0 unread.
+struct cViewCounts {
+    int32_t MessageCount = 0;
+    int32_t UnreadCount = 0;
+};
+
+// Reads every live record of the store, purges when asked, and builds the
+// view into tree. A failure while building is shown ("In DisplayPostsThreaded
+// (): ..." and "In DisplayPostsBinary (): ...") and the rows made before it
+// stay. False when the build failed or the store could list only the records
+// before a damage (which it reported itself; those records are shown).
+bool DisplayPostsThreaded(cMailbox& store, const cViewOptions& options, cMessageTree& tree,
+                          cViewCounts& counts);
+bool DisplayPostsBinary(cMailbox& store, const cViewOptions& options, cMessageTree& tree,
+                        cViewCounts& counts);
+
+// The views of records already read, in any order (they are sorted by
+// article number first). No purge: that needs the store.
+void BuildThreadedView(cMessageList records, const cViewOptions& options, cMessageTree& tree,
+                       cViewCounts& counts);
+void BuildBinaryView(cMessageList records, const cViewOptions& options, cMessageTree& tree,
+                     cViewCounts& counts);
+
+// Sorts by ArticleNumber, ascending; equal numbers (every article of a local
+// folder has 0) keep their order in the store.
+void SortByArticleNumber(cMessageList& records);
+
+// Deletes the files of the record's attachments (those in the downloads
+// folder) and erases the record from the store.
+void DeleteExpiredMessage(cMailbox& store, cMessage* msg);

@@ -1,0 +1,147 @@
+// The binary view: articles whose subjects differ only in their part
+// counter form one series, shown as one row. The first part met is the
+// series' head and stands for it: it collects the article numbers of the
+// parts (SeriesParts) and their sizes, and takes the subject of part 1.
+// These are display data of the view; the store keeps its own values.
+
+#include "model/unitNewsUtils.h"
+#include "store/unitMessageViews.h"
+#include "store/unitMessageViews_Internal.h"
+
+#include <climits>
+#include <unordered_map>
+
+namespace {
+
+// A counter that announces more parts than this is not believed: the head
+// of a series keeps one number per announced part.
+constexpr int32_t MaxSeriesParts = 100000;
+
+struct cPendingSeries {
+    std::string Key;
+    cMessageRef Head;
+    int32_t Seen = 0;
+    int32_t Total = 0;
+};
+
+struct cSeriesKey {
+    std::string Key;
+    int32_t Total;
+    bool operator==(const cSeriesKey&) const = default;
+};
+
+struct cSeriesKeyHash {
+    size_t operator()(const cSeriesKey& k) const
+    {
+        return std::hash<std::string>{}(k.Key) ^ (static_cast<size_t>(k.Total) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+class cSeriesJoiner {
+public:
+    cSeriesJoiner(const cViewOptions& options, cMessageTreeBuilder& rows)
+        : Options(options), Rows(rows)
+    {
+    }
+
+    void Visit(cMessageRef msg)
+    {
+        std::string key;
+        int32_t part = 0, total = 0;
+        if (!DetectPartNumbers(msg->Subject, key, part, total) || part < 1 || part > total ||
+            total > MaxSeriesParts)
+            return;  // not a part of a series: not shown in this view
+        if (total > 1) {
+            const auto found = Index.find({key, total});
+            if (found != Index.end()) {
+                AddPart(found->second, part, *msg);
+                return;  // the head stands for the series
+            }
+        }
+        StartSeries(std::move(key), total, part, std::move(msg));
+    }
+
+    // Series still pending at the end are incomplete.
+    void Finish()
+    {
+        for (cPendingSeries& series : Pending) {
+            if (!Options.ShowIncomplete) continue;
+            series.Head->Incomplete = 1;
+            Rows.AddRow(-1, std::move(series.Head));
+        }
+        Pending.clear();
+        Index.clear();
+    }
+
+private:
+    void StartSeries(std::string key, int32_t total, int32_t part, cMessageRef head)
+    {
+        head->SeriesParts.assign(static_cast<size_t>(total), -1);
+        cPendingSeries series{std::move(key), std::move(head), 0, total};
+        const cMessage& own = *series.Head;
+        RecordPart(series, part, own, false);
+        if (series.Seen == series.Total) {
+            Rows.AddRow(-1, std::move(series.Head));
+            return;
+        }
+        Index.emplace(cSeriesKey{series.Key, total}, Pending.size());
+        Pending.push_back(std::move(series));
+    }
+
+    void AddPart(size_t at, int32_t part, const cMessage& msg)
+    {
+        cPendingSeries& series = Pending[at];
+        // A second copy of a part already met changes nothing.
+        if (series.Head->SeriesParts[static_cast<size_t>(part - 1)] != -1) return;
+        RecordPart(series, part, msg, true);
+        if (series.Seen == series.Total) Complete(at);
+    }
+
+    static void RecordPart(cPendingSeries& series, int32_t part, const cMessage& msg, bool addSize)
+    {
+        cMessage& head = *series.Head;
+        head.SeriesParts[static_cast<size_t>(part - 1)] = msg.ArticleNumber;
+        if (addSize) {
+            const int64_t size = int64_t(head.Size) + msg.Size;
+            head.Size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+        }
+        ++series.Seen;
+        if (part == 1) head.Subject = msg.Subject;
+    }
+
+    // The series becomes a row and leaves the pending list; the last
+    // pending series takes its place there.
+    void Complete(size_t at)
+    {
+        Rows.AddRow(-1, std::move(Pending[at].Head));
+        Index.erase({Pending[at].Key, Pending[at].Total});
+        if (at + 1 != Pending.size()) {
+            Pending[at] = std::move(Pending.back());
+            Index[{Pending[at].Key, Pending[at].Total}] = at;
+        }
+        Pending.pop_back();
+    }
+
+    const cViewOptions& Options;
+    cMessageTreeBuilder& Rows;
+    std::vector<cPendingSeries> Pending;
+    std::unordered_map<cSeriesKey, size_t, cSeriesKeyHash> Index;
+};
+
+}  // namespace
+
+namespace viewsimpl {
+
+void JoinSeries(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
+                cViewCounts& counts)
+{
+    cSeriesJoiner joiner(options, rows);
+    // Each record leaves the list as it is visited, so the parts that the
+    // heads stand for go at once.
+    for (cMessageRef& msg : records) joiner.Visit(std::move(msg));
+    joiner.Finish();
+    counts = {};
+    counts.MessageCount = rows.RowCount();
+}
+
+}  // namespace viewsimpl

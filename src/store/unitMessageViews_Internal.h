@@ -1,0 +1,30 @@
+#pragma once
+// What the files of the message views share among themselves.
+
+#include "store/unitMessageViews.h"
+
+#include <string_view>
+
+namespace viewsimpl {
+
+// Calls fn with each id of a References value (ids separated by blanks).
+template <class tFn>
+void ForEachId(std::string_view references, tFn&& fn)
+{
+    while (!references.empty()) {
+        const size_t blank = references.find(' ');
+        const std::string_view id = references.substr(0, blank);
+        if (!id.empty()) fn(id);
+        if (blank == std::string_view::npos) break;
+        references.remove_prefix(blank + 1);
+    }
+}
+
+// The two views over records sorted by article number (and purged). They
+// may throw (memory); the rows added before stay in rows.
+void ThreadRecords(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
+                   cViewCounts& counts);
+void JoinSeries(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
+                cViewCounts& counts);
+
+}  // namespace viewsimpl

@@ -1,0 +1,204 @@
+// The threaded view. Each article's level is its own ThreadDepth (the
+// number of ids in its References). A reply looks for its parent first in
+// the level above it (a ThreadPath equal to its References), then in its
+// own level (a MessageID among its References: References cut short keep a
+// reply in a shallower level than its parent's), and with GoTheExtraMile in
+// the other levels too. Within a level the newest article wins.
+//
+// The levels are searched through hash indexes keyed by level and text that
+// keep the newest entry per key, which is what a backwards scan of the level
+// finds, so a group of a million articles threads in one pass.
+
+#include "store/unitMessageViews.h"
+#include "store/unitMessageViews_Internal.h"
+
+#include <algorithm>
+#include <bit>
+#include <string_view>
+
+namespace {
+
+struct cThreadEntry {
+    int32_t Level = 0;
+    int32_t Parent = -1;  // the entry it answers
+    int32_t Top = -1;     // the entry at the top of its conversation
+    int32_t Row = -1;     // its row once placed
+    bool HasUnread = false;  // for a top entry: the conversation holds an unread article
+};
+
+uint64_t MixHash(int32_t level, std::string_view key)
+{
+    uint64_t h = std::hash<std::string_view>{}(key);
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(level)) + 1) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// Entries keyed by (level, a text of their record); a later entry replaces
+// an earlier one of the same key. Open addressing over 8-byte slots; the
+// texts stay in the records.
+template <class tKeyOf>
+class cLevelIndex {
+public:
+    cLevelIndex(const std::vector<cThreadEntry>& entries, size_t count, tKeyOf keyOf)
+        : Entries(entries), KeyOf(keyOf)
+    {
+        Slots.resize(std::bit_ceil(std::max<size_t>(16, count * 2)));
+        Mask = Slots.size() - 1;
+    }
+
+    void Put(int32_t entry)
+    {
+        const int32_t level = Entries[static_cast<size_t>(entry)].Level;
+        uint32_t tag = 0;
+        cSlot& slot = Slots[Locate(level, KeyOf(entry), tag)];
+        slot.Tag = tag;
+        slot.Entry = entry;
+    }
+
+    // The newest entry of the level with that key, or -1.
+    int32_t Find(int32_t level, std::string_view key) const
+    {
+        uint32_t tag = 0;
+        return Slots[Locate(level, key, tag)].Entry;
+    }
+
+private:
+    struct cSlot {
+        uint32_t Tag = 0;
+        int32_t Entry = -1;
+    };
+
+    // The slot holding the key, or the empty slot where it would go.
+    size_t Locate(int32_t level, std::string_view key, uint32_t& tag) const
+    {
+        const uint64_t h = MixHash(level, key);
+        tag = static_cast<uint32_t>(h >> 32);
+        for (size_t i = h & Mask;; i = (i + 1) & Mask) {
+            const cSlot& slot = Slots[i];
+            if (slot.Entry < 0) return i;
+            if (slot.Tag == tag && Entries[static_cast<size_t>(slot.Entry)].Level == level &&
+                KeyOf(slot.Entry) == key)
+                return i;
+        }
+    }
+
+    const std::vector<cThreadEntry>& Entries;
+    tKeyOf KeyOf;
+    std::vector<cSlot> Slots;
+    size_t Mask = 0;
+};
+
+class cThreader {
+public:
+    cThreader(const cMessageList& records, const cViewOptions& options)
+        : Records(records),
+          Options(options),
+          Paths(Entries, records.size(), PathOf{&records}),
+          Ids(Entries, records.size(), IdOf{&records})
+    {
+        Entries.reserve(records.size());
+    }
+
+    // Step one, in article number order: find each article's parent.
+    void Visit(int32_t i, cViewCounts& counts)
+    {
+        const cMessage& msg = *Records[static_cast<size_t>(i)];
+        const bool unread = msg.Read != 1;
+        if (unread) ++counts.UnreadCount;
+        cThreadEntry& entry = Entries.emplace_back();
+        entry.Level = std::max(0, msg.ThreadDepth);
+        entry.Parent = entry.Level == 0 ? -1 : FindParent(entry.Level, msg.References);
+        entry.Top = entry.Parent < 0 ? i : Entries[static_cast<size_t>(entry.Parent)].Top;
+        if (unread) Entries[static_cast<size_t>(entry.Top)].HasUnread = true;
+        Paths.Put(i);
+        if (!msg.MessageID.empty()) Ids.Put(i);  // an empty id occurs in no References
+        NoteLevel(entry.Level);
+    }
+
+    // Step two, in the same order: a parent always comes before its reply,
+    // so every reply whose parent was found lands under the parent's row.
+    void Place(cMessageList& records, cMessageTreeBuilder& rows)
+    {
+        for (size_t i = 0; i < Entries.size(); ++i) {
+            cThreadEntry& entry = Entries[i];
+            if (Options.OnlyThreadsWithUnread && !Entries[static_cast<size_t>(entry.Top)].HasUnread)
+                continue;
+            const int32_t parentRow =
+                entry.Parent < 0 ? -1 : Entries[static_cast<size_t>(entry.Parent)].Row;
+            entry.Row = rows.AddRow(parentRow, std::move(records[i]));
+        }
+    }
+
+private:
+    struct PathOf {
+        const cMessageList* Records;
+        std::string_view operator()(int32_t e) const { return (*Records)[static_cast<size_t>(e)]->ThreadPath; }
+    };
+    struct IdOf {
+        const cMessageList* Records;
+        std::string_view operator()(int32_t e) const { return (*Records)[static_cast<size_t>(e)]->MessageID; }
+    };
+
+    int32_t FindParent(int32_t level, std::string_view references) const
+    {
+        int32_t parent = Paths.Find(level - 1, references);
+        if (parent < 0) parent = FindById(level, references);
+        if (parent < 0 && Options.GoTheExtraMile) parent = FindInOtherLevels(level, references);
+        return parent;
+    }
+
+    // Depth 1 searches from the highest level down to level 1; deeper
+    // replies from two levels above their own up to level 0. The first
+    // level that holds a parent gives it.
+    int32_t FindInOtherLevels(int32_t level, std::string_view references) const
+    {
+        const int32_t highest = level == 1 ? INT32_MAX : level - 2;
+        const int32_t lowest = level == 1 ? 1 : 0;
+        auto at = std::upper_bound(Levels.begin(), Levels.end(), highest);
+        while (at != Levels.begin() && *(at - 1) >= lowest) {
+            const int32_t parent = FindById(*--at, references);
+            if (parent >= 0) return parent;
+        }
+        return -1;
+    }
+
+    // The newest entry of the level whose MessageID is one of the ids.
+    int32_t FindById(int32_t level, std::string_view references) const
+    {
+        int32_t best = -1;
+        viewsimpl::ForEachId(references, [&](std::string_view id) { best = std::max(best, Ids.Find(level, id)); });
+        return best;
+    }
+
+    void NoteLevel(int32_t level)
+    {
+        auto at = std::lower_bound(Levels.begin(), Levels.end(), level);
+        if (at == Levels.end() || *at != level) Levels.insert(at, level);
+    }
+
+    const cMessageList& Records;
+    const cViewOptions& Options;
+    std::vector<cThreadEntry> Entries;
+    cLevelIndex<PathOf> Paths;
+    cLevelIndex<IdOf> Ids;
+    std::vector<int32_t> Levels;  // the levels that hold entries, ascending
+};
+
+}  // namespace
+
+namespace viewsimpl {
+
+void ThreadRecords(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
+                   cViewCounts& counts)
+{
+    counts = {};
+    counts.MessageCount = static_cast<int32_t>(records.size());
+    rows.Reserve(records.size());
+    cThreader threader(records, options);
+    for (size_t i = 0; i < records.size(); ++i) threader.Visit(static_cast<int32_t>(i), counts);
+    threader.Place(records, rows);
+}
+
+}  // namespace viewsimpl

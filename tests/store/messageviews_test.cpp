@@ -1,0 +1,395 @@
+// The threaded and binary views: parents, the wider search, placing in
+// article order, the unread filter, series with missing and repeated parts,
+// purging, and the tree's own bookkeeping.
+
+#include "StoreTestFixture.h"
+
+#include "store/unitMessageViews.h"
+
+#include <map>
+#include <random>
+
+namespace {
+
+using namespace storetest;
+
+// An article of a conversation: refs are the ids it answers, oldest first.
+cMessageRef Article(int32_t number, const std::string& id, const std::vector<std::string>& refs = {},
+                    bool read = true)
+{
+    auto msg = cMessageRef::Adopt(NewMessage(false));
+    msg->ArticleNumber = number;
+    msg->MessageID = id;
+    for (const auto& r : refs) msg->References += (msg->References.empty() ? "" : " ") + r;
+    msg->ThreadDepth = static_cast<int32_t>(refs.size());
+    msg->ThreadPath = msg->References.empty() ? id : msg->References + " " + id;
+    msg->Subject = "article " + std::to_string(number);
+    msg->Read = read ? 1 : 0;
+    return msg;
+}
+
+cMessageRef Part(int32_t number, const std::string& subject, int32_t size = 100)
+{
+    auto msg = cMessageRef::Adopt(NewMessage(false));
+    msg->ArticleNumber = number;
+    msg->Subject = subject;
+    msg->Size = size;
+    return msg;
+}
+
+// The tree as text: each row's article number, its children in brackets.
+std::string Shape(const cMessageTree& tree, int32_t parent = -1)
+{
+    std::string out;
+    for (int32_t row = 0; row < tree.ChildCount(parent); ++row) {
+        const int32_t node = tree.Child(parent, row);
+        out += (row ? " " : "") + std::to_string(tree.Node(node).Msg->ArticleNumber);
+        if (tree.Node(node).ChildCount > 0) out += "[" + Shape(tree, node) + "]";
+    }
+    return out;
+}
+
+std::string Threaded(cMessageList records, cViewOptions options = {}, cViewCounts* counts = nullptr)
+{
+    cMessageTree tree;
+    cViewCounts c;
+    BuildThreadedView(std::move(records), options, tree, c);
+    if (counts) *counts = c;
+    return Shape(tree);
+}
+
+cMessageList List(std::initializer_list<cMessageRef> records) { return cMessageList(records); }
+
+TEST(ThreadedView, EmptyFolder)
+{
+    cViewCounts counts{7, 7};
+    EXPECT_EQ(Threaded({}, {}, &counts), "");
+    EXPECT_EQ(counts.MessageCount, 0);
+    EXPECT_EQ(counts.UnreadCount, 0);
+}
+
+TEST(ThreadedView, CompleteReferencesMakeAChain)
+{
+    EXPECT_EQ(Threaded(List({Article(1, "<a>"), Article(2, "<b>", {"<a>"}),
+                             Article(3, "<c>", {"<a>", "<b>"})})),
+              "1[2[3]]");
+}
+
+TEST(ThreadedView, ParentSearchCases)
+{
+    struct cCase {
+        const char* Name;
+        bool ExtraMile;
+        std::vector<cMessageRef> Records;
+        std::string Shape;
+    };
+    const std::vector<std::string> deep = {"<a>", "<b>", "<c>"};
+    cCase cases[] = {
+        // The reply's References hold only the id of a parent at depth 3.
+        {"cut to the parent's id, wider search", true,
+         {Article(1, "<a>"), Article(2, "<b>", {"<a>"}), Article(3, "<c>", {"<a>", "<b>"}),
+          Article(4, "<d>", deep), Article(5, "<e>", {"<d>"})},
+         "1[2[3[4[5]]]]"},
+        {"cut to the parent's id, no wider search", false,
+         {Article(1, "<a>"), Article(2, "<b>", {"<a>"}), Article(3, "<c>", {"<a>", "<b>"}),
+          Article(4, "<d>", deep), Article(5, "<e>", {"<d>"})},
+         "1[2[3[4]]] 5"},
+        // Cut short at depth 2: the parent at depth 2 is found in the
+        // reply's own level.
+        {"parent in the reply's own level", false,
+         {Article(1, "<a>"), Article(2, "<b>", {"<a>"}), Article(3, "<c>", {"<a>", "<b>"}),
+          Article(4, "<d>", {"<c>", "<x>"})},
+         "1[2[3[4]]]"},
+        // A deeper reply cut short searches two levels up and below.
+        {"depth 2 reply to a root, wider search", true,
+         {Article(1, "<a>"), Article(2, "<x>", {"<gone>", "<a>"})},
+         "1[2]"},
+        {"reply before its parent", true,
+         {Article(1, "<b>", {"<a>"}), Article(2, "<a>")},
+         "1 2"},
+        // Two articles with one id: the newer one is the parent.
+        {"newest candidate wins", true,
+         {Article(1, "<a>"), Article(2, "<a>"), Article(3, "<r>", {"<a>"})},
+         "1 2[3]"},
+        {"parent never fetched", true,
+         {Article(1, "<a>"), Article(2, "<r>", {"<gone>"})},
+         "1 2"},
+        {"empty ids match nothing", true,
+         {Article(1, ""), Article(2, "<r>", {"<q>"})},
+         "1 2"},
+    };
+    for (auto& c : cases) {
+        cViewOptions options;
+        options.GoTheExtraMile = c.ExtraMile;
+        cMessageList records(c.Records.begin(), c.Records.end());
+        EXPECT_EQ(Threaded(std::move(records), options), c.Shape) << c.Name;
+    }
+}
+
+TEST(ThreadedView, RecordsAreTakenInArticleNumberOrder)
+{
+    // Listed newest first; the sort restores the order the search needs.
+    EXPECT_EQ(Threaded(List({Article(3, "<c>", {"<a>", "<b>"}), Article(2, "<b>", {"<a>"}),
+                             Article(1, "<a>")})),
+              "1[2[3]]");
+}
+
+TEST(ThreadedView, OnlyConversationsWithUnread)
+{
+    auto records = [] {
+        return List({Article(1, "<a>"), Article(2, "<b>", {"<a>"}),
+                     Article(3, "<c>"), Article(4, "<d>", {"<c>"}, false),
+                     Article(5, "<e>", {"<c>", "<d>"}), Article(6, "<f>", {}, false)});
+    };
+    cViewOptions filter;
+    filter.OnlyThreadsWithUnread = true;
+    cViewCounts counts;
+    // The read conversation 1-2 shows no row but still counts.
+    EXPECT_EQ(Threaded(records(), filter, &counts), "3[4[5]] 6");
+    EXPECT_EQ(counts.MessageCount, 6);
+    EXPECT_EQ(counts.UnreadCount, 2);
+    EXPECT_EQ(Threaded(records(), {}, &counts), "1[2] 3[4[5]] 6");
+    EXPECT_EQ(counts.MessageCount, 6);
+}
+
+TEST(ThreadedView, TreeKnowsParentsRowsAndDepths)
+{
+    cMessageTree tree;
+    cViewCounts counts;
+    BuildThreadedView(List({Article(1, "<a>"), Article(2, "<b>", {"<a>"}), Article(3, "<c>"),
+                            Article(4, "<d>", {"<a>"}), Article(5, "<e>", {"<a>", "<d>"})}),
+                      {}, tree, counts);
+    ASSERT_EQ(Shape(tree), "1[2 4[5]] 3");
+    std::vector<std::pair<int32_t, int32_t>> order;  // (number, depth)
+    tree.ForEachInTreeOrder([&](int32_t node, int32_t depth) {
+        const cMessageNode& n = tree.Node(node);
+        EXPECT_EQ(tree.Child(n.Parent, n.Row), node);
+        EXPECT_EQ(tree.Depth(node), depth);
+        order.push_back({n.Msg->ArticleNumber, depth});
+    });
+    EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}, {4, 1}, {5, 2}, {3, 0}}));
+    // The rows hold the only references once the list is gone.
+    EXPECT_EQ(tree.Node(tree.Child(-1, 0)).Msg->RefCount.load(), 1);
+}
+
+// The parent search as a plain backwards scan of the levels with substring
+// matching, placed in article order: what the indexes must reproduce.
+std::vector<int> ScanParents(const std::vector<cMessage*>& sorted, bool extraMile)
+{
+    std::vector<std::vector<int>> levels;
+    auto level = [&](size_t d) -> std::vector<int>& {
+        if (levels.size() <= d) levels.resize(d + 1);
+        return levels[d];
+    };
+    auto byId = [&](size_t d, const std::string& refs) {
+        auto& l = level(d);
+        for (auto e = l.rbegin(); e != l.rend(); ++e)
+            if (!sorted[*e]->MessageID.empty() && refs.find(sorted[*e]->MessageID) != std::string::npos)
+                return *e;
+        return -1;
+    };
+    std::vector<int> parents;
+    for (int i = 0; i < static_cast<int>(sorted.size()); ++i) {
+        const size_t d = static_cast<size_t>(sorted[i]->ThreadDepth);
+        const std::string& refs = sorted[i]->References;
+        int p = -1;
+        if (d > 0) {
+            auto& up = level(d - 1);
+            for (auto e = up.rbegin(); e != up.rend() && p < 0; ++e)
+                if (sorted[*e]->ThreadPath == refs) p = *e;
+            if (p < 0) p = byId(d, refs);
+            if (p < 0 && extraMile) {
+                if (d == 1)
+                    for (size_t l = levels.size() - 1; l >= 1 && p < 0; --l) p = byId(l, refs);
+                else
+                    for (int l = static_cast<int>(d) - 2; l >= 0 && p < 0; --l) p = byId(size_t(l), refs);
+            }
+        }
+        level(d).push_back(i);
+        parents.push_back(p);
+    }
+    return parents;
+}
+
+TEST(ThreadedView, MatchesAPlainScanOnRandomConversations)
+{
+    std::mt19937 random(20240611);
+    for (bool extraMile : {true, false}) {
+        std::vector<cMessageRef> made;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string id = "<" + std::to_string(random() % 2500) + "@x>";  // some repeat
+            std::vector<std::string> refs;
+            if (!made.empty() && random() % 10 < 7) {
+                // Answer an earlier article (or a later one, by number), with
+                // the References cut to their last k ids, or one unknown id.
+                const cMessage& to = *made[random() % made.size()];
+                std::vector<std::string> path;
+                for (size_t at = 0, next; at < to.ThreadPath.size(); at = next + 1) {
+                    next = to.ThreadPath.find(' ', at);
+                    if (next == std::string::npos) next = to.ThreadPath.size();
+                    path.push_back(to.ThreadPath.substr(at, next - at));
+                }
+                const size_t keep = 1 + random() % path.size();
+                refs.assign(path.end() - static_cast<long>(keep), path.end());
+                if (random() % 20 == 0) refs.back() = "<unknown" + std::to_string(i) + ">";
+            }
+            const int32_t number = random() % 8 == 0 ? int32_t(random() % 3000) : i + 3000;
+            made.push_back(Article(number, id, refs));
+        }
+        cMessageList records(made.begin(), made.end());
+        SortByArticleNumber(records);
+        std::vector<cMessage*> sorted;
+        for (auto& r : records) sorted.push_back(r.get());
+        const std::vector<int> expected = ScanParents(sorted, extraMile);
+
+        cViewOptions options;
+        options.GoTheExtraMile = extraMile;
+        cMessageTree tree;
+        cViewCounts counts;
+        BuildThreadedView(std::move(records), options, tree, counts);
+        ASSERT_EQ(tree.NodeCount(), 3000);
+        std::map<const cMessage*, const cMessage*> parentOf;
+        for (int32_t n = 0; n < tree.NodeCount(); ++n) {
+            const cMessageNode& node = tree.Node(n);
+            parentOf[node.Msg.get()] = node.Parent < 0 ? nullptr : tree.Node(node.Parent).Msg.get();
+        }
+        int mismatches = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            const cMessage* want = expected[i] < 0 ? nullptr : sorted[size_t(expected[i])];
+            if (parentOf[sorted[i]] != want) ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0) << "extra mile " << extraMile;
+    }
+}
+
+// ---- Binary view
+
+struct cSeriesRow {
+    int32_t Number;  // of the head
+    std::string Subject;
+    int32_t Size;
+    std::vector<int32_t> Parts;
+    bool Incomplete;
+    bool operator==(const cSeriesRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const cSeriesRow& r)
+{
+    out << r.Number << " '" << r.Subject << "' " << r.Size << " [";
+    for (int32_t p : r.Parts) out << p << " ";
+    return out << "]" << (r.Incomplete ? " incomplete" : "");
+}
+
+std::vector<cSeriesRow> Binary(std::vector<cMessageRef> parts, bool showIncomplete)
+{
+    cViewOptions options;
+    options.ShowIncomplete = showIncomplete;
+    cMessageTree tree;
+    cViewCounts counts;
+    BuildBinaryView(cMessageList(parts.begin(), parts.end()), options, tree, counts);
+    EXPECT_EQ(counts.MessageCount, tree.TopLevelCount());
+    EXPECT_EQ(counts.UnreadCount, 0);
+    EXPECT_EQ(tree.NodeCount(), tree.TopLevelCount());
+    std::vector<cSeriesRow> rows;
+    for (int32_t row = 0; row < tree.TopLevelCount(); ++row) {
+        const cMessage& m = *tree.Node(tree.Child(-1, row)).Msg;
+        rows.push_back({m.ArticleNumber, m.Subject, m.Size, m.SeriesParts, m.Incomplete == 1});
+    }
+    return rows;
+}
+
+TEST(BinaryView, SeriesCases)
+{
+    using Rows = std::vector<cSeriesRow>;
+    struct cCase {
+        const char* Name;
+        std::vector<cMessageRef> Parts;
+        bool ShowIncomplete;
+        Rows Expected;
+    };
+    cCase cases[] = {
+        {"complete", {Part(10, "pic.jpg (1/3)", 100), Part(11, "pic.jpg (2/3)", 200), Part(12, "pic.jpg (3/3)", 300)},
+         false, Rows{{10, "pic.jpg (1/3)", 600, {10, 11, 12}, false}}},
+        {"part 2 missing", {Part(10, "pic.jpg (1/3)"), Part(12, "pic.jpg (3/3)")}, false, Rows{}},
+        {"part 2 missing, shown", {Part(10, "pic.jpg (1/3)"), Part(12, "pic.jpg (3/3)")}, true,
+         Rows{{10, "pic.jpg (1/3)", 200, {10, -1, 12}, true}}},
+        // The head is the first part met (part 2), the subject part 1's.
+        {"parts met 2, 1, 3", {Part(10, "a [2 of 3]"), Part(11, "a [1 of 3]"), Part(12, "a [3 of 3]")},
+         false, Rows{{10, "a [1 of 3]", 300, {11, 10, 12}, false}}},
+        {"second copy ignored", {Part(10, "b (1/2)"), Part(11, "b (1/2)")}, true,
+         Rows{{10, "b (1/2)", 100, {10, -1}, true}}},
+        {"same key, two totals", {Part(10, "c (1/2)"), Part(11, "c (1/3)"), Part(12, "c (2/2)")}, true,
+         Rows{{10, "c (1/2)", 200, {10, 12}, false}, {11, "c (1/3)", 100, {11, -1, -1}, true}}},
+        {"one part", {Part(10, "single (1/1)")}, false, Rows{{10, "single (1/1)", 100, {10}, false}}},
+        {"not series", {Part(10, "no counter"), Part(11, "zero (0/2)"), Part(12, "over (3/2)"),
+                        Part(13, "absurd (1/999999999)")},
+         true, Rows{}},
+        // A repost after the first copy completed starts a series of its own.
+        {"repost", {Part(10, "d (1/1)"), Part(11, "d (1/1)")}, false,
+         Rows{{10, "d (1/1)", 100, {10}, false}, {11, "d (1/1)", 100, {11}, false}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(Binary(std::move(c.Parts), c.ShowIncomplete), c.Expected) << c.Name;
+}
+
+TEST(BinaryView, CompletedSeriesLeaveThePendingListInPlace)
+{
+    // Rows come in the order series complete; the incomplete ones follow in
+    // pending order, where a completed series' place went to the last one.
+    auto rows = Binary({Part(1, "x (1/2)"), Part(2, "y (1/2)"), Part(3, "z (1/2)"), Part(4, "x (2/2)"),
+                        Part(5, "w (1/2)")},
+                       true);
+    std::vector<int32_t> heads;
+    for (const auto& r : rows) heads.push_back(r.Number);
+    EXPECT_EQ(heads, (std::vector<int32_t>{1, 3, 2, 5}));
+}
+
+// ---- Through the store: purge and damage
+
+class ViewStoreTest : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        fs::create_directories(Root / "Downloads");
+        OpenNewStore();
+    }
+};
+
+TEST_F(ViewStoreTest, PurgeErasesOldArticlesAndTheirFiles)
+{
+    auto old = BodyRecord("old", 99);
+    *old->Attachments = {"photo99.jpg", "/elsewhere/keep.jpg"};
+    WriteBytes(Root / "Downloads" / "photo99.jpg", "jpeg");
+    ASSERT_TRUE(Store->AddMessage(old.get()));
+    for (int32_t n : {98, 100, 101}) ASSERT_TRUE(Store->AddMessage(HeaderRecord("s", n).get()));
+
+    cViewOptions options;
+    options.Purge = true;
+    options.LowestArticleNumber = 100;
+    cMessageTree tree;
+    cViewCounts counts;
+    EXPECT_TRUE(DisplayPostsThreaded(*Store, options, tree, counts));
+    EXPECT_EQ(Shape(tree), "100 101");
+    EXPECT_EQ(counts.MessageCount, 2);
+    EXPECT_EQ(counts.UnreadCount, 2);
+    EXPECT_FALSE(fs::exists(Root / "Downloads" / "photo99.jpg"));
+    cMessageList left = List();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0]->ArticleNumber, 100);
+}
+
+TEST_F(ViewStoreTest, DamagedStoreListsTheRecordsBeforeTheDamage)
+{
+    for (int32_t n : {1, 2}) ASSERT_TRUE(Store->AddMessage(HeaderRecord("s (1/1)", n).get()));
+    Store.reset();
+    std::ofstream(Index, std::ios::binary | std::ios::app) << std::string(60, '\x07');
+    ReopenStore();
+    cMessageTree tree;
+    cViewCounts counts;
+    EXPECT_FALSE(DisplayPostsBinary(*Store, {}, tree, counts));
+    EXPECT_EQ(Shape(tree), "1 2");
+    EXPECT_EQ(counts.MessageCount, 2);
+    EXPECT_FALSE(Reports().empty());
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The header fetch: the range, the stored records, the refresh, and the
+// failures that must leave the store and "LastFetchedHeader" sound.
+
+#include "TaskTestEnv.h"
+
+#include "support/FakeNntpServer.h"
+#include "tasks/unitTask_FetchHeaders.h"
+
+#include <set>
+
+using namespace tasktest;
+
+namespace {
+const std::string Greeting = "200 news.example ready\r\n";
+
+std::shared_ptr<cTask_FetchHeaders> FetchHeaders(bool automatic = false)
+{
+    auto task = std::make_shared<cTask_FetchHeaders>();
+    task->SetTaskInfo("srv", "alt.test", !automatic);
+    task->SetAutomatic(automatic);
+    return task;
+}
+
+cNntpScript SelectGroup(int low, int high)
+{
+    return cNntpScript()
+        .serverSends(Greeting)
+        .expectClient("GROUP alt.test\r\n")
+        .serverSends("211 " + std::to_string(high - low + 1) + " " + std::to_string(low) + " " +
+                     std::to_string(high) + " alt.test\r\n");
+}
+
+std::string Overview(int number, const std::string& subject = "Subject",
+                     const std::string& references = "")
+{
+    return std::to_string(number) + "\t" + subject + "\tAnn <ann@example.org>\t" +
+           "Fri, 2 Jan 2004 15:04:05 +0000\t<" + std::to_string(number) + "@example.org>\t" +
+           references + "\t1234\t20\r\n";
+}
+
+std::string OverviewReply(int first, int last)
+{
+    std::string reply = "224 overview follows\r\n";
+    for (int n = first; n <= last; ++n) reply += Overview(n);
+    return reply + ".\r\n";
+}
+
+std::vector<int32_t> StoredNumbers()
+{
+    std::vector<int32_t> numbers;
+    for (const auto& msg : StoredRecords(GroupStorePath("srv", "alt.test")))
+        numbers.push_back(msg->ArticleNumber);
+    return numbers;
+}
+
+int32_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct cFetchEnv : cTaskTestEnv {
+    explicit cFetchEnv(int port)
+    {
+        AddAccount("srv", port);
+        Subscribe("srv", "alt.test");
+    }
+};
+}  // namespace
+
+struct cRangeCase {
+    const char* Name;
+    int Low, High, LastFetchedHeader;
+    bool LimitExists;
+    int First, Last;  // the XOVER range
+};
+
+TEST(FetchHeaders, AsksForTheNewestNewArticlesWithinTheLimit)
+{
+    const cRangeCase cases[] = {
+        {"first run, limit on", 1000, 9000, -1, true, 6501, 9000},
+        {"first run, limit off", 1000, 9000, -1, false, 1000, 9000},
+        {"last fetched below the low number", 1000, 9000, 500, false, 1000, 9000},
+        {"a few new ones", 1000, 9000, 8990, true, 8991, 9000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string range = std::to_string(c.First) + "-" + std::to_string(c.Last);
+        cFakeNntpServer server(SelectGroup(c.Low, c.High)
+                                   .expectClient("XOVER " + range + "\r\n")
+                                   .serverSends("224 overview follows\r\n.\r\n"));
+        cFetchEnv env(server.Port());
+        auto settings = OpenServerSettings("srv");
+        settings->SetDownloadLimitExists(c.LimitExists);
+        if (c.LastFetchedHeader >= 0) settings->SetLastFetchedHeader("alt.test", c.LastFetchedHeader);
+        auto task = FetchHeaders();
+        EXPECT_FALSE(env.Run({task}));
+        EXPECT_EQ(server.Problems(), "");
+        const std::string count = std::to_string(c.Last - c.First + 1);
+        const auto statuses = env.Window.StatusTexts();
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                            "Performing XOVER on " + count + " messages"),
+                  statuses.end());
+        // Gaps in the range still count as asked for.
+        EXPECT_EQ(task->LastStatus(), count + " new message(s)");
+        EXPECT_EQ(LastFetched(), c.High);
+    }
+}
+
+TEST(FetchHeaders, NothingNewSendsNothingAfterGroupAndAnAutomaticFetchStillRebuilds)
+{
+    cFakeNntpServer server(SelectGroup(1000, 9000));
+    cFetchEnv env(server.Port());
+    OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 9000);
+    env.MainWindow.Server = "srv";
+    env.MainWindow.Group = "alt.test";
+    auto task = FetchHeaders(true);
+    EXPECT_FALSE(env.Run({task}));
+    EXPECT_EQ(task->LastStatus(), "No new messages");
+    EXPECT_EQ(env.MainWindow.Rebuilds, std::vector<int32_t>{1000});
+    env.MainWindow.Server.clear();
+    ReleaseMainFormConnection("srv");
+    EXPECT_EQ(server.Problems(), "");
+}
+
+TEST(FetchHeaders, StoresEachRecordDecodedWithOneTrimmedMessageId)
+{
+    const std::string records =
+        "224 overview follows\r\n"
+        "11\t=?ISO-8859-1?Q?Caf=E9?= talk\t\"Ann Smith\" <ann@example.org>\t"
+        "Fri, 2 Jan 2004 15:04:05 +0000\t  <11@example.org> \t\t500\t10\r\n"
+        "12\tRe: talk\tMe Myself <me@example.org>\tFri, 2 Jan 2004 16:00:00 +0000\t"
+        "<12@example.org>\t junk <10@example.org>  <11@example.org> \t700\t12\r\n"
+        ".\r\n";
+    cFakeNntpServer server(
+        SelectGroup(11, 12).expectClient("XOVER 11-12\r\n").serverSends(records));
+    cFetchEnv env(server.Port());
+    auto settings = OpenServerSettings("srv");
+    settings->SetName("Me Myself");
+    settings->SetEmail("me@example.org");
+    EXPECT_FALSE(env.Run({FetchHeaders()}));
+    EXPECT_EQ(server.Problems(), "");
+
+    const auto stored = StoredRecords(GroupStorePath("srv", "alt.test"));
+    ASSERT_EQ(stored.size(), 2u);
+    const cMessage& first = *stored[0];
+    EXPECT_EQ(first.ArticleNumber, 11);
+    EXPECT_EQ(first.Size, 500);
+    EXPECT_EQ(first.Subject, "Caf\xC3\xA9 talk");
+    EXPECT_EQ(first.FromName, "Ann Smith");
+    EXPECT_EQ(first.FromEmail, "ann@example.org");
+    EXPECT_EQ(first.MessageID, "<11@example.org>");
+    EXPECT_EQ(first.ThreadDepth, 0);
+    EXPECT_EQ(first.ThreadPath, "<11@example.org>");
+    EXPECT_EQ(first.ServerName, "srv");
+    EXPECT_EQ(first.FromMe, 0);
+    EXPECT_EQ(first.HasBody, 0);
+    EXPECT_EQ(first.Read, 0);
+    EXPECT_GT(first.Date, 37988.0);  // 2 January 2004, local time
+    EXPECT_LT(first.Date, 37989.0);
+
+    const cMessage& reply = *stored[1];
+    EXPECT_EQ(reply.References, "junk <10@example.org> <11@example.org>");
+    EXPECT_EQ(reply.ThreadDepth, 2);
+    EXPECT_EQ(reply.ThreadPath, "junk <10@example.org> <11@example.org> <12@example.org>");
+    EXPECT_EQ(reply.FromMe, 1);
+    EXPECT_EQ(LastFetched(), 12);
+}
+
+TEST(FetchHeaders, RefreshesTheGroupOnScreenOrMarksItAsHavingNews)
+{
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "on screen" : "elsewhere");
+        cFakeNntpServer server(
+            SelectGroup(1, 30).expectClient("XOVER 1-30\r\n").serverSends(OverviewReply(1, 30)));
+        cFetchEnv env(server.Port());
+        env.MainWindow.Server = onScreen ? "srv" : "other";
+        env.MainWindow.Group = onScreen ? "alt.test" : "misc.test";
+        EXPECT_FALSE(env.Run({FetchHeaders()}));
+        EXPECT_EQ(env.MainWindow.Rebuilds, onScreen ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+        // Raised by one, whatever the number of new articles.
+        EXPECT_EQ(env.MainWindow.News,
+                  onScreen ? std::vector<std::string>{} : std::vector<std::string>{"srv/alt.test"});
+        env.MainWindow.Server.clear();
+        ReleaseMainFormConnection("srv");
+        EXPECT_EQ(server.Problems(), "");
+    }
+}
+
+TEST(FetchHeaders, GroupRefusedStoresNothing)
+{
+    cFakeNntpServer server(cNntpScript()
+                               .serverSends(Greeting)
+                               .expectClient("GROUP alt.test\r\n")
+                               .serverSends("411 no such group\r\n"));
+    cFetchEnv env(server.Port());
+    EXPECT_TRUE(env.Run({FetchHeaders()}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "\r\n411 no such group (4)\r\n"))
+        << env.Window.ErrorsText();
+    EXPECT_TRUE(StoredNumbers().empty());
+    EXPECT_EQ(LastFetched(), -1);
+}
+
+TEST(FetchHeaders, ADisconnectInTheMiddleOfXoverStoresNothingAndTheNextRunSucceeds)
+{
+    {
+        const std::string reply = OverviewReply(1, 40);
+        cFakeNntpServer server(SelectGroup(1, 40)
+                                   .expectClient("XOVER 1-40\r\n")
+                                   .serverSends(reply.substr(0, reply.size() / 2))
+                                   .closeConnection());
+        cFetchEnv env(server.Port());
+        EXPECT_TRUE(env.Run({FetchHeaders()}));
+        EXPECT_TRUE(Contains(env.Window.ErrorsText(), "The server closed the connection. (1)"))
+            << env.Window.ErrorsText();
+        EXPECT_TRUE(StoredNumbers().empty());
+        EXPECT_EQ(LastFetched(), -1);
+
+        cFakeNntpServer again(
+            SelectGroup(1, 40).expectClient("XOVER 1-40\r\n").serverSends(OverviewReply(1, 40)));
+        OpenServerSettings("srv")->SetPort(again.Port());
+        Platform().RunOnUiThread([] { DismissTaskQueue(); });
+        EXPECT_FALSE(env.Run({FetchHeaders()}));
+        EXPECT_EQ(again.Problems(), "");
+        EXPECT_EQ(StoredNumbers().size(), 40u);
+        EXPECT_EQ(LastFetched(), 40);
+    }
+}
+
+// A run killed after it appended records, even in the middle of one, but
+// before it wrote "LastFetchedHeader": the rerun fetches the same range and
+// must leave one record per article.
+TEST(FetchHeaders, ARerunAfterAKilledRunStoresEachArticleOnce)
+{
+    cFakeNntpServer server(
+        SelectGroup(1, 6).expectClient("XOVER 1-6\r\n").serverSends(OverviewReply(1, 6)));
+    cFetchEnv env(server.Port());
+    const std::string path = GroupStorePath("srv", "alt.test");
+    {
+        cMailbox store;
+        ASSERT_TRUE(store.LoadFile(path));
+        std::vector<cMessageRef> earlier;
+        for (int n : {1, 2, 3}) {
+            earlier.push_back(cMessageRef::Adopt(NewMessage(false)));
+            earlier.back()->ArticleNumber = n;
+            earlier.back()->Subject = "stored before the kill";
+        }
+        ASSERT_TRUE(store.AddMessages({earlier[0].get(), earlier[1].get(), earlier[2].get()}));
+    }
+    // Half of a fourth record: the append the kill cut short.
+    const std::string index = ReadFile(path);
+    const std::string firstRecord = index.substr(0, index.size() / 3);
+    WriteFile(path, index + firstRecord.substr(0, firstRecord.size() / 2));
+
+    EXPECT_FALSE(env.Run({FetchHeaders()}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(LastFetched(), 6);
+}
+
+TEST(FetchHeaders, AnOverviewNumberThatIsNoNumberIsReportedAndNothingStored)
+{
+    cFakeNntpServer server(SelectGroup(1, 3)
+                               .expectClient("XOVER 1-3\r\n")
+                               .serverSends("224 overview follows\r\n" + Overview(1) +
+                                            "abc\tS\tF\tD\t<x@y>\t\t1\t1\r\n" + Overview(3) +
+                                            ".\r\n"));
+    cFetchEnv env(server.Port());
+    EXPECT_TRUE(env.Run({FetchHeaders()}));
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(),
+                         "\r\nIn cTask_FetchHeaders.BeginOperations (): '''abc'' is not a valid "
+                         "integer value'\r\n"))
+        << env.Window.ErrorsText();
+    EXPECT_TRUE(StoredNumbers().empty());
+    EXPECT_EQ(LastFetched(), -1);
+}
+
+TEST(FetchHeaders, AStoreThatCannotBeOpenedIsReportedAndLastFetchedStays)
+{
+    cFakeNntpServer server(
+        SelectGroup(1, 3).expectClient("XOVER 1-3\r\n").serverSends(OverviewReply(1, 3)));
+    cTaskTestEnv env;
+    env.AddAccount("srv", server.Port());  // alt.test not subscribed: no store
+    EXPECT_TRUE(env.Run({FetchHeaders()}));
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "\r\nCouldn't obtain table for file! (" +
+                                                      GroupStorePath("srv", "alt.test") + ")\r\n"))
+        << env.Window.ErrorsText();
+    EXPECT_EQ(LastFetched(), -1);
+    for (const auto& status : env.Window.StatusTexts())
+        EXPECT_FALSE(status.ends_with("new message(s)")) << status;
+}
+
+// Progress per record would be one hand-over each; the window sees the
+// latest value about every 50 ms and the final status always.
+TEST(FetchHeaders, ProgressOfALargeFetchIsCoalesced)
+{
+    constexpr int Count = 30000;
+    cFakeNntpServer server(SelectGroup(1, Count)
+                               .expectClient("XOVER 1-" + std::to_string(Count) + "\r\n")
+                               .serverSends(OverviewReply(1, Count)));
+    cFetchEnv env(server.Port());
+    OpenServerSettings("srv")->SetDownloadLimitExists(false);
+    const auto start = std::chrono::steady_clock::now();
+    auto task = FetchHeaders();
+    EXPECT_FALSE(env.Run({task}));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(StoredNumbers().size(), size_t(Count));
+    EXPECT_EQ(task->LastStatus(), std::to_string(Count) + " new message(s)");
+    // A few dozen fixed hand-overs (log, states, statuses) plus one per tick.
+    EXPECT_LT(env.Platform.HandOvers.load(), 60 + ms / 50) << ms << " ms";
+    const auto statuses = env.Window.StatusTexts();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                        "Performing XOVER on header #30000 out of 30000"),
+              statuses.end());
+}
