@@ -4,7 +4,8 @@
 // Memory per listed record is measured two ways: the heap bytes in use that
 // the listing adds (glibc mallinfo2, exact), and the growth of the process's
 // peak resident size (getrusage ru_maxrss) across the listing.
-// TIDORA_BENCH_RECORDS sets a smaller count for a smoke run.
+// TIDORA_BENCH_RECORDS sets a smaller count for a smoke run (a multiple of
+// 10,000); TIDORA_BENCH_KEEP keeps the store for profiling.
 
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatformConsole.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 int64_t RecordCount()
 {
     const char* text = std::getenv("TIDORA_BENCH_RECORDS");
-    return text ? std::max<int64_t>(1000, std::atoll(text)) : 1000000;
+    return text ? std::max<int64_t>(10000, std::atoll(text) / 10000 * 10000) : 1000000;
 }
 
 struct cBenchStore {
@@ -87,6 +88,15 @@ void FillHeader(cMessage& msg, std::mt19937& rng, int32_t number)
     msg.Date = 45000.0 + number / 1000.0;
 }
 
+void ReportIndexSize(benchmark::State& state, int64_t count)
+{
+    const auto bytes = static_cast<double>(fs::file_size(Bench().Index));
+    state.counters["index_MB"] = bytes / 1e6;
+    state.counters["avg_record_bytes"] = bytes / static_cast<double>(count);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// One AddMessage per header.
 void BM_AddHeaders(benchmark::State& state)
 {
     const int64_t count = RecordCount();
@@ -100,11 +110,35 @@ void BM_AddHeaders(benchmark::State& state)
             FillHeader(*msg, rng, static_cast<int32_t>(i + 1));
             if (!store.AddMessage(msg.get())) state.SkipWithError("AddMessage failed");
         }
-        state.counters["index_MB"] = static_cast<double>(fs::file_size(Bench().Index)) / 1e6;
-        state.counters["avg_record_bytes"] =
-            static_cast<double>(fs::file_size(Bench().Index)) / static_cast<double>(count);
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    ReportIndexSize(state, count);
+}
+
+// AddMessages with batches of 10,000 headers, as a header fetch stores them.
+void BM_AddHeadersBatched(benchmark::State& state)
+{
+    constexpr int64_t Batch = 10000;
+    const int64_t count = RecordCount();
+    std::mt19937 rng(42);
+    std::vector<cMessageRef> holders;
+    std::vector<cMessage*> batch;
+    for (int64_t i = 0; i < Batch; ++i) {
+        holders.push_back(cMessageRef::Adopt(NewMessage(false)));
+        batch.push_back(holders.back().get());
+    }
+    for (auto _ : state) {
+        cMailbox::CreateEmptyMailbox(Bench().Index);
+        cMailbox store;
+        store.LoadFile(Bench().Index);
+        for (int64_t done = 0; done < count; done += Batch) {
+            state.PauseTiming();
+            for (int64_t i = 0; i < Batch; ++i)
+                FillHeader(*batch[i], rng, static_cast<int32_t>(done + i + 1));
+            state.ResumeTiming();
+            if (!store.AddMessages(batch)) state.SkipWithError("AddMessages failed");
+        }
+    }
+    ReportIndexSize(state, count);
 }
 
 long PeakRssKb()
@@ -165,6 +199,7 @@ void BM_SoftModifyRead(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_AddHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddHeadersBatched)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListArticles)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoftModifyRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
