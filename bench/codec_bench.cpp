@@ -220,15 +220,15 @@ double DecodeOnce(const std::string& kind, const std::string& path, const std::s
 
 // yEnc is timed in memory on both sides (the peer is a Python module that
 // takes the article as chunks in memory), CRC checked.
-double DecodeYEncInMemory(const std::string& text)
+// `out` has room for the text; it is reused, as a download buffer would be.
+double DecodeYEncInMemory(const std::string& text, char* out)
 {
     constexpr size_t Chunk = 1 << 20;
-    std::unique_ptr<char[]> out(new char[text.size()]);
     const auto start = std::chrono::steady_clock::now();
     cYEncDecoder decoder;
     size_t written = 0;
     for (size_t at = 0; at < text.size(); at += Chunk)
-        written += decoder.Feed(std::string_view(text).substr(at, Chunk), out.get() + written);
+        written += decoder.Feed(std::string_view(text).substr(at, Chunk), out + written);
     if (decoder.Finish() != eYEncVerdict::Complete) throw std::runtime_error("yEnc verdict not complete");
     return Seconds(start);
 }
@@ -239,9 +239,10 @@ int RunFile(const std::string& kind, const std::string& path)
     SetAppPaths(scratch);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     const std::string text = kind == "yenc" ? ReadAll(path) : std::string();
+    std::string out(text.size(), '\0');
     double best = 1e9;
     for (int run = 0; run < 3; ++run)
-        best = std::min(best, kind == "yenc" ? DecodeYEncInMemory(text) : DecodeOnce(kind, path, scratch));
+        best = std::min(best, kind == "yenc" ? DecodeYEncInMemory(text, out.data()) : DecodeOnce(kind, path, scratch));
     std::filesystem::remove_all(scratch);
     std::printf("%.0f\n", megabytes / best);
     return 0;

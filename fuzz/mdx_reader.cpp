@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,17 +30,22 @@ public:
     bool OpenWithShell(const std::string&) override { return false; }
 };
 
+std::string gWorkDir;
+
+void RemoveWorkDir() { std::filesystem::remove_all(gWorkDir); }
+
 std::string WorkDir()
 {
-    static const std::string dir = [] {
+    if (gWorkDir.empty()) {
         char pattern[] = "/tmp/fuzz_mdx_XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         static cSilentPlatform platform;
         SetPlatform(&platform);
         SetAppPaths(pattern);
-        return std::string(pattern) + "/";
-    }();
-    return dir;
+        gWorkDir = std::string(pattern) + "/";
+        std::atexit(RemoveWorkDir);
+    }
+    return gWorkDir;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)

@@ -15,8 +15,8 @@
 #   INN_USER, INN_PASSWORD
 # Groups: tidora.test.read (filled by feeds only), tidora.test.post (readers
 # may post), tidora.test.private (only for the user who logs in), and
-# tidora.bench and tidora.bench.large (for the benchmarks). INN_PASSWORD is made anew for every
-# instance.
+# tidora.bench and tidora.bench.large (for the benchmarks). INN_PASSWORD is
+# made anew for every instance.
 set -eu
 
 INNBIN=/usr/lib/news/bin
@@ -27,7 +27,7 @@ dir=$2
 option=${3:-}
 
 # Root runs the servers as the news user, as INN expects; anyone else runs
-# them as themselves.
+# them as themselves, which innd accepts only within the news group.
 if [ "$(id -u)" -eq 0 ]; then
     runuser=news
     rungroup=news
@@ -184,13 +184,21 @@ create_instance() {
     as_runuser "$INNBIN/makedbz" -i -o
 }
 
+children_of() {
+    for stat in /proc/[0-9]*/stat; do
+        # pid (comm) state ppid ...; process names here have no blanks.
+        { read -r cpid _ _ ppid _ <"$stat"; } 2>/dev/null || continue
+        [ "$ppid" = "$1" ] && echo "$cpid"
+    done
+}
+
 stop_pid() {
     pidfile=$1
     [ -f "$pidfile" ] || return 0
     pid=$(cat "$pidfile")
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         # nnrpd forks one child per reader; they go with their parent.
-        pkill -TERM -P "$pid" 2>/dev/null || true
+        for child in $(children_of "$pid"); do kill -TERM "$child" 2>/dev/null || true; done
         kill -TERM "$pid" 2>/dev/null || true
         for _ in 1 2 3 4 5 6 7 8 9 10; do
             kill -0 "$pid" 2>/dev/null || break
@@ -234,8 +242,11 @@ start() {
     fi
     # Make sure no stale lock keeps innd from starting.
     rm -f "$dir/run/innd.pid" "$dir/run/"*.pid "$dir/run/control" "$dir/run/nntpin"
-    as_runuser "$INNBIN/innd" -c 0 -l 0 -i 0 >"$dir/log/innd.start" 2>&1 ||
-        { cat "$dir/log/innd.start" "$dir/log/news.err" 2>/dev/null >&2; exit 1; }
+    if ! as_runuser "$INNBIN/innd" -c 0 -l 0 -i 0 >"$dir/log/innd.start" 2>&1; then
+        cat "$dir/log/innd.start" "$dir/log/news.err" >&2 2>/dev/null
+        echo "innd did not start; INN runs as the news group, so start it as root" >&2
+        exit 1
+    fi
     wait_for_port "$feed_port" || { echo "innd did not start" >&2; cat "$dir/log/news.err" >&2 2>/dev/null; stop; exit 1; }
     as_runuser "$INNBIN/nnrpd" -D -b 127.0.0.1 -p "$reader_port" -n
     as_runuser "$INNBIN/nnrpd" -D -S -b 127.0.0.1 -p "$tls_port" -n

@@ -24,28 +24,24 @@ constexpr size_t EncodeBlock = BytesPerLine * 23302;  // about 1 MB of source
 inline uint8_t CharValue(char c) { return static_cast<uint8_t>(c - 32) & 63; }
 inline char ValueChar(uint32_t v) { return v == 0 ? '`' : static_cast<char>(v + 32); }
 
-// The data characters of one line into exactly `n` bytes; characters the
-// line lacks count as zero.
+// The data characters of one line into its `n` bytes; characters the line
+// lacks count as zero. Writes whole groups: `out` needs room for n + 2.
 void DecodeGroups(std::string_view data, size_t n, char* out)
 {
     const size_t groups = (n + 2) / 3;
-    char padded[4 * 22] = {};
+    char padded[4 * 22];
     if (data.size() < groups * 4) {  // short line: complete it with zero values
         std::memset(padded, ' ', sizeof padded);
         std::memcpy(padded, data.data(), data.size());
         data = std::string_view(padded, groups * 4);
     }
-    char bytes[3];
-    for (size_t g = 0, written = 0; g < groups; ++g) {
-        const char* q = data.data() + 4 * g;
+    const char* q = data.data();
+    for (size_t g = 0; g < groups; ++g, q += 4, out += 3) {
         const uint32_t v = uint32_t(CharValue(q[0])) << 18 | uint32_t(CharValue(q[1])) << 12 |
                            uint32_t(CharValue(q[2])) << 6 | CharValue(q[3]);
-        bytes[0] = static_cast<char>(v >> 16);
-        bytes[1] = static_cast<char>(v >> 8);
-        bytes[2] = static_cast<char>(v);
-        const size_t take = std::min<size_t>(3, n - written);
-        std::memcpy(out + written, bytes, take);
-        written += take;
+        out[0] = static_cast<char>(v >> 16);
+        out[1] = static_cast<char>(v >> 8);
+        out[2] = static_cast<char>(v);
     }
 }
 
@@ -159,8 +155,9 @@ void cUUDecoder::DecodeDataLine(std::string_view line, std::string& out) const
 {
     const size_t n = CharValue(line[0]);
     const size_t old = out.size();
-    out.resize(old + n);
+    out.resize(old + n + 2);
     DecodeGroups(line.substr(1), n, out.data() + old);
+    out.resize(old + n);
 }
 
 // ---- TUUCode
@@ -175,7 +172,10 @@ void TUUCode::EncodeStream(std::istream& source, std::ostream& dest, const std::
     size_t got = static_cast<size_t>(source.gcount());
     if (got == 0) throw EUUError("Empty source stream");
 
-    const std::string begin = "begin " + std::string(readOnly ? "444 " : "644 ") + fileName + "\r\n";
+    // A line break inside the name would end the begin line early.
+    std::string name = fileName;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    const std::string begin = "begin " + std::string(readOnly ? "444 " : "644 ") + name + "\r\n";
     dest.write(begin.data(), static_cast<std::streamsize>(begin.size()));
     std::unique_ptr<char[]> text(new char[blockSize / BytesPerLine * 63 + 63]);
     uint64_t position = 0;
@@ -188,11 +188,13 @@ void TUUCode::EncodeStream(std::istream& source, std::ostream& dest, const std::
             if (OnEncode) OnEncode(*this, Percent(position, size));
         }
         dest.write(text.get(), o - text.get());
+        if (!dest) throw EUUError("Cannot write the uuencoded text");
         if (got < blockSize) break;  // a short read is the end of the source
         source.read(block.get(), static_cast<std::streamsize>(blockSize));
         got = static_cast<size_t>(source.gcount());
         if (got == 0) break;
     }
+    if (source.bad()) throw EUUError("Cannot read the source stream");
     if (OnEncode) OnEncode(*this, Percent(position, size));
     dest.write("`\r\nend\r\n", 8);
     if (!dest) throw EUUError("Cannot write the uuencoded text");
@@ -219,11 +221,13 @@ std::string TUUCode::DecodeStream(std::istream& source, std::ostream& dest)
         decoder.Feed(std::string_view(block.get(), got), out, notify, position);
         position += got;
         dest.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!dest) throw EUUError("Cannot write the decoded file");
         out.clear();
         if (decoder.State() != cUUDecoder::eState::SeekingBegin &&
             decoder.State() != cUUDecoder::eState::InData)
             break;
     }
+    if (source.bad()) throw EUUError("Cannot read the source stream");
     const cUUDecoder::eState state = decoder.Finish(out);
     dest.write(out.data(), static_cast<std::streamsize>(out.size()));
     if (state == cUUDecoder::eState::NoBeginLine) throw EUUError("No begin line");
@@ -286,7 +290,7 @@ bool UUEDecodeFile(std::span<const std::string> lines, std::string& fileName)
         cNewFile file(SafeDownloadPath(decoder.FileName()));
         file.Write(data);
         file.Commit();
-        if (decoder.Mode() == "444") ::chmod(file.Path().c_str(), 0444);
+        if (decoder.Mode() == "444" && !decoder.FileName().empty()) ::chmod(file.Path().c_str(), 0444);
         fileName = BareFileName(file.Path());
         return true;
     } catch (const std::exception& e) {

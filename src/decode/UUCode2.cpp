@@ -44,8 +44,12 @@ void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
     size_t i = 0;
     while (i < chunk.size() && State_ != eState::Complete) {
         // Lines end at CR or LF; the empty line between CR and LF is skipped.
-        size_t end = i;
-        while (end < chunk.size() && chunk[end] != '\n' && chunk[end] != '\r') ++end;
+        const char* from = chunk.data() + i;
+        const void* lf = std::memchr(from, '\n', chunk.size() - i);
+        size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : chunk.size() - i;
+        if (const void* cr = std::memchr(from, '\r', length))
+            length = static_cast<size_t>(static_cast<const char*>(cr) - from);
+        const size_t end = i + length;
         const std::string_view piece = chunk.substr(i, end - i);
         if (end == chunk.size()) {
             Line_.append(piece.substr(0, MaxKeptLine - std::min(MaxKeptLine, Line_.size())));
@@ -111,23 +115,24 @@ void cUUSeriesDecoder::TakeDataLine(std::string_view line, std::string& out)
         ++Skipped_;
         return;
     }
-    const size_t characters = (4 * n + 2) / 3;  // the ones that hold the n bytes
+    // The characters that hold the n bytes, completed to whole groups.
+    const size_t characters = (4 * n + 2) / 3;
+    char groups[64];
+    std::memcpy(groups, line.data() + 1, characters);
+    std::memset(groups + characters, '`', sizeof groups - characters);
     const size_t old = out.size();
     out.resize(old + (characters + 3) / 4 * 3);
     auto* o = reinterpret_cast<uint8_t*>(out.data() + old);
-    const char* p = line.data() + 1;
     uint8_t all = 0;
     for (size_t k = 0; k < characters; k += 4, o += 3) {
-        const uint8_t a = ValueOf(p[k]);
-        const uint8_t b = k + 1 < characters ? ValueOf(p[k + 1]) : 0;
-        const uint8_t c = k + 2 < characters ? ValueOf(p[k + 2]) : 0;
-        const uint8_t d = k + 3 < characters ? ValueOf(p[k + 3]) : 0;
+        const uint8_t a = ValueOf(groups[k]), b = ValueOf(groups[k + 1]);
+        const uint8_t c = ValueOf(groups[k + 2]), d = ValueOf(groups[k + 3]);
         all |= a | b | c | d;
         o[0] = static_cast<uint8_t>(a << 2 | b >> 4);
         o[1] = static_cast<uint8_t>(b << 4 | c >> 2);
         o[2] = static_cast<uint8_t>(c << 6 | d);
     }
-    if (all & 0xC0) {  // a character outside the alphabet
+    if (all & 0xC0) {  // a character outside the alphabet: not data
         out.resize(old);
         ++Skipped_;
         return;

@@ -52,9 +52,10 @@ void SaveBase64Attachment(cMessage* msg, const std::string& nameAndTag, const cM
 // Replaces the part's lines by their base64 decoding, read back as lines.
 void DecodeBase64Part(cMimePart& part);
 
-// Takes the first uuencoded or yEnc block at or after `start` out of `lines`,
-// saves its file in the downloads folder and lists it. False when there is
-// no such block left (or saving failed in a way that leaves it in place).
+// Takes the first uuencoded block at or after `start` (its begin line up to
+// the line "end") out of `lines`, saves its file in the downloads folder and
+// lists it. False when there is no block left, or when a failure escaped
+// the decoder: the block then stays in place.
 bool ExtractUUEAttachment(cMessage* msg, cStringList& lines, size_t start);
 
 // The same for the first yEnc block (=ybegin to =yend). A damaged file is

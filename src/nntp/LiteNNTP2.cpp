@@ -62,7 +62,6 @@ bool SplitOverviewLine(std::string_view line, std::string_view (&fields)[Overvie
 {
     size_t start = 0;
     for (size_t n = 0; n < OverviewFields; ++n) {
-        if (start > line.size()) return false;
         const size_t tab = line.find('\t', start);
         if (tab == std::string_view::npos) {
             if (start == line.size()) return false;

@@ -451,6 +451,16 @@ TEST_F(ParseMessageTest, AYEncBlockLeavesTheBodyAndADamagedOneIsStillSaved)
     EXPECT_NE(badSize->Body->front().find("size.bin is damaged"), std::string::npos);
 }
 
+TEST_F(ParseMessageTest, EmbeddedBlocksComeOutInTheOrderTheyStand)
+{
+    const cMessageRef msg = Parse("Subject: s\r\n\r\none\r\n" + YEncBlock("same.bin", "yEnc", Crc32("yEnc", 4), 4) +
+                                  "two\r\nbegin 644 same.bin\r\n#0V%T\r\n`\r\nend\r\nthree\r\n");
+    EXPECT_EQ(*msg->Body, (cStringList{"one", "two", "three"}));
+    EXPECT_EQ(*msg->Attachments, (cStringList{"same.bin", "same (1).bin"}));
+    EXPECT_EQ(Download("same.bin"), "yEnc");
+    EXPECT_EQ(Download("same (1).bin"), "Cat");
+}
+
 // ---- Names from articles never lead out of the downloads folder
 
 TEST_F(ParseMessageTest, EveryNameLandsInTheDownloadsFolder)

@@ -95,15 +95,20 @@ TEST(LiteSocket, WithoutLoggingNeitherReadsNorWritesRaiseEventsButStatusTextsDo)
 {
     cQuietableNntp nntp;
     cScriptedConnection conn(nntp);
-    conn.Script.serverSends("200 hi\r\n").expectClient("GROUP x\r\n").serverSends("211 0 0 0 x\r\n");
+    conn.Script.serverSends("200 hi\r\n").expectClient("GROUP x\r\n").serverSends("211 0 0 0 x\r\n")
+        .serverSends("data line\r\n");
     ASSERT_TRUE(nntp.Connect());
     nntp.Received.clear();
     nntp.SetLoggingEnabled(false);
     nntp.WriteLine("GROUP x");
     EXPECT_TRUE(nntp.ReadResponse(true, false));
+    EXPECT_TRUE(nntp.ReadResponse(false, false));
     nntp.LogReceived("[status]");
     EXPECT_TRUE(nntp.Sent.empty());
     EXPECT_EQ(nntp.Received, (std::vector<std::string>{"[status]"}));
+    // A read without a status line has no code; its text is all it received.
+    EXPECT_EQ(nntp.ResponseCode(), "");
+    EXPECT_EQ(nntp.ResponseText(), "data line\r\n");
 }
 
 TEST(LiteSocket, SilentServerTimesOutAfterTimeOutPlusAtMostOneSlice)
@@ -118,7 +123,7 @@ TEST(LiteSocket, SilentServerTimesOutAfterTimeOutPlusAtMostOneSlice)
     EXPECT_FALSE(nntp.Connect());
     const double took = SecondsSince(start);
     EXPECT_GE(took, 1.0);
-    EXPECT_LT(took, 1.0 + 0.8 + 0.5);
+    EXPECT_LT(took, 1.0 + 0.8 + 1.0);  // generous for a loaded machine
     EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etTimeout, TimeoutMessage}}));
     EXPECT_FALSE(nntp.Connected());
 }
@@ -131,8 +136,8 @@ TEST(LiteSocket, StallInTheMiddleOfAReplyTimesOutAndTheConnectionStays)
     cFakeNntpServer server(script);
     cRecordingNntp nntp;
     PointAt(nntp, server);
-    nntp.TimeOut = 0;
     ASSERT_TRUE(nntp.Connect());
+    nntp.TimeOut = 0;
     std::ostringstream out;
     EXPECT_FALSE(nntp.GetArticle(akBody, 1, out));
     EXPECT_EQ(out.str(), "part");

@@ -87,8 +87,8 @@ TEST_F(TlsConnection, StallAfterTheHandshakeTimesOut)
     cTrustedCertificate trust(Certificate);
     cRecordingNntp nntp;
     Use(nntp, "localhost", server);
-    nntp.TimeOut = 0;
     ASSERT_TRUE(nntp.Connect());
+    nntp.TimeOut = 0;
     cStringList groups;
     EXPECT_FALSE(nntp.GetGroupsList(groups));
     EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etTimeout, TimeoutMessage}}));

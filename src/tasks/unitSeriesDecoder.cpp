@@ -1,0 +1,298 @@
+#include "tasks/unitSeriesDecoder.h"
+
+#include "decode/UUCode2.h"
+#include "decode/unitCrc32.h"
+#include "decode/unitDownloadFile.h"
+#include "model/unitAppPaths.h"
+#include "model/unitUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <streambuf>
+#include <unistd.h>
+
+namespace {
+constexpr size_t OutputBlock = 1 << 20;
+// A part that claims to start beyond this is not believed (it would make a
+// sparse file of that size).
+constexpr uint64_t MaxOffset = uint64_t(1) << 40;
+
+[[noreturn]] void FailOn(const std::string& what, const std::string& path)
+{
+    throw std::runtime_error(what + " \"" + path + "\". " + std::strerror(errno));
+}
+
+std::string PartText(int part, const std::string& problem)
+{
+    return "part " + std::to_string(part) + ": " + problem;
+}
+
+// Moves the finished file into the downloads folder under a free name; a
+// name taken meanwhile is never overwritten.
+std::string MoveIntoDownloads(const std::string& from, const std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string target = SafeDownloadPath(name);
+        if (::link(from.c_str(), target.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        // No hard links here: the name was free a moment ago.
+        std::filesystem::rename(from, target);
+        return target;
+    }
+    throw std::runtime_error("No free name for \"" + name + "\" in the downloads folder");
+}
+}  // namespace
+
+// The stream's buffer: every write goes straight to the decoder.
+class cSeriesDecoder::cSink : public std::streambuf {
+public:
+    explicit cSink(cSeriesDecoder& owner) : Owner(owner) {}
+    std::string Failure;  // why the last write failed
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        try {
+            Owner.Take(s, static_cast<size_t>(n));
+            return n;
+        } catch (const std::exception& e) {
+            Failure = e.what();
+            return 0;
+        }
+    }
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir, std::ios_base::openmode) override
+    {
+        return off == 0 ? pos_type(static_cast<off_type>(Owner.Received_)) : pos_type(off_type(-1));
+    }
+
+private:
+    cSeriesDecoder& Owner;
+};
+
+cSeriesDecoder::cSeriesDecoder(const std::string& joinedPath)
+    : JoinedPath(joinedPath), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose)
+{
+    if (!Joined) FailOn("Cannot open file", joinedPath);
+    std::setvbuf(Joined.get(), nullptr, _IOFBF, OutputBlock);
+    Sink = std::make_unique<cSink>(*this);
+    Stream = std::make_unique<std::ostream>(Sink.get());
+}
+
+cSeriesDecoder::~cSeriesDecoder()
+{
+    if (WorkFd >= 0) ::close(WorkFd);
+    if (!WorkPath.empty()) ::unlink(WorkPath.c_str());
+}
+
+std::ostream& cSeriesDecoder::BeginPart(int part)
+{
+    Decoder = std::make_unique<cYEncDecoder>();
+    Current = {};
+    Current.Part = part;
+    PartChecked = false;
+    PartError.clear();
+    Pending.clear();
+    PendingFlushed = false;
+    PartOffset = PartWritten = 0;
+    PartLimit = -1;
+    Sink->Failure.clear();
+    Stream->clear();
+    return *Stream;
+}
+
+std::string cSeriesDecoder::EndPart(bool received)
+{
+    if (!Sink->Failure.empty()) throw std::runtime_error(Sink->Failure);
+    std::string problem;
+    if (Current.YEnc) {
+        Current.Verdict = Decoder->Finish();
+        Current.Length = PartWritten;
+        Current.HasCrc = Decoder->Trailer().HasCrc;
+        Current.Crc = Decoder->Trailer().Crc;
+        LargestPart = std::max<uint64_t>(LargestPart, Decoder->DecodedSize());
+        if (!PartError.empty())
+            problem = PartError;
+        else if (Current.Verdict != eYEncVerdict::Complete)
+            problem = YEncVerdictText(Current.Verdict);
+    } else {
+        Decoder->Finish();
+        if (!Pending.empty()) AppendText(Pending.data(), Pending.size());
+        // Each part's text ends its last line, so the next part starts on
+        // a line of its own.
+        if (received && !(JoinedTail[0] == '\r' && JoinedTail[1] == '\n')) AppendText("\r\n", 2);
+    }
+    Pending.clear();
+    Parts.push_back(Current);
+    return problem.empty() ? problem : PartText(Current.Part, problem);
+}
+
+void cSeriesDecoder::Take(const char* data, size_t n)
+{
+    Received_ += n;
+    if (Current.YEnc) {
+        TakeAsYEnc(data, n);
+        return;
+    }
+    // Until its =ybegin line shows, a part may be either kind: the decoder
+    // looks for it while the text is held back.
+    if (DecodeBuffer.size() < n) DecodeBuffer.resize(n);
+    const size_t produced = Decoder->Feed(std::string_view(data, n), DecodeBuffer.data());
+    if (Decoder->HeaderSeen()) {
+        Current.YEnc = true;
+        Pending.clear();
+        WriteDecoded(DecodeBuffer.data(), produced);
+        return;
+    }
+    if (PendingFlushed) {
+        AppendText(data, n);
+        return;
+    }
+    Pending.append(data, n);
+    if (Pending.size() >= PendingLimit) {
+        AppendText(Pending.data(), Pending.size());
+        Pending.clear();
+        PendingFlushed = true;
+    }
+}
+
+void cSeriesDecoder::TakeAsYEnc(const char* data, size_t n)
+{
+    if (DecodeBuffer.size() < n) DecodeBuffer.resize(n);
+    WriteDecoded(DecodeBuffer.data(), Decoder->Feed(std::string_view(data, n), DecodeBuffer.data()));
+}
+
+// A part is written only where its =ypart line puts it, and never past the
+// range that line gives.
+bool cSeriesDecoder::CheckPartHeader()
+{
+    const cYEncHeader& h = Decoder->Header();
+    if (h.MultiPart() && h.Begin <= 0)
+        PartError = "no =ypart line";
+    else if (h.End > 0 && h.End < h.Begin)
+        PartError = "the =ypart range is empty";
+    else if (h.Size >= 0 && h.End > h.Size)
+        PartError = "the =ypart range lies past the file's size";
+    else if (Decoder->PartOffset() > MaxOffset)
+        PartError = "the =ypart offset is not believable";
+    if (!PartError.empty()) return false;
+    PartOffset = Decoder->PartOffset();
+    if (h.End > 0) PartLimit = h.End - h.Begin + 1;
+    if (FileName.empty()) FileName = h.Name;
+    if (FileSize < 0 && h.Size >= 0 && static_cast<uint64_t>(h.Size) <= MaxOffset) FileSize = h.Size;
+    if (WorkFd < 0) OpenWorkFile();
+    return true;
+}
+
+void cSeriesDecoder::WriteDecoded(const char* data, size_t n)
+{
+    if (n == 0) return;
+    if (!PartChecked) {
+        PartChecked = true;
+        CheckPartHeader();
+    }
+    if (!PartError.empty()) return;
+    if (PartLimit >= 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(PartLimit) - PartWritten);
+    if (n == 0) return;
+    const uint64_t at = PartOffset + PartWritten;
+    if (!Output.empty() && at != OutputAt + Output.size()) FlushOutput();
+    if (Output.empty()) OutputAt = at;
+    Output.append(data, n);
+    PartWritten += n;
+    if (Output.size() >= OutputBlock) FlushOutput();
+}
+
+void cSeriesDecoder::FlushOutput()
+{
+    for (size_t done = 0; done < Output.size();) {
+        const ssize_t n = ::pwrite(WorkFd, Output.data() + done, Output.size() - done,
+                                   static_cast<off_t>(OutputAt + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) FailOn("Cannot write file", WorkPath);
+        done += static_cast<size_t>(n);
+    }
+    Output.clear();
+}
+
+void cSeriesDecoder::AppendText(const char* data, size_t n)
+{
+    if (n == 0) return;
+    if (std::fwrite(data, 1, n, Joined.get()) != n) FailOn("Cannot write file", JoinedPath);
+    JoinedTail[0] = n >= 2 ? data[n - 2] : JoinedTail[1];
+    JoinedTail[1] = data[n - 1];
+    JoinedSize += n;
+    Current.Text = true;
+}
+
+void cSeriesDecoder::OpenWorkFile()
+{
+    for (int attempt = 0; WorkFd < 0; ++attempt) {
+        WorkPath = MakeUniqueFileName(AppPaths().TempDir, "Temp", "tmp");
+        WorkFd = ::open(WorkPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (WorkFd < 0 && (errno != EEXIST || attempt == 100)) {
+            const std::string path = WorkPath;
+            WorkPath.clear();
+            FailOn("Cannot create file", path);
+        }
+    }
+}
+
+cSeriesDecoder::cResult cSeriesDecoder::Finish(int missingParts)
+{
+    cResult result;
+    FILE* joined = Joined.release();
+    if (std::fclose(joined) != 0) FailOn("Cannot write file", JoinedPath);
+    const bool anyYEnc = std::any_of(Parts.begin(), Parts.end(), [](const cPartRecord& p) { return p.YEnc; });
+    if (anyYEnc)
+        for (const cPartRecord& p : Parts)
+            if (p.Text && !p.YEnc) result.Problems.push_back(PartText(p.Part, "no =ybegin line"));
+    if (WorkFd >= 0) result.Files.push_back(DeliverYEncFile(missingParts, result.Problems));
+    if (JoinedSize > 0) {
+        std::string decoded = UUDecodeToFolder(JoinedPath);
+        if (!decoded.empty()) result.Files.push_back(std::move(decoded));
+    }
+    return result;
+}
+
+std::string cSeriesDecoder::DeliverYEncFile(int missingParts, std::vector<std::string>& problems)
+{
+    FlushOutput();
+    const int fd = WorkFd;
+    WorkFd = -1;
+    if (::close(fd) != 0) FailOn("Cannot write file", WorkPath);
+    // Missing last parts leave the file short: it takes its announced size
+    // when the missing parts could make up the difference.
+    const uint64_t size = std::filesystem::file_size(WorkPath);
+    if (FileSize >= 0 && static_cast<uint64_t>(FileSize) > size &&
+        static_cast<uint64_t>(FileSize) - size <= uint64_t(missingParts) * LargestPart)
+        std::filesystem::resize_file(WorkPath, static_cast<uint64_t>(FileSize));
+    const bool allWhole =
+        missingParts == 0 && problems.empty() &&
+        std::all_of(Parts.begin(), Parts.end(),
+                    [](const cPartRecord& p) { return p.YEnc && p.Verdict == eYEncVerdict::Complete; });
+    if (allWhole && Parts.size() > 1) CheckWholeCrc(problems);
+    const std::string path = MoveIntoDownloads(WorkPath, FileName);
+    WorkPath.clear();
+    return path;
+}
+
+void cSeriesDecoder::CheckWholeCrc(std::vector<std::string>& problems)
+{
+    const auto given = std::find_if(Parts.rbegin(), Parts.rend(), [](const cPartRecord& p) { return p.HasCrc; });
+    if (given == Parts.rend()) return;
+    uint32_t crc = 0;
+    if (!Crc32OfFile(WorkPath, crc)) FailOn("Cannot read file", WorkPath);
+    if (crc != given->Crc) problems.push_back("the whole file's CRC does not match its =yend line");
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The parts of a binary series, decoded while their bodies arrive. A part in
+// yEnc goes straight into one work file at the offset of its =ypart line,
+// and its sizes and CRC are checked; a part in any other form is added to
+// one text file, on lines of its own, which the uudecoder reads at the end.
+// A part that never arrives leaves a hole in a yEnc file, and the file
+// still lands in the downloads folder.
+
+#include "decode/unitYEnc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class cSeriesDecoder {
+public:
+    // Adds the text parts to the (existing) file at joinedPath.
+    explicit cSeriesDecoder(const std::string& joinedPath);
+    // Removes the yEnc work file when Finish did not deliver it.
+    ~cSeriesDecoder();
+    cSeriesDecoder(const cSeriesDecoder&) = delete;
+    cSeriesDecoder& operator=(const cSeriesDecoder&) = delete;
+
+    // The stream to fetch the body of part `part` (from 1) into; it never
+    // seeks, and reports the bytes of all bodies so far as its size.
+    std::ostream& BeginPart(int part);
+    // Ends the part begun last; received tells whether its whole body came.
+    // Returns what is wrong with it as decoded, empty when nothing is.
+    std::string EndPart(bool received);
+    // Bytes of all bodies taken so far.
+    uint64_t Received() const { return Received_; }
+
+    struct cResult {
+        std::vector<std::string> Files;     // new files in the downloads folder
+        std::vector<std::string> Problems;  // "part 3: CRC mismatch", ...
+    };
+    // Ends the series: the yEnc file gets its full size (a hole where the
+    // last part is missing), its whole-file CRC is checked when every part
+    // came whole, and it moves into the downloads folder under a free name;
+    // the text file is uudecoded there. missingParts: parts that never came.
+    // Throws std::runtime_error when a file cannot be read or written.
+    cResult Finish(int missingParts);
+
+    // Pre-header text of a part is held back this long while it may still
+    // turn out to be yEnc.
+    static constexpr size_t PendingLimit = 256 * 1024;
+
+private:
+    class cSink;
+    struct cPartRecord {
+        int Part = 0;
+        bool YEnc = false;
+        bool Text = false;  // text arrived that was not yEnc
+        eYEncVerdict Verdict = eYEncVerdict::NoHeader;
+        uint64_t Length = 0;
+        bool HasCrc = false;
+        uint32_t Crc = 0;  // crc32 of the whole file, as the part's =yend gives it
+    };
+
+    void Take(const char* data, size_t n);
+    void TakeAsYEnc(const char* data, size_t n);
+    void WriteDecoded(const char* data, size_t n);
+    bool CheckPartHeader();
+    void AppendText(const char* data, size_t n);
+    void OpenWorkFile();
+    void FlushOutput();
+    std::string DeliverYEncFile(int missingParts, std::vector<std::string>& problems);
+    void CheckWholeCrc(std::vector<std::string>& problems);
+
+    std::string JoinedPath;
+    std::unique_ptr<FILE, int (*)(FILE*)> Joined;
+    char JoinedTail[2] = {0, 0};  // the last two bytes of the text file
+    uint64_t JoinedSize = 0;
+
+    std::unique_ptr<cSink> Sink;
+    std::unique_ptr<std::ostream> Stream;
+    uint64_t Received_ = 0;
+
+    // The part being taken.
+    std::unique_ptr<cYEncDecoder> Decoder;
+    cPartRecord Current;
+    bool PartChecked = false;
+    std::string PartError;
+    std::string Pending;
+    bool PendingFlushed = false;
+    uint64_t PartOffset = 0;
+    uint64_t PartWritten = 0;
+    int64_t PartLimit = -1;
+    std::vector<char> DecodeBuffer;
+    std::vector<cPartRecord> Parts;
+
+    // The yEnc work file and its pending write.
+    std::string WorkPath;
+    int WorkFd = -1;
+    std::string Output;
+    uint64_t OutputAt = 0;
+    std::string FileName;
+    int64_t FileSize = -1;
+    uint64_t LargestPart = 0;
+};

@@ -1,0 +1,239 @@
+#include "tasks/unitTask_FetchBody.h"
+
+#include "decode/unitDownloadFile.h"
+#include "decode/unitParseMessage.h"
+#include "model/unitNewsUtils.h"
+#include "model/unitUtils.h"
+#include "store/unitInterfaceUtils.h"
+#include "store/unitMailboxFactory.h"
+#include "tasks/unitArticleListener.h"
+#include "tasks/unitSeriesDecoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+
+namespace {
+
+// Every field of the record but its reference count and its lists.
+void CopyFields(const cMessage& from, cMessage& to)
+{
+    to.Subject = from.Subject;
+    to.From = from.From;
+    to.FromName = from.FromName;
+    to.FromEmail = from.FromEmail;
+    to.FollowupTo = from.FollowupTo;
+    to.CC = from.CC;
+    to.BCC = from.BCC;
+    to.ServerName = from.ServerName;
+    to.Newsgroups = from.Newsgroups;
+    to.MessageID = from.MessageID;
+    to.References = from.References;
+    to.ThreadPath = from.ThreadPath;
+    to.ThreadDepth = from.ThreadDepth;
+    to.ArticleNumber = from.ArticleNumber;
+    to.Size = from.Size;
+    to.Date = from.Date;
+    to.Read = from.Read;
+    to.FromMe = from.FromMe;
+    to.HasAttachments = from.HasAttachments;
+    to.HasBody = from.HasBody;
+    to.IsHTML = from.IsHTML;
+    to.BodyOffset = from.BodyOffset;
+    to.HeadersLen = from.HeadersLen;
+    to.BodyLen = from.BodyLen;
+    to.HtmlLen = from.HtmlLen;
+    to.AttachmentsLen = from.AttachmentsLen;
+    to.IndexOffset = from.IndexOffset;
+    to.SeriesParts = from.SeriesParts;
+    to.Incomplete = from.Incomplete;
+}
+
+// The record to parse into: the shared record's fields, its headers and
+// HTML lines, and an empty body and attachment list.
+cMessageRef WorkingCopy(const cMessage& shared)
+{
+    cMessageRef copy = cMessageRef::Adopt(NewMessage(true));
+    CopyFields(shared, *copy);
+    copy->HasAttachments = 0;
+    copy->IsHTML = 0;
+    if (shared.HasLists()) {
+        *copy->Headers = *shared.Headers;
+        *copy->HtmlBody = *shared.HtmlBody;
+    }
+    return copy;
+}
+
+// The fetched article becomes the shared record's. The read mark stays the
+// shared record's own: the user may have changed it meanwhile.
+void TakeFetched(cMessage& shared, cMessage& fetched)
+{
+    const uint8_t read = shared.Read;
+    CopyFields(fetched, shared);
+    shared.Read = read;
+    shared.Headers = std::move(fetched.Headers);
+    shared.Body = std::move(fetched.Body);
+    shared.HtmlBody = std::move(fetched.HtmlBody);
+    shared.Attachments = std::move(fetched.Attachments);
+}
+
+std::string Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : "; ") + t;
+    return out;
+}
+
+}  // namespace
+
+void cTask_FetchBody::SetMessage(cMessage* msg) { Msg = cMessageRef::Share(msg); }
+
+void cTask_FetchBody::AttachEvents()
+{
+    cTask::AttachEvents();
+    if (!Connection) return;
+    // Whether a failed part ends the series depends on what failed.
+    auto report = Connection->OnError;
+    Connection->OnError = [this, report](TLiteSocket& sender, ErrorTypes type, const std::string& text) {
+        LastErrorType = type;
+        if (report) report(sender, type, text);
+    };
+    Connection->OnBodyProgress = [this](TLiteNNTP2&, int32_t size) { Progress(size); };
+}
+
+void cTask_FetchBody::ShowProgress(int64_t value)
+{
+    SetProgressAndStatus(static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)),
+                         "Fetched " + FormatSize(value) + " out of " + FormatSize(ProgressMaximum) + "...");
+}
+
+bool cTask_FetchBody::BeginOperations()
+{
+    if (!cTask::BeginOperations()) {
+        Msg = {};
+        return false;
+    }
+    AttachEvents();
+    std::string tempPath;
+    try {
+        if (Connection->CurrNewsgroup() != Newsgroup) {
+            SetStatus("Selecting group " + Newsgroup + "...");
+            if (!Connection->SelectGroup(Newsgroup)) {
+                Msg = {};
+                Terminate();
+                return false;
+            }
+        }
+        tempPath = NewTempFileName();
+        if (!std::ofstream(tempPath, std::ios::binary))
+            throw std::runtime_error("Cannot create file \"" + tempPath + "\"");
+        ProgressMaximum = Msg->Size;
+        SetProgressMax(Msg->Size);
+        if (Msg->SeriesParts.empty())
+            FetchArticle(tempPath);
+        else
+            FetchSeries(tempPath);
+    } catch (const std::exception& e) {
+        ReportFailure("cTask_FetchBody.BeginOperations", e.what());
+    }
+    Msg = {};
+    if (!tempPath.empty()) std::remove(tempPath.c_str());
+    Terminate();
+    return !ErrorFlag;
+}
+
+void cTask_FetchBody::FetchArticle(const std::string& tempPath)
+{
+    SetStatus("Fetching message #" + std::to_string(Msg->ArticleNumber) + "...");
+    bool fetched = false;
+    {
+        std::ofstream file(tempPath, std::ios::binary | std::ios::app);
+        fetched = Connection->GetArticle(akArticle, Msg->ArticleNumber, file);
+    }
+    FlushProgress();
+    if (!fetched) return;  // reported by the connection
+
+    SetStatus("Parsing message...");
+    cMessageRef work;
+    OnUiThread([&] { work = WorkingCopy(*Msg); });
+    ParseMessageFile(tempPath, work.get());
+    SetStatus("Storing...");
+    if (!StoreArticle(*work)) return;
+    SetStatus("Message fetched");
+    OnUiThread([&] {
+        TakeFetched(*Msg, *work);
+        if (auto* listener = ArticleListener()) {
+            listener->OnMessageFetched(ServerName, Newsgroup, Msg.get());
+            if (Msg->HasAttachments == 1) listener->OnDownloadsChanged();
+        }
+    });
+}
+
+bool cTask_FetchBody::StoreArticle(cMessage& fetched)
+{
+    const std::string path = GroupStorePath(ServerName, Newsgroup);
+    cMailboxHandle store;
+    if (!GetMailboxForFile(path, store)) {
+        ReportError("Couldn't obtain table for file! (" + path + ")");
+        return false;
+    }
+    const bool stored = store->ModifyMessage(&fetched);
+    DereferenceMailbox(store);
+    if (!stored)
+        ReportFailure("cTask_FetchBody.BeginOperations", "The message could not be stored in " + path);
+    return stored;
+}
+
+bool cTask_FetchBody::MayGoOn() const
+{
+    return LastErrorType == etArticle && Connection->Connected();
+}
+
+// Parts that cannot be had (never seen, refused) are skipped: a yEnc file
+// gets a hole there. A connection that fails ends the loop; what came
+// before is decoded all the same.
+void cTask_FetchBody::FetchSeries(const std::string& tempPath)
+{
+    const std::vector<int32_t> parts = Msg->SeriesParts;
+    const std::string total = std::to_string(parts.size());
+    SetStatus("Preparing to fetch " + total + " messages in series..");
+    cSeriesDecoder decoder(tempPath);
+    std::vector<std::string> failed;
+    int missing = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string part = std::to_string(i + 1);
+        LogText("Fetching " + Quoted(Msg->Subject) + " (" + part + "/" + total + ")", lkTask);
+        std::ostream& out = decoder.BeginPart(static_cast<int>(i + 1));
+        const bool fetched = parts[i] >= 0 && Connection->GetArticle(akBody, parts[i], out);
+        const std::string problem = decoder.EndPart(fetched);
+        if (!problem.empty()) {
+            failed.push_back(problem);
+            LogText(problem, lkTask);
+        }
+        if (fetched) continue;
+        ++missing;
+        failed.push_back("part " + part + (parts[i] < 0 ? ": never seen" : ": not fetched"));
+        LogText(failed.back(), lkTask);
+        if (parts[i] >= 0 && !MayGoOn()) {
+            missing += static_cast<int>(parts.size() - i - 1);
+            if (i + 1 < parts.size()) failed.push_back("parts " + std::to_string(i + 2) + " to " + total + ": not fetched");
+            break;
+        }
+    }
+    FlushProgress();
+    SetStatus("Decoding " + BareFileName(tempPath) + "...");
+    cSeriesDecoder::cResult result = decoder.Finish(missing);
+    failed.insert(failed.end(), result.Problems.begin(), result.Problems.end());
+    Decoded = std::move(result.Files);
+    SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
+    if (!Decoded.empty())
+        OnUiThread([] {
+            if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
+        });
+    if (!failed.empty())
+        ReportError("Not every part of " + Quoted(Msg->Subject) + " was decoded: " + Joined(failed));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// cTask_FetchBody: fetches what the user wants to read or download for one
+// record of the message list. An ordinary article is fetched whole, parsed
+// (text, HTML part, attachments saved to the downloads folder) and stored
+// anew in the group's store. A binary series (a record whose SeriesParts
+// lists its parts) has the bodies of its parts fetched in order and decoded
+// into one file in the downloads folder: yEnc parts at their offsets with
+// their CRCs checked, uuencoded text joined and uudecoded.
+//
+// The record is shared with the list row, so the task parses into a copy
+// of its own and hands the result to the shared record on the user-interface
+// thread.
+
+#include "model/unitArticle.h"
+#include "tasks/unitTask.h"
+
+#include <string>
+#include <vector>
+
+class cTask_FetchBody : public cTask {
+public:
+    // Takes a reference to the record, given back when the task ends.
+    void SetMessage(cMessage* msg);
+    void AttachEvents() override;
+    bool BeginOperations() override;
+    std::string GetDescription() const override { return "Fetch body"; }
+
+    // Series: the files the task put into the downloads folder.
+    const std::vector<std::string>& DecodedFiles() const { return Decoded; }
+
+protected:
+    void ShowProgress(int64_t value) override;
+
+private:
+    void FetchArticle(const std::string& tempPath);
+    void FetchSeries(const std::string& tempPath);
+    bool StoreArticle(cMessage& fetched);
+    // The connection can take the next command after a failed one.
+    bool MayGoOn() const;
+
+    cMessageRef Msg;
+    int64_t ProgressMaximum = 0;
+    ErrorTypes LastErrorType = etTimeout;
+    std::vector<std::string> Decoded;
+};

@@ -1,0 +1,405 @@
+// The body fetch: one article parsed and stored, and binary series joined
+// and decoded (uuencoded and yEnc), with refused, missing and damaged parts.
+
+#include "TaskTestEnv.h"
+
+#include "decode/UUCode.h"
+#include "decode/unitCrc32.h"
+#include "support/FakeNntpServer.h"
+#include "tasks/unitArticleListener.h"
+#include "tasks/unitTask_FetchBody.h"
+
+#include <cstdio>
+#include <random>
+
+using namespace tasktest;
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string Greeting = "200 news.example ready\r\n";
+
+cNntpScript Selected()
+{
+    return cNntpScript().serverSends(Greeting).expectClient("GROUP alt.test\r\n").serverSends(
+        "211 100 1 100 alt.test\r\n");
+}
+
+// Lines that begin with a dot get another, as a server sends them.
+std::string DotStuffed(const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text[at] == '.') out += '.';
+        out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// A reply carrying text (lines ended by CR LF) as the article or body.
+std::string Reply(const std::string& code, int number, const std::string& text)
+{
+    return code + " " + std::to_string(number) + " <" + std::to_string(number) + "@x>\r\n" +
+           DotStuffed(text) + ".\r\n";
+}
+
+std::string RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string data(n, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    return data;
+}
+
+std::string Hex8(uint32_t v)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+// One part of a yEnc series: bytes [begin, end) of the file.
+std::string YEncPart(const std::string& name, const std::string& file, size_t begin, size_t end,
+                     int part, int total)
+{
+    const std::string data = file.substr(begin, end - begin);
+    std::string out = "=ybegin part=" + std::to_string(part) + " total=" + std::to_string(total) +
+                      " line=128 size=" + std::to_string(file.size()) + " name=" + name + "\r\n" +
+                      "=ypart begin=" + std::to_string(begin + 1) + " end=" + std::to_string(end) + "\r\n";
+    size_t column = 0;
+    for (unsigned char c : data) {
+        const unsigned char e = static_cast<unsigned char>(c + 42);
+        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
+            out += '=';
+            out += static_cast<char>(e + 64);
+            column += 2;
+        } else {
+            out += static_cast<char>(e);
+            ++column;
+        }
+        if (column >= 128) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    if (column) out += "\r\n";
+    return out + "=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
+           " pcrc32=" + Hex8(Crc32(data.data(), data.size())) +
+           " crc32=" + Hex8(Crc32(file.data(), file.size())) + "\r\n";
+}
+
+// The file uuencoded and cut into parts, with the lines old posts carry
+// between them.
+std::vector<std::string> UUParts(const std::string& name, const std::string& file, int parts)
+{
+    std::istringstream in(file);
+    std::ostringstream out;
+    TUUCode().EncodeStream(in, out, name);
+    std::vector<std::string> lines;
+    std::istringstream text(out.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(line + "\n");
+    std::vector<std::string> result(static_cast<size_t>(parts));
+    const size_t per = (lines.size() + size_t(parts) - 1) / size_t(parts);
+    for (size_t i = 0; i < lines.size(); ++i) result[i / per] += lines[i];
+    for (int p = 1; p < parts; ++p)
+        result[size_t(p)] = "section " + std::to_string(p + 1) + " of " + std::to_string(parts) +
+                            " of file " + name + "\r\n\r\n--- cut here ---\r\n" + result[size_t(p)];
+    for (int p = 0; p + 1 < parts; ++p) result[size_t(p)] += "--- cut here ---\r\n";
+    return result;
+}
+
+cMessageRef SeriesRecord(const std::string& subject, std::vector<int32_t> parts, int32_t size)
+{
+    auto msg = cMessageRef::Adopt(NewMessage(false));
+    msg->Subject = subject;
+    msg->ArticleNumber = parts.front() < 0 ? 1 : parts.front();
+    msg->SeriesParts = std::move(parts);
+    msg->Size = size;
+    return msg;
+}
+
+std::shared_ptr<cTask_FetchBody> FetchBody(cMessage* msg)
+{
+    auto task = std::make_shared<cTask_FetchBody>();
+    task->SetTaskInfo("srv", "alt.test", true);
+    task->SetMessage(msg);
+    return task;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool HasStatus(cRecordingTasksWindow& window, const std::string& text)
+{
+    const auto statuses = window.StatusTexts();
+    return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+}
+
+std::vector<std::string> DirEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class cListener : public cArticleListener {
+public:
+    void OnMessageFetched(const std::string& server, const std::string& group, cMessage* msg) override
+    {
+        Fetched.push_back(server + "/" + group + "/" + std::to_string(msg->ArticleNumber));
+    }
+    void OnDownloadsChanged() override { ++DownloadsChanged; }
+    std::vector<std::string> Fetched;
+    int DownloadsChanged = 0;
+};
+
+struct cBodyEnv : cTaskTestEnv {
+    explicit cBodyEnv(int port)
+    {
+        AddAccount("srv", port);
+        Subscribe("srv", "alt.test");
+        SetArticleListener(&Listener);
+    }
+    ~cBodyEnv() { SetArticleListener(nullptr); }
+
+    // The header record of article number, stored and read back as the
+    // list has it.
+    cMessageRef StoredHeader(int32_t number, int32_t size)
+    {
+        cMailbox store;
+        EXPECT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
+        auto msg = cMessageRef::Adopt(NewMessage(false));
+        msg->ArticleNumber = number;
+        msg->Subject = "Holiday";
+        msg->MessageID = "<" + std::to_string(number) + "@x>";
+        msg->Size = size;
+        EXPECT_TRUE(store.AddMessage(msg.get()));
+        return msg;
+    }
+    std::string Downloads() const { return Dir + "Downloads/"; }
+
+    cListener Listener;
+};
+
+const std::string Article =
+    "From: Ann <ann@example.org>\r\nSubject: Holiday\r\nNewsgroups: alt.test\r\n"
+    "Message-ID: <5@x>\r\n\r\nHere is the picture.\r\n\r\n";
+
+std::string ArticleWithPicture(std::string& picture)
+{
+    picture = RandomBytes(1500, 7);
+    std::istringstream in(picture);
+    std::ostringstream out;
+    TUUCode().EncodeStream(in, out, "beach.jpg");
+    return Article + out.str();
+}
+}  // namespace
+
+TEST(FetchBody, OneArticleIsParsedStoredAndShown)
+{
+    std::string picture;
+    const std::string text = ArticleWithPicture(picture);
+    cFakeNntpServer server(Selected().expectClient("ARTICLE 5\r\n").serverSends(Reply("220", 5, text)));
+    cBodyEnv env(server.Port());
+    cMessageRef msg = env.StoredHeader(5, 3000);
+    auto task = FetchBody(msg.get());
+    EXPECT_FALSE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+
+    for (const char* status : {"Fetching message #5...", "Parsing message...", "Storing...", "Message fetched"})
+        EXPECT_TRUE(HasStatus(env.Window, status)) << status;
+    const auto statuses = env.Window.StatusTexts();
+    const auto fetched = std::find_if(statuses.begin(), statuses.end(),
+                                      [](const std::string& s) { return s.rfind("Fetched ", 0) == 0; });
+    ASSERT_NE(fetched, statuses.end());
+    EXPECT_TRUE(Contains(*fetched, " out of 2.93 KB...")) << *fetched;
+
+    // The shared record holds the article and its attachment.
+    EXPECT_EQ(msg->HasBody, 1);
+    EXPECT_EQ(msg->HasAttachments, 1);
+    ASSERT_TRUE(msg->HasLists());
+    EXPECT_EQ(msg->Body->front(), "Here is the picture.");
+    EXPECT_EQ(ReadFile(env.Downloads() + "beach.jpg"), picture);
+    EXPECT_EQ(env.Listener.Fetched, std::vector<std::string>{"srv/alt.test/5"});
+    EXPECT_EQ(env.Listener.DownloadsChanged, 1);
+    // Stored anew: one live record, with its body.
+    const auto stored = StoredRecords(GroupStorePath("srv", "alt.test"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->HasBody, 1);
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+}
+
+TEST(FetchBody, ExpiredArticleIsReportedAndNothingStored)
+{
+    cFakeNntpServer server(
+        Selected().expectClient("ARTICLE 5\r\n").serverSends("423 No such article in group\r\n"));
+    cBodyEnv env(server.Port());
+    cMessageRef msg = env.StoredHeader(5, 3000);
+    EXPECT_TRUE(env.Run({FetchBody(msg.get())}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "\r\n423 No such article in group (2)\r\n"))
+        << env.Window.ErrorsText();
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "  Task: Fetch body\r\n"));
+    EXPECT_EQ(msg->HasBody, 0);
+    const auto stored = StoredRecords(GroupStorePath("srv", "alt.test"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->HasBody, 0);
+    EXPECT_TRUE(env.Listener.Fetched.empty());
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+}
+
+TEST(FetchBody, UUSeriesIsJoinedAndDecodedTwiceUnderTwoNames)
+{
+    const std::string file = RandomBytes(20000, 3);
+    const auto parts = UUParts("pic.jpg", file, 3);
+    cNntpScript script = Selected();
+    for (int round = 0; round < 2; ++round)
+        for (int p = 0; p < 3; ++p)
+            script.expectClient("BODY " + std::to_string(10 + p) + "\r\n")
+                .serverSends(Reply("222", 10 + p, parts[size_t(p)]));
+    cFakeNntpServer server(script);
+    cBodyEnv env(server.Port());
+    // The connection stays with the main window, so the second fetch sends
+    // no GROUP.
+    env.MainWindow.Server = "srv";
+    cMessageRef series = SeriesRecord("pic.jpg (1/3)", {10, 11, 12}, 30000);
+    auto first = FetchBody(series.get());
+    auto second = FetchBody(series.get());
+    EXPECT_FALSE(env.Run({first, second}));
+    env.MainWindow.Server.clear();
+    ReleaseMainFormConnection("srv");
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+
+    EXPECT_EQ(ReadFile(env.Downloads() + "pic.jpg"), file);
+    EXPECT_EQ(ReadFile(env.Downloads() + "pic (1).jpg"), file);
+    EXPECT_EQ(first->LastStatus(), "pic.jpg decoded");
+    EXPECT_EQ(second->LastStatus(), "pic (1).jpg decoded");
+    EXPECT_TRUE(HasStatus(env.Window, "Preparing to fetch 3 messages in series.."));
+    const auto log = env.Window.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const cLogLine& l) {
+        return l.Text == "Fetching 'pic.jpg (1/3)' (2/3)" && l.Colour == LogColourTask;
+    }));
+    EXPECT_EQ(env.Listener.DownloadsChanged, 2);
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+}
+
+TEST(FetchBody, YEncSeriesIsDecodedAtItsOffsets)
+{
+    const std::string file = RandomBytes(300000, 11);
+    cNntpScript script = Selected();
+    const size_t cuts[] = {0, 120000, 240000, file.size()};
+    for (int p = 0; p < 3; ++p)
+        script.expectClient("BODY " + std::to_string(20 + p) + "\r\n")
+            .serverSends(Reply("222", 20 + p,
+                               "Posted with a text line first\r\n" +
+                                   YEncPart("data.bin", file, cuts[p], cuts[p + 1], p + 1, 3)));
+    cFakeNntpServer server(script);
+    cBodyEnv env(server.Port());
+    cMessageRef series = SeriesRecord("data.bin (1/3)", {20, 21, 22}, 310000);
+    auto task = FetchBody(series.get());
+    EXPECT_FALSE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+    EXPECT_EQ(ReadFile(env.Downloads() + "data.bin"), file);
+    EXPECT_EQ(task->LastStatus(), "data.bin decoded");
+    EXPECT_EQ(task->DecodedFiles(), std::vector<std::string>{env.Downloads() + "data.bin"});
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+}
+
+TEST(FetchBody, YEncSeriesWithRefusedAndDamagedPartsStillGivesTheFile)
+{
+    const std::string file = RandomBytes(40000, 5);
+    const size_t cuts[] = {0, 10000, 20000, 30000, file.size()};
+    auto part = [&](int p) { return YEncPart("holes.bin", file, cuts[p - 1], cuts[p], p, 4); };
+    // One data byte changed, away from any escape: the sizes still agree.
+    std::string damaged = part(3);
+    size_t at = damaged.find('\n', damaged.find("=ypart")) + 10;
+    while (damaged[at] == '=' || damaged[at - 1] == '=') ++at;
+    damaged[at] = damaged[at] == 'a' ? 'b' : 'a';
+    cFakeNntpServer server(Selected()
+                               .expectClient("BODY 31\r\n").serverSends(Reply("222", 31, part(1)))
+                               .expectClient("BODY 32\r\n").serverSends("430 No such article\r\n")
+                               .expectClient("BODY 33\r\n").serverSends(Reply("222", 33, damaged))
+                               // part 4 never seen: nothing is asked for it
+                               );
+    cBodyEnv env(server.Port());
+    cMessageRef series = SeriesRecord("holes.bin (1/4)", {31, 32, 33, -1}, 40000);
+    auto task = FetchBody(series.get());
+    EXPECT_TRUE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+
+    const std::string got = ReadFile(env.Downloads() + "holes.bin");
+    ASSERT_EQ(got.size(), file.size());  // the missing last part is a hole at the end
+    EXPECT_EQ(got.substr(0, 10000), file.substr(0, 10000));
+    EXPECT_EQ(got.substr(10000, 10000), std::string(10000, '\0'));
+    EXPECT_EQ(got.substr(30000), std::string(10000, '\0'));
+    const std::string errors = env.Window.ErrorsText();
+    EXPECT_TRUE(Contains(errors, "\r\n430 No such article (2)\r\n")) << errors;
+    EXPECT_TRUE(Contains(errors, "Not every part of 'holes.bin (1/4)' was decoded: part 2: not fetched; "
+                                 "part 3: CRC mismatch; part 4: never seen"))
+        << errors;
+    EXPECT_EQ(task->LastError(), "Not every part of 'holes.bin (1/4)' was decoded: part 2: not fetched; "
+                                  "part 3: CRC mismatch; part 4: never seen");
+    EXPECT_TRUE(HasStatus(env.Window, "holes.bin decoded"));
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+}
+
+TEST(FetchBody, UUSeriesWithAMissingPartDecodesWhatCame)
+{
+    const std::string file = RandomBytes(9000, 9);
+    const auto parts = UUParts("gap.bin", file, 3);
+    cFakeNntpServer server(Selected()
+                               .expectClient("BODY 40\r\n").serverSends(Reply("222", 40, parts[0]))
+                               .expectClient("BODY 42\r\n").serverSends(Reply("222", 42, parts[2])));
+    cBodyEnv env(server.Port());
+    cMessageRef series = SeriesRecord("gap.bin (1/3)", {40, -1, 42}, 9000);
+    EXPECT_TRUE(env.Run({FetchBody(series.get())}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "part 2: never seen"));
+    // The first part's bytes stand at the start; what follows cannot be placed.
+    const std::string got = ReadFile(env.Downloads() + "gap.bin");
+    ASSERT_GE(got.size(), 3000u);
+    EXPECT_EQ(got.substr(0, 3000), file.substr(0, 3000));
+}
+
+TEST(FetchBody, ALostConnectionEndsTheSeriesAndDecodesWhatCame)
+{
+    const std::string file = RandomBytes(30000, 13);
+    const size_t cuts[] = {0, 10000, 20000, file.size()};
+    cFakeNntpServer server(Selected()
+                               .expectClient("BODY 51\r\n")
+                               .serverSends(Reply("222", 51, YEncPart("cut.bin", file, cuts[0], cuts[1], 1, 3)))
+                               .expectClient("BODY 52\r\n")
+                               .closeConnection());
+    cBodyEnv env(server.Port());
+    cMessageRef series = SeriesRecord("cut.bin (1/3)", {51, 52, 53}, 30000);
+    EXPECT_TRUE(env.Run({FetchBody(series.get())}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "part 2: not fetched; parts 3 to 3: not fetched"))
+        << env.Window.ErrorsText();
+    const std::string got = ReadFile(env.Downloads() + "cut.bin");
+    ASSERT_EQ(got.size(), file.size());
+    EXPECT_EQ(got.substr(0, 10000), file.substr(0, 10000));
+}
+
+TEST(FetchBody, SeriesWithoutAnyFileSaysNoName)
+{
+    cFakeNntpServer server(
+        Selected().expectClient("BODY 60\r\n").serverSends(Reply("222", 60, "just words\r\n")));
+    cBodyEnv env(server.Port());
+    cMessageRef series = SeriesRecord("words (1/1)", {60}, 10);
+    auto task = FetchBody(series.get());
+    EXPECT_FALSE(env.Run({task}));
+    EXPECT_EQ(task->LastStatus(), "No name decoded");
+    EXPECT_TRUE(DirEntries(env.Downloads()).empty());
+    EXPECT_EQ(env.Listener.DownloadsChanged, 0);
+}

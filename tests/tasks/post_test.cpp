@@ -1,0 +1,207 @@
+// Posting: the article's bytes on the wire, attachments uuencoded at its
+// end, the move to "Sent", and the refusals that must leave it in place.
+
+#include "TaskTestEnv.h"
+
+#include "decode/UUCode.h"
+#include "model/unitNewsUtils.h"
+#include "support/FakeNntpServer.h"
+#include "tasks/unitArticleListener.h"
+#include "tasks/unitTask_PostMessage.h"
+
+using namespace tasktest;
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string Greeting = "200 news.example ready\r\n";
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string Uuencoded(const std::string& name, const std::string& data)
+{
+    std::istringstream in(data);
+    std::ostringstream out;
+    TUUCode().EncodeStream(in, out, name);
+    return out.str();
+}
+
+// What the client sends for the lines: a dot in front of a line that
+// begins with one, and the end line.
+std::string Wire(const cStringList& lines)
+{
+    std::string out;
+    for (const auto& line : lines) out += (line.rfind('.', 0) == 0 ? "." : "") + line + "\r\n";
+    return out + ".\r\n";
+}
+
+class cMoves : public cArticleListener {
+public:
+    void OnMessageMoved(cMessage* msg, const std::string& from, const std::string& to) override
+    {
+        Moves.push_back(msg->Subject + ": " + fs::path(from).filename().string() + " -> " +
+                        fs::path(to).filename().string());
+    }
+    std::vector<std::string> Moves;
+};
+
+struct cPostEnv : cTaskTestEnv {
+    explicit cPostEnv(int port)
+    {
+        AddAccount("srv", port);
+        for (const char* folder : {"Unsent", "Sent"})
+            EXPECT_TRUE(cMailbox::CreateEmptyMailbox(LocalFolderPath(folder)));
+        SetArticleListener(&Listener);
+    }
+    ~cPostEnv() { SetArticleListener(nullptr); }
+
+    // A composed article saved in the folder, as the compose window leaves it.
+    cMessageRef Saved(const std::string& folder, const cStringList& body,
+                      const cStringList& attachments = {})
+    {
+        auto msg = cMessageRef::Adopt(NewMessage(true));
+        msg->Subject = "Test post";
+        msg->From = "Ann <ann@example.org>";
+        msg->Newsgroups = "alt.test";
+        msg->ServerName = "srv";
+        msg->MessageID = "<1@x>";
+        msg->FromMe = msg->HasBody = msg->Read = 1;
+        *msg->Body = body;
+        *msg->Headers = {"From: Ann <ann@example.org>", "Subject: Test post", "Newsgroups: alt.test"};
+        *msg->Attachments = attachments;
+        msg->HasAttachments = attachments.empty() ? 0 : 1;
+        cMailbox store;
+        EXPECT_TRUE(store.LoadFile(LocalFolderPath(folder)));
+        EXPECT_TRUE(store.AddMessage(msg.get()));
+        return msg;
+    }
+
+    std::shared_ptr<cTask_PostMessage> Post(cMessage* msg, const std::string& folder)
+    {
+        auto task = std::make_shared<cTask_PostMessage>();
+        task->SetTaskInfo(msg->ServerName, msg->Newsgroups, true);
+        task->SetMessage(msg, LocalFolderPath(folder));
+        return task;
+    }
+
+    std::vector<std::string> Subjects(const std::string& folder)
+    {
+        std::vector<std::string> subjects;
+        for (const auto& m : StoredRecords(LocalFolderPath(folder))) subjects.push_back(m->Subject);
+        return subjects;
+    }
+
+    cMoves Listener;
+};
+
+cNntpScript Posting(const std::string& article, const std::string& verdict)
+{
+    return cNntpScript()
+        .serverSends(Greeting)
+        .expectClient("POST\r\n")
+        .serverSends("340 send article\r\n")
+        .expectClient(article)
+        .serverSends(verdict);
+}
+}  // namespace
+
+TEST(PostMessage, ArticleIsSentAndMovedToSent)
+{
+    const cStringList body = {"Hello,", ".leading dot", "", "bye"};
+    const std::string article = Wire({"From: Ann <ann@example.org>", "Subject: Test post",
+                                      "Newsgroups: alt.test", "", "Hello,", ".leading dot", "", "bye", ""});
+    cFakeNntpServer server(Posting(article, "240 article posted\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Unsent", body);
+    auto task = env.Post(msg.get(), "Unsent");
+    EXPECT_FALSE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+    EXPECT_TRUE(task->Posted());
+    EXPECT_EQ(task->LastStatus(), "Message sent successfully!");
+    EXPECT_TRUE(env.Subjects("Unsent").empty());
+    EXPECT_EQ(env.Subjects("Sent"), std::vector<std::string>{"Test post"});
+    EXPECT_EQ(env.Listener.Moves, std::vector<std::string>{"Test post: Unsent.mdx -> Sent.mdx"});
+    // The record keeps its body in "Sent".
+    cMailbox sent;
+    ASSERT_TRUE(sent.LoadFile(LocalFolderPath("Sent")));
+    cMessageList listed;
+    ASSERT_TRUE(sent.GetArticlesList(listed));
+    ASSERT_TRUE(sent.GetFullMessage(listed[0].get()));
+    EXPECT_EQ(*listed[0]->Body, body);
+    // The progress counts every byte sent, the added dot included.
+    const auto statuses = env.Window.StatusTexts();
+    const auto last = std::find_if(statuses.rbegin(), statuses.rend(),
+                                   [](const std::string& s) { return s.rfind("Sent ", 0) == 0; });
+    ASSERT_NE(last, statuses.rend());
+    const size_t size = article.size() - 3;  // without the end line
+    EXPECT_EQ(*last, "Sent " + std::to_string(size) + " bytes out of " + std::to_string(size - 1) + " bytes");
+}
+
+TEST(PostMessage, AttachedFilesFollowUuencodedAndMissingOnesAreLeftOut)
+{
+    const std::string dir = fs::temp_directory_path() / "tidora-post-attachments/";
+    fs::create_directories(dir);
+    std::ofstream(dir + "a.txt", std::ios::binary) << "first file\n";
+    std::ofstream(dir + "b.bin", std::ios::binary) << std::string(100, '\x07');
+    cStringList lines = {"From: Ann <ann@example.org>", "Subject: Test post", "Newsgroups: alt.test", "",
+                         "See the files.", ""};
+    for (const auto& [name, data] : {std::pair<std::string, std::string>{"a.txt", "first file\n"},
+                                     {"b.bin", std::string(100, '\x07')}})
+        for (auto& line : ListFromText(Uuencoded(name, data))) lines.push_back(line);
+    cFakeNntpServer server(Posting(Wire(lines), "240 article posted\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Unsent", {"See the files."}, {dir + "a.txt", dir + "gone.txt", dir + "b.bin"});
+    EXPECT_FALSE(env.Run({env.Post(msg.get(), "Unsent")}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+    fs::remove_all(dir);
+}
+
+TEST(PostMessage, RefusedPostIsReportedAndTheArticleStays)
+{
+    const std::string article = Wire({"From: Ann <ann@example.org>", "Subject: Test post",
+                                      "Newsgroups: alt.test", "", "Hi", ""});
+    cFakeNntpServer server(Posting(article, "441 Posting failed\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Unsent", {"Hi"});
+    auto task = env.Post(msg.get(), "Unsent");
+    EXPECT_TRUE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_FALSE(task->Posted());
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "441 Posting failed (7)\r\n")) << env.Window.ErrorsText();
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "  Task: Post message\r\n"));
+    EXPECT_EQ(env.Subjects("Unsent"), std::vector<std::string>{"Test post"});
+    EXPECT_TRUE(env.Subjects("Sent").empty());
+    EXPECT_TRUE(env.Listener.Moves.empty());
+}
+
+TEST(PostMessage, PostingFromSentKeepsOneCopy)
+{
+    const std::string article = Wire({"From: Ann <ann@example.org>", "Subject: Test post",
+                                      "Newsgroups: alt.test", "", "Again", ""});
+    cFakeNntpServer server(Posting(article, "240 article posted\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Sent", {"Again"});
+    EXPECT_FALSE(env.Run({env.Post(msg.get(), "Sent")}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Subjects("Sent"), std::vector<std::string>{"Test post"});
+    EXPECT_TRUE(env.Listener.Moves.empty());
+}
+
+TEST(PostMessage, SentFolderThatCannotBeOpenedLeavesTheArticleInPlace)
+{
+    const std::string article = Wire({"From: Ann <ann@example.org>", "Subject: Test post",
+                                      "Newsgroups: alt.test", "", "Hi", ""});
+    cFakeNntpServer server(Posting(article, "240 article posted\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Unsent", {"Hi"});
+    fs::remove(LocalFolderPath("Sent"));
+    EXPECT_TRUE(env.Run({env.Post(msg.get(), "Unsent")}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "\r\nCouldn't move message to \\Sent!\r\n"));
+    EXPECT_EQ(env.Subjects("Unsent"), std::vector<std::string>{"Test post"});
+}
