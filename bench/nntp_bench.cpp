@@ -19,12 +19,16 @@
 #include <map>
 #include <netdb.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const BenchDir = "/var/tmp/tidora-bench-inn";
+// Every user of the shared instance holds this lock while it uses it.
+const char* const BenchLock = "/var/tmp/tidora-bench-inn.lock";
 const char* const OverviewGroup = "tidora.bench";
 const char* const LargeGroup = "tidora.bench.large";
 constexpr size_t LargeArticleBytes = 50u << 20;
@@ -375,6 +379,11 @@ int main(int argc, char** argv)
     if (access("/usr/lib/news/bin/innd", X_OK) != 0) {
         std::printf("nntp_bench: INN 2 is not installed (scripts/install-deps.sh); skipped\n");
         return 0;
+    }
+    const int lock = open(BenchLock, O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "Waiting for another user of %s...\n", BenchDir);
+        flock(lock, LOCK_EX);
     }
     if (!ServerCommand("start") || !ReadServerFacts()) {
         std::printf("nntp_bench: the INN server did not start; skipped\n");

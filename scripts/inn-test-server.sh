@@ -17,6 +17,12 @@
 # may post), tidora.test.private (only for the user who logs in), and
 # tidora.bench and tidora.bench.large (for the benchmarks). INN_PASSWORD is
 # made anew for every instance.
+#
+# start on a directory that holds an instance reuses it (with new ports),
+# stopping what runs there first. Programs that share an instance directory
+# (the benchmarks share /var/tmp/tidora-bench-inn) therefore take turns: each
+# holds an exclusive flock on DIR.lock from before start until after stop,
+# e.g.  flock /var/tmp/tidora-bench-inn.lock sh -c '...'.
 set -eu
 
 INNBIN=/usr/lib/news/bin

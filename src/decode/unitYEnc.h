@@ -98,8 +98,7 @@ private:
     ePhase Phase_ = ePhase::SeekingBegin;
     cYEncKernelState State_;
     bool PendingLineStartEq_ = false;  // a line-start "=" waiting for its next byte
-    bool InLine_ = false;              // collecting a keyword line (or skipping a line)
-    bool LineIsKeyword_ = false;
+    bool InLine_ = false;              // in a line read as text (before =ybegin, or a =y line)
     std::string Line_;                 // that line, bounded
     cYEncHeader Header_;
     cYEncTrailer Trailer_;

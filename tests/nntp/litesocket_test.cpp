@@ -70,6 +70,8 @@ TEST(LiteSocket, GreetingInTwoChunksIsParsedOnceAndLoggedOnce)
     EXPECT_EQ(nntp.Notified, (std::vector<std::string>{"BeforeConnect", "Connect"}));
     nntp.Disconnect();
     EXPECT_FALSE(nntp.Connected());
+    EXPECT_EQ(nntp.Notified, (std::vector<std::string>{"BeforeConnect", "Connect", "Disconnecting",
+                                                       "Disconnect"}));
     EXPECT_EQ(server.Problems(), "");
 }
 

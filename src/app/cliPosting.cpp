@@ -1,0 +1,132 @@
+// tidora-cli: post. The article is composed as the compose window does it,
+// saved in "Unsent" and sent by the post task, which moves it to "Sent"
+// once the server has taken it. A refused post leaves it in "Unsent".
+
+#include "app/cliTasks.h"
+#include "model/unitDateFormat.h"
+#include "model/unitNewsUtils.h"
+#include "store/unitInterfaceUtils.h"
+#include "store/unitMailboxFactory.h"
+#include "tasks/unitTask_PostMessage.h"
+
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const PostSynopsis =
+    "post --account A --groups G --subject S --from F [--attach FILE]... < body";
+
+struct cPostArgs {
+    std::string Account, Groups, Subject, From;
+    std::vector<std::string> Attachments;  // absolute paths
+};
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+int TakePostArgs(cCliContext& ctx, cPostArgs& args)
+{
+    const bool given = ctx.Args.TakeOption("--account", args.Account) &
+                       ctx.Args.TakeOption("--groups", args.Groups) &
+                       ctx.Args.TakeOption("--subject", args.Subject) &
+                       ctx.Args.TakeOption("--from", args.From);
+    const auto attached = ctx.Args.TakeOptionAll("--attach");
+    std::vector<std::string> rest;
+    if (!ctx.Args.TakePositionals(0, 0, rest)) return CliBadArgs(ctx, PostSynopsis);
+    if (!given) return CliBadArgs(ctx, PostSynopsis, "--account, --groups, --subject and --from are needed");
+    if (Blank(args.Groups) || Blank(args.From))
+        return CliFail(ctx, "Both the newsgroups and identity fields must be filled out!", ceUsage);
+    if (!RequireAccount(ctx, args.Account)) return ceFailed;
+    for (const auto& file : attached) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return CliFail(ctx, "no such file: " + file);
+        args.Attachments.push_back(fs::absolute(file).string());
+    }
+    return ceOK;
+}
+
+// The article as the compose window fills it (without its line wrapping:
+// a script's text goes out as given).
+cMessageRef Compose(const cPostArgs& args, std::string body)
+{
+    cMessageRef msg = cMessageRef::Adopt(NewMessage(true));
+    msg->Subject = args.Subject;
+    msg->From = args.From;
+    msg->FromName = AddressName(args.From);
+    msg->FromEmail = AddressEmail(args.From);
+    msg->Newsgroups = args.Groups;
+    msg->Date = LocalNow();
+    msg->FromMe = msg->HasBody = msg->Read = 1;
+    *msg->Attachments = args.Attachments;
+    msg->HasAttachments = args.Attachments.empty() ? 0 : 1;
+    msg->ServerName = args.Account;
+    msg->MessageID = NewMessageID();
+    msg->ThreadPath = msg->MessageID;
+    // The last line break of the input ends the last line; it adds none.
+    if (!body.empty() && body.back() == '\n') body.pop_back();
+    if (!body.empty() && body.back() == '\r') body.pop_back();
+    *msg->Body = ListFromText(body);
+    BuildHeaderBlock(*msg, *msg->Headers);
+    int64_t size = int64_t(ListTextLength(*msg->Headers) + ListTextLength(*msg->Body));
+    for (const auto& file : args.Attachments) {
+        std::error_code ec;
+        const auto bytes = fs::file_size(file, ec);
+        if (!ec) size += int64_t(bytes);
+    }
+    msg->Size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+    return msg;
+}
+
+// "Unsent" and "Sent" exist once the newsreader has run; a data directory
+// made by tidora-cli alone gets them here.
+void EnsureLocalFolder(const std::string& folder)
+{
+    const std::string path = LocalFolderPath(folder);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) cMailbox::CreateEmptyMailbox(path);
+}
+
+bool SaveToUnsent(cCliContext& ctx, cMessage* msg)
+{
+    for (const char* folder : {"Unsent", "Sent"}) EnsureLocalFolder(folder);
+    cMailboxHandle unsent;
+    if (!GetMailboxForFile(LocalFolderPath("Unsent"), unsent)) {
+        CliFail(ctx, "the folder Unsent cannot be opened");
+        return false;
+    }
+    const bool saved = unsent->AddMessage(msg);
+    DereferenceMailbox(unsent);
+    if (!saved) CliFail(ctx, "the article could not be saved in Unsent");
+    return saved;
+}
+
+int RunPost(cCliContext& ctx)
+{
+    cPostArgs args;
+    if (const int code = TakePostArgs(ctx, args); code != ceOK) return code;
+    std::string body(std::istreambuf_iterator<char>(std::cin), {});
+    cMessageRef msg = Compose(args, std::move(body));
+    if (!SaveToUnsent(ctx, msg.get())) return ceFailed;
+    auto task = std::make_shared<cTask_PostMessage>();
+    task->SetTaskInfo(msg->ServerName, msg->Newsgroups, true);
+    task->SetMessage(msg.get(), LocalFolderPath("Unsent"));
+    const int code = RunTasks(ctx, {task});
+    if (task->Posted())
+        std::fprintf(ctx.Out, "%s\n", msg->MessageID.c_str());
+    else
+        CliFail(ctx, "the article was not posted; it stays in Unsent");
+    return code;
+}
+
+const cCliRegistration Registered({
+    {"post", "--account A --groups G --subject S --from F [--attach FILE]... < body",
+     "post an article with the text read from stdin (attached files go uuencoded after it); "
+     "it is kept in Unsent until the server takes it, then moved to Sent. Prints its "
+     "Message-ID",
+     60, RunPost},
+});
+
+}  // namespace

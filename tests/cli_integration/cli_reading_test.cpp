@@ -1,0 +1,349 @@
+// tidora-cli list, body fetch, series fetch and post end to end against the
+// INN test server: conversations and binary series fed through innd, the
+// decoded files compared byte for byte, an article posted and read back, and
+// a post the server refuses.
+
+#include "CliRunner.h"
+
+#include "config/unitAccountSettings.h"
+#include "decode/UUCode.h"
+#include "decode/unitCrc32.h"
+#include "model/unitAppPaths.h"
+#include "store/unitInterfaceUtils.h"
+#include "store/unitMailbox.h"
+#include "support/InnTestServer.h"
+#include "support/RecordingPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Group = "tidora.test.post";
+
+// Names of this run, so a server kept from an earlier run cannot confuse them.
+const std::string RunTag = std::to_string(getpid()) + "-" +
+                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+
+std::string Id(const std::string& name) { return "<" + name + "-" + RunTag + "@test.invalid>"; }
+
+std::string RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string data(n, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    return data;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string Hex8(uint32_t v)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+cStringList YEncPart(const std::string& name, const std::string& file, size_t begin, size_t end, int part,
+                     int total)
+{
+    const std::string data = file.substr(begin, end - begin);
+    cStringList lines{"=ybegin part=" + std::to_string(part) + " total=" + std::to_string(total) +
+                          " line=128 size=" + std::to_string(file.size()) + " name=" + name,
+                      "=ypart begin=" + std::to_string(begin + 1) + " end=" + std::to_string(end)};
+    std::string line;
+    for (unsigned char c : data) {
+        const auto e = static_cast<unsigned char>(c + 42);
+        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
+            line += '=';
+            line += static_cast<char>(e + 64);
+        } else {
+            line += static_cast<char>(e);
+        }
+        if (line.size() >= 128) lines.push_back(std::move(line)), line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    lines.push_back("=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
+                    " pcrc32=" + Hex8(Crc32(data.data(), data.size())) +
+                    " crc32=" + Hex8(Crc32(file.data(), file.size())));
+    return lines;
+}
+
+cStringList UULines(const std::string& name, const std::string& data)
+{
+    std::istringstream in(data);
+    std::ostringstream out;
+    TUUCode().EncodeStream(in, out, name);
+    return ListFromText(out.str());
+}
+
+// The lines cut into parts with "--- cut here ---" between them.
+std::vector<cStringList> UUParts(const cStringList& lines, int parts)
+{
+    std::vector<cStringList> result(static_cast<size_t>(parts));
+    const size_t per = (lines.size() + size_t(parts) - 1) / size_t(parts);
+    for (size_t i = 0; i < lines.size(); ++i) result[i / per].push_back(lines[i]);
+    for (int p = 0; p < parts; ++p) {
+        if (p > 0) result[size_t(p)].insert(result[size_t(p)].begin(), {"--- cut here ---", ""});
+        if (p + 1 < parts) result[size_t(p)].push_back("--- cut here ---");
+    }
+    return result;
+}
+
+struct cFixture {
+    std::string YFile = RandomBytes(60000, 1);
+    std::string UFile = RandomBytes(20000, 2);
+    std::string GapFile = RandomBytes(30000, 3);
+    std::string Attachment = RandomBytes(3000, 4);
+};
+
+const cFixture& Files()
+{
+    static const cFixture files;
+    return files;
+}
+
+bool Feed(const cInnServer& server, const std::string& name, const std::string& subject,
+          const cStringList& body, const std::string& references = {})
+{
+    cStringList article{"Path: feeder.invalid!not-for-mail", "From: Feeder <feeder@test.invalid>",
+                        std::string("Newsgroups: ") + Group, "Subject: " + subject,
+                        "Date: Mon, 01 Jan 2024 10:00:00 +0000", "Message-ID: " + Id(name)};
+    if (!references.empty()) article.push_back("References: " + references);
+    article.emplace_back();
+    article.insert(article.end(), body.begin(), body.end());
+    std::string error;
+    const bool fed = FeedArticle(server, Id(name), article, error);
+    EXPECT_TRUE(fed) << name << ": " << error;
+    return fed;
+}
+
+// The JSON rows of a list, and the fields the tests look at.
+struct cRow {
+    std::string Line;
+    int32_t Number = 0;
+    int32_t Depth = 0;
+};
+
+int32_t Field(const std::string& line, const std::string& name)
+{
+    const size_t at = line.find("\"" + name + "\":");
+    return at == std::string::npos ? -99 : std::atoi(line.c_str() + at + name.size() + 3);
+}
+
+std::vector<cRow> RowsWith(const std::string& output, const std::string& text)
+{
+    std::vector<cRow> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(text) != std::string::npos) rows.push_back({line, Field(line, "number"), Field(line, "depth")});
+    return rows;
+}
+
+class CliReadingAgainstInn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        ASSERT_TRUE(cInnServer::FromEnvironment(Server, error)) << error;
+        const cFixture& f = Files();
+        // A conversation; the last reply's References were cut to its parent's id.
+        Feed(Server, "root", "Thread " + RunTag, {"root"});
+        Feed(Server, "reply", "Re: Thread " + RunTag, {"reply"}, Id("root"));
+        Feed(Server, "deep", "Re: Thread " + RunTag + " deep", {"deep"}, Id("root") + " " + Id("reply"));
+        Feed(Server, "cut", "Re: Thread " + RunTag + " cut", {"cut"}, Id("deep"));
+        Feed(Server, "quotes", "Say \"hi\" \\ caf\xE9 " + RunTag, {"quotes"});
+        for (int p = 1; p <= 3; ++p) {
+            const size_t step = f.YFile.size() / 3;
+            Feed(Server, "y" + std::to_string(p), "yfile-" + RunTag + ".bin (" + std::to_string(p) + "/3)",
+                 YEncPart("yfile-" + RunTag + ".bin", f.YFile, step * size_t(p - 1),
+                          p == 3 ? f.YFile.size() : step * size_t(p), p, 3));
+        }
+        const auto uu = UUParts(UULines("ufile-" + RunTag + ".bin", f.UFile), 3);
+        for (int p = 1; p <= 3; ++p)
+            Feed(Server, "u" + std::to_string(p), "ufile-" + RunTag + ".bin [" + std::to_string(p) + " of 3]",
+                 uu[size_t(p - 1)]);
+        // Part 2 of this one never reaches the server.
+        for (int p : {1, 3})
+            Feed(Server, "g" + std::to_string(p), "gap-" + RunTag + ".bin (" + std::to_string(p) + "/3)",
+                 YEncPart("gap-" + RunTag + ".bin", f.GapFile, size_t(10000 * (p - 1)), size_t(10000 * p), p, 3));
+        cStringList withFile{"The file follows.", ""};
+        for (auto& line : UULines("photo-" + RunTag + ".jpg", f.Attachment)) withFile.push_back(line);
+        Feed(Server, "attached", "Attached " + RunTag, withFile);
+    }
+
+    void SetUp() override
+    {
+        if (Server.ReaderPort == 0) GTEST_SKIP() << "no INN server";
+        SetAppPaths(Cli.DataDir);
+        auto r = Cli.Run({"account", "add", "inn", "--server", Server.Host, "--port",
+                          std::to_string(Server.ReaderPort)});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        cAccountSettings(AccountSettingsFile("inn")).SetDownloadLimitExists(false);
+        ASSERT_EQ(Cli.Run({"subscribe", "inn", Group}).Code, 0);
+        r = Cli.Run({"headers", "fetch", "inn", Group});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+    }
+
+    std::string List(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args{"list", "inn", Group, "--format", "json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = Cli.Run(args);
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        return r.Out;
+    }
+
+    int32_t Number(const std::string& subject, const std::vector<std::string>& extra = {})
+    {
+        const auto rows = RowsWith(List(extra), "\"subject\":\"" + subject + "\"");
+        EXPECT_EQ(rows.size(), 1u) << subject;
+        return rows.empty() ? -1 : rows[0].Number;
+    }
+
+    std::vector<std::string> Subjects(const std::string& folder)
+    {
+        cScopedRecordingPlatform platform;
+        cMailbox store;
+        cMessageList list;
+        EXPECT_TRUE(store.LoadFile(Cli.DataDir + "News/" + folder + ".mdx"));
+        store.GetArticlesList(list);
+        std::vector<std::string> subjects;
+        for (const auto& m : list) subjects.push_back(m->Subject);
+        return subjects;
+    }
+
+    static cInnServer Server;
+    cCliRunner Cli;
+};
+cInnServer CliReadingAgainstInn::Server;
+
+}  // namespace
+
+TEST_F(CliReadingAgainstInn, ThreadedListNestsRepliesAndWritesValidJson)
+{
+    const std::string out = List({});
+    const auto thread = RowsWith(out, "Thread " + RunTag);
+    ASSERT_EQ(thread.size(), 4u) << out;
+    // Tree order: the root, its reply, the reply to that, and the reply
+    // whose References held only its parent's id, under that parent.
+    EXPECT_EQ(std::vector<int32_t>({thread[0].Depth, thread[1].Depth, thread[2].Depth, thread[3].Depth}),
+              std::vector<int32_t>({0, 1, 2, 3}));
+    EXPECT_NE(thread[3].Line.find(" cut\""), std::string::npos);
+    EXPECT_NE(thread[0].Line.find("\"author\":\"Feeder\""), std::string::npos);
+    EXPECT_NE(thread[0].Line.find("\"date\":\"2024-01-01 "), std::string::npos);
+    EXPECT_NE(thread[0].Line.find("\"read\":false}"), std::string::npos);
+    // Quotes and backslashes escaped; a raw Latin-1 byte read as Windows-1252.
+    EXPECT_EQ(RowsWith(out, "\"subject\":\"Say \\\"hi\\\" \\\\ caf\xC3\xA9 " + RunTag + "\"").size(), 1u) << out;
+
+    const auto tsv = Cli.Run({"list", "inn", Group});
+    ASSERT_EQ(tsv.Code, 0);
+    std::istringstream lines(tsv.Out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+}
+
+TEST_F(CliReadingAgainstInn, BinaryListJoinsSeriesAndShowsIncompleteOnesOnRequest)
+{
+    const auto complete = RowsWith(List({"--binary"}), "yfile-" + RunTag);
+    ASSERT_EQ(complete.size(), 1u);
+    EXPECT_GT(Field(complete[0].Line, "size"), 60000) << complete[0].Line;
+    EXPECT_NE(complete[0].Line.find("\"subject\":\"yfile-" + RunTag + ".bin (1/3)\""), std::string::npos);
+    EXPECT_NE(complete[0].Line.find("\"incomplete\":false"), std::string::npos);
+    EXPECT_TRUE(RowsWith(List({"--binary"}), "gap-" + RunTag).empty());
+
+    const auto gap = RowsWith(List({"--binary", "--incomplete"}), "gap-" + RunTag);
+    ASSERT_EQ(gap.size(), 1u);
+    const std::string parts = "\"parts\":[" + std::to_string(gap[0].Number) + ",-1,";
+    EXPECT_NE(gap[0].Line.find(parts), std::string::npos) << gap[0].Line;
+    EXPECT_NE(gap[0].Line.find("\"incomplete\":true"), std::string::npos);
+}
+
+TEST_F(CliReadingAgainstInn, SeriesFetchDecodesYEncAndUuencodedFiles)
+{
+    struct cCase {
+        std::string Subject, Name, Data;
+    } cases[] = {
+        {"yfile-" + RunTag + ".bin (1/3)", "yfile-" + RunTag + ".bin", Files().YFile},
+        {"ufile-" + RunTag + ".bin [1 of 3]", "ufile-" + RunTag + ".bin", Files().UFile},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli.Run({"series", "fetch", "inn", Group, std::to_string(Number(c.Subject, {"--binary"}))});
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        const std::string path = Cli.DataDir + "Downloads/" + c.Name;
+        EXPECT_EQ(r.Out, path + "\n");
+        EXPECT_EQ(ReadAll(path), c.Data) << c.Name;
+    }
+}
+
+TEST_F(CliReadingAgainstInn, SeriesWithAMissingPartStillGivesTheFileAndFails)
+{
+    const int32_t head = Number("gap-" + RunTag + ".bin (1/3)", {"--binary", "--incomplete"});
+    const auto r = Cli.Run({"series", "fetch", "inn", Group, std::to_string(head)});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("part 2: never seen"), std::string::npos) << r.Err;
+    const std::string got = ReadAll(Cli.DataDir + "Downloads/gap-" + RunTag + ".bin");
+    ASSERT_EQ(got.size(), 30000u);
+    EXPECT_EQ(got.substr(0, 10000), Files().GapFile.substr(0, 10000));
+    EXPECT_EQ(got.substr(10000, 10000), std::string(10000, '\0'));
+    EXPECT_EQ(got.substr(20000), Files().GapFile.substr(20000));
+}
+
+TEST_F(CliReadingAgainstInn, BodyFetchPrintsTheArticleAndSavesItsFile)
+{
+    const auto r = Cli.Run({"body", "fetch", "inn", Group, std::to_string(Number("Attached " + RunTag))});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Subject: Attached " + RunTag + "\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n\nThe file follows.\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(ReadAll(Cli.DataDir + "Downloads/photo-" + RunTag + ".jpg"), Files().Attachment);
+    EXPECT_EQ(Cli.Run({"body", "fetch", "inn", Group, "999999"}).Code, 1);
+}
+
+TEST_F(CliReadingAgainstInn, PostedArticleWithAFileIsReadBack)
+{
+    const std::string file = Cli.Root + "notes-" + RunTag + ".bin";
+    const std::string data = RandomBytes(5000, 5);
+    std::ofstream(file, std::ios::binary) << data;
+    const std::string subject = "Posted by tidora-cli " + RunTag;
+    auto r = Cli.Run({"post", "--account", "inn", "--groups", Group, "--subject", subject, "--from",
+                      "Tester <tester@test.invalid>", "--attach", file},
+                     "First line\n.dot line\n\nLast line\n");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, 8), "<Usenet.");
+    EXPECT_TRUE(Subjects("Unsent").empty());
+    EXPECT_EQ(Subjects("Sent"), std::vector<std::string>{subject});
+
+    ASSERT_EQ(Cli.Run({"headers", "fetch", "inn", Group}).Code, 0);
+    r = Cli.Run({"body", "fetch", "inn", Group, std::to_string(Number(subject))});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\n\nFirst line\n.dot line\n\nLast line\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(ReadAll(Cli.DataDir + "Downloads/notes-" + RunTag + ".bin"), data);
+}
+
+TEST_F(CliReadingAgainstInn, RefusedPostIsReportedAndStaysInUnsent)
+{
+    const auto r = Cli.Run({"post", "--account", "inn", "--groups", "tidora.test.read", "--subject",
+                            "Not allowed " + RunTag, "--from", "Tester <tester@test.invalid>"},
+                           "text\n");
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("441"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("  Task: Post message"), std::string::npos);
+    EXPECT_NE(r.Err.find("it stays in Unsent"), std::string::npos);
+    EXPECT_EQ(Subjects("Unsent"), std::vector<std::string>{"Not allowed " + RunTag});
+    EXPECT_TRUE(Subjects("Sent").empty());
+}
