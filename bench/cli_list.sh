@@ -44,26 +44,35 @@ sed -i "s/^\\[Server\\]\r\$/[Server]\r\nDownloadLimitExists=0\r/" "$DATA/News/be
 trap 'rm -rf "$WORK"' EXIT
 flock -u 9
 
-# Prints "seconds peak-MB rows" of the best of $RUNS runs of list with the
-# given options.
+# Prints "wall-seconds cpu-seconds peak-MB rows" of the best of $RUNS runs
+# (by wall time) of list with the given options. The CPU time (user + system)
+# is the steadier figure on a busy machine.
 best_list() {
-    best="" peak="" rows=""
+    best="" cpu="" peak=0 rows=""
     for run in $(seq "$RUNS"); do
-        /usr/bin/time -f "%e %M" -o "$WORK/time" \
+        /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" \
             "$CLI" --data-dir "$DATA" list bench "$GROUP" "$@" >"$WORK/out" 2>"$WORK/err" ||
             { cat "$WORK/err" >&2; exit 1; }
-        read -r took kb <"$WORK/time"
-        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then best=$took; fi
-        if [ -z "$peak" ] || [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+        read -r took user system kb <"$WORK/time"
+        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then
+            best=$took
+            cpu=$(awk "BEGIN { print $user + $system }")
+        fi
+        [ "$kb" -gt "$peak" ] && peak=$kb
         rows=$(wc -l <"$WORK/out")
     done
-    printf '%s %.0f %s\n' "$best" "$(awk "BEGIN { print $peak / 1024 }")" "$rows"
+    printf '%s %s %.0f %s\n' "$best" "$cpu" "$(awk "BEGIN { print $peak / 1024 }")" "$rows"
 }
 
-echo "group $GROUP: the headers of the whole group, listed by tidora-cli (best of $RUNS; peak RSS is the largest seen)"
-for view in threaded binary; do
-    if [ "$view" = binary ]; then set -- $(best_list --binary); else set -- $(best_list); fi
-    printf '%-28s %8s s   peak %5s MB   %7s rows\n' "list ($view)" "$1" "$2" "$3"
-done
-set -- $(best_list --format json)
-printf '%-28s %8s s   peak %5s MB   %7s rows\n' "list (threaded, json)" "$1" "$2" "$3"
+show() {
+    label=$1
+    shift
+    set -- $(best_list "$@")
+    printf '%-34s %7s s wall %6s s cpu   peak %5s MB   %7s rows\n' "$label" "$1" "$2" "$3" "$4"
+}
+
+echo "group $GROUP: every header of the group, listed by tidora-cli (best of $RUNS; peak RSS is the largest seen)"
+show "list (threaded)"
+show "list (threaded, --format json)" --format json
+show "list --binary" --binary
+show "list --binary --incomplete" --binary --incomplete

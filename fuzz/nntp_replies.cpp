@@ -7,16 +7,6 @@
 
 #include "nntp/LiteNNTP2.h"
 
-// The core libraries are built without coverage instrumentation; compiling
-// the NNTP layer into this target gives the fuzzer its branches and the
-// sanitizers its memory accesses. The library's copies are then never linked.
-#include "nntp/LiteNNTP2.cpp"
-#include "nntp/LiteSocket.cpp"
-#include "nntp/unitDotDecoder.cpp"
-#include "nntp/unitSocketUtils.cpp"
-#include "nntp/unitTcpSocket.cpp"
-#include "nntp/unitTlsTransport.cpp"
-
 #include <cstdint>
 #include <cstring>
 #include <sstream>

@@ -110,6 +110,9 @@ maxartsize:         0
 localmaxartsize:    0
 maxconnections:     0
 nnrpdloadlimit:     0
+# XOVER answers from the overview alone, without looking for every article
+# in the spool: the benchmarks then time the client, not the disk.
+nnrpdcheckart:      false
 doinnwatch:         false
 status:             0
 timer:              0

@@ -59,9 +59,12 @@ bool Display(const char* operation, tBuild build, cMailbox& store, const cViewOp
 
 void SortByArticleNumber(cMessageList& records)
 {
-    std::stable_sort(records.begin(), records.end(), [](const cMessageRef& a, const cMessageRef& b) {
+    const auto byNumber = [](const cMessageRef& a, const cMessageRef& b) {
         return a->ArticleNumber < b->ArticleNumber;
-    });
+    };
+    // A store lists its records in the order they were fetched: mostly sorted already.
+    if (!std::is_sorted(records.begin(), records.end(), byNumber))
+        std::stable_sort(records.begin(), records.end(), byNumber);
 }
 
 void DeleteExpiredMessage(cMailbox& store, cMessage* msg)

@@ -119,7 +119,9 @@ std::string cSeriesDecoder::EndPart(bool received)
     std::string problem;
     if (Current.YEnc) {
         Current.Verdict = Decoder->Finish();
+        Current.Offset = PartOffset;
         Current.Length = PartWritten;
+        Current.PartCrc = Decoder->DecodedCrc();
         Current.HasCrc = Decoder->Trailer().HasCrc;
         Current.Crc = Decoder->Trailer().Crc;
         LargestPart = std::max<uint64_t>(LargestPart, Decoder->DecodedSize());
@@ -288,11 +290,20 @@ std::string cSeriesDecoder::DeliverYEncFile(int missingParts, std::vector<std::s
     return path;
 }
 
+// The whole file's CRC from the parts' own: they lie side by side.
 void cSeriesDecoder::CheckWholeCrc(std::vector<std::string>& problems)
 {
     const auto given = std::find_if(Parts.rbegin(), Parts.rend(), [](const cPartRecord& p) { return p.HasCrc; });
     if (given == Parts.rend()) return;
+    std::vector<cPartRecord> inOrder = Parts;
+    std::sort(inOrder.begin(), inOrder.end(),
+              [](const cPartRecord& a, const cPartRecord& b) { return a.Offset < b.Offset; });
     uint32_t crc = 0;
-    if (!Crc32OfFile(WorkPath, crc)) FailOn("Cannot read file", WorkPath);
+    uint64_t length = 0;
+    for (const cPartRecord& p : inOrder) {
+        if (p.Offset != length) return;  // parts overlap or leave a gap: nothing to check against
+        crc = Crc32Combine(crc, p.PartCrc, p.Length);
+        length += p.Length;
+    }
     if (crc != given->Crc) problems.push_back("the whole file's CRC does not match its =yend line");
 }

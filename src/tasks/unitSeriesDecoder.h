@@ -55,7 +55,9 @@ private:
         bool YEnc = false;
         bool Text = false;  // text arrived that was not yEnc
         eYEncVerdict Verdict = eYEncVerdict::NoHeader;
+        uint64_t Offset = 0;  // of its bytes in the file
         uint64_t Length = 0;
+        uint32_t PartCrc = 0;  // of its bytes as decoded
         bool HasCrc = false;
         uint32_t Crc = 0;  // crc32 of the whole file, as the part's =yend gives it
     };

@@ -235,5 +235,5 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
             if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
         });
     if (!failed.empty())
-        ReportError("Not every part of " + Quoted(Msg->Subject) + " was decoded: " + Joined(failed));
+        ReportError("The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed));
 }

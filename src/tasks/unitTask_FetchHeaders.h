@@ -21,8 +21,9 @@ class cMailbox;
 
 class cTask_FetchHeaders : public cTask {
 public:
-    // Records appended to the store in one write.
-    static constexpr size_t StoreBatchSize = 4096;
+    // Records appended to the store in one write: some 50 KB, a buffer the
+    // allocator keeps reusing (larger batches cost page faults, not less).
+    static constexpr size_t StoreBatchSize = 128;
 
     // Set by entering the group (as opposed to the user's command).
     void SetAutomatic(bool automatic) { Automatic = automatic; }

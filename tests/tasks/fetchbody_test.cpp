@@ -64,7 +64,7 @@ std::string Hex8(uint32_t v)
 
 // One part of a yEnc series: bytes [begin, end) of the file.
 std::string YEncPart(const std::string& name, const std::string& file, size_t begin, size_t end,
-                     int part, int total)
+                     int part, int total, bool wrongWholeCrc = false)
 {
     const std::string data = file.substr(begin, end - begin);
     std::string out = "=ybegin part=" + std::to_string(part) + " total=" + std::to_string(total) +
@@ -89,7 +89,7 @@ std::string YEncPart(const std::string& name, const std::string& file, size_t be
     if (column) out += "\r\n";
     return out + "=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
            " pcrc32=" + Hex8(Crc32(data.data(), data.size())) +
-           " crc32=" + Hex8(Crc32(file.data(), file.size())) + "\r\n";
+           " crc32=" + Hex8(Crc32(file.data(), file.size()) ^ (wrongWholeCrc ? 1u : 0u)) + "\r\n";
 }
 
 // The file uuencoded and cut into parts, with the lines old posts carry
@@ -315,6 +315,23 @@ TEST(FetchBody, YEncSeriesIsDecodedAtItsOffsets)
     EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
 }
 
+TEST(FetchBody, YEncSeriesWhoseWholeFileCrcDisagreesIsReported)
+{
+    const std::string file = RandomBytes(20000, 17);
+    cFakeNntpServer server(
+        Selected()
+            .expectClient("BODY 70\r\n").serverSends(Reply("222", 70, YEncPart("w.bin", file, 0, 10000, 1, 2, true)))
+            .expectClient("BODY 71\r\n").serverSends(Reply("222", 71, YEncPart("w.bin", file, 10000, 20000, 2, 2, true))));
+    cBodyEnv env(server.Port());
+    cMessageRef series = SeriesRecord("w.bin (1/2)", {70, 71}, 20000);
+    auto task = FetchBody(series.get());
+    EXPECT_TRUE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(task->LastError(),
+              "The series 'w.bin (1/2)' has faults: the whole file's CRC does not match its =yend line");
+    EXPECT_EQ(ReadFile(env.Downloads() + "w.bin"), file);
+}
+
 TEST(FetchBody, YEncSeriesWithRefusedAndDamagedPartsStillGivesTheFile)
 {
     const std::string file = RandomBytes(40000, 5);
@@ -344,10 +361,10 @@ TEST(FetchBody, YEncSeriesWithRefusedAndDamagedPartsStillGivesTheFile)
     EXPECT_EQ(got.substr(30000), std::string(10000, '\0'));
     const std::string errors = env.Window.ErrorsText();
     EXPECT_TRUE(Contains(errors, "\r\n430 No such article (2)\r\n")) << errors;
-    EXPECT_TRUE(Contains(errors, "Not every part of 'holes.bin (1/4)' was decoded: part 2: not fetched; "
+    EXPECT_TRUE(Contains(errors, "The series 'holes.bin (1/4)' has faults: part 2: not fetched; "
                                  "part 3: CRC mismatch; part 4: never seen"))
         << errors;
-    EXPECT_EQ(task->LastError(), "Not every part of 'holes.bin (1/4)' was decoded: part 2: not fetched; "
+    EXPECT_EQ(task->LastError(), "The series 'holes.bin (1/4)' has faults: part 2: not fetched; "
                                   "part 3: CRC mismatch; part 4: never seen");
     EXPECT_TRUE(HasStatus(env.Window, "holes.bin decoded"));
     EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());

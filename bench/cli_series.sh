@@ -1,0 +1,201 @@
+#!/bin/sh
+# tidora-cli "series fetch" of a 100 MB yEnc series and a 100 MB uuencoded
+# series on the local INN bench server, side by side with a raw pull of the
+# same bodies (send BODY for each part, read to the end line, nothing
+# decoded or written) in the same run. Best of three each; MB/s counts the
+# bytes on the wire. Figures only: nothing here fails on speed.
+#
+# The server is the NNTP benchmark's (/var/tmp/tidora-bench-inn); the two
+# series go into its group tidora.bench.large the first time (once; the
+# spool is kept).
+set -eu
+BUILD=${1:-build}
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+CLI=$BUILD/src/tidora-cli
+INN_DIR=/var/tmp/tidora-bench-inn
+LOCK=/var/tmp/tidora-bench-inn.lock
+GROUP=tidora.bench.large
+RUNS=3
+
+[ -x /usr/lib/news/bin/innd ] || { echo "cli_series: INN 2 is not installed; skipped"; exit 0; }
+[ -x "$CLI" ] || { echo "cli_series: $CLI is not built; skipped"; exit 0; }
+
+# The NNTP benchmark fills the group first, so its 50 MB article stays the
+# group's first.
+if [ -x "$BUILD/bench/nntp_bench" ]; then
+    "$BUILD/bench/nntp_bench" --benchmark_filter='^$' >/dev/null
+fi
+
+# Every user of the shared instance holds the lock while it uses it.
+exec 9>"$LOCK"
+flock 9
+"$SRC/scripts/inn-test-server.sh" start "$INN_DIR" >/dev/null
+WORK=$(mktemp -d /tmp/tidora-cli-series-XXXXXX)
+trap '"$SRC/scripts/inn-test-server.sh" stop "$INN_DIR"; rm -rf "$WORK"' EXIT
+. "$INN_DIR/server.env"
+
+# Feeds both series unless the group holds them already.
+python3 - "$INN_HOST" "$INN_FEED_PORT" "$INN_READER_PORT" "$GROUP" <<'PY'
+import binascii, random, re, socket, sys, zlib
+
+host, feed_port, reader_port, group = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+SIZE = 100 << 20
+YENC_PART = 640000        # bytes of the file per yEnc part
+UU_PART = 45 * 7000       # bytes of the file per uuencoded part
+
+def line(f):
+    return f.readline().decode("latin-1")
+
+def count_parts(subject_start):
+    s = socket.create_connection((host, reader_port))
+    f = s.makefile("rb")
+    line(f)
+    s.sendall(("GROUP %s\r\n" % group).encode())
+    _, _, low, high = line(f).split()[:4]
+    s.sendall(("XHDR Subject %s-%s\r\n" % (low, high)).encode())
+    line(f)
+    n = 0
+    while True:
+        l = line(f)
+        if l.startswith(".\r\n"):
+            break
+        n += l.split(" ", 1)[1].startswith(subject_start)
+    s.close()
+    return n
+
+def yenc_parts(name, data):
+    table = bytes((b + 42) & 255 for b in range(256))
+    total = (len(data) + YENC_PART - 1) // YENC_PART
+    crc = zlib.crc32(data)
+    for p in range(total):
+        chunk = data[p * YENC_PART:(p + 1) * YENC_PART]
+        enc = re.sub(rb"[\x00\n\r=]", lambda m: b"=" + bytes([(m[0][0] + 64) & 255]), chunk.translate(table))
+        lines, at = [], 0
+        while at < len(enc):
+            end = at + 128
+            if enc[end - 1:end] == b"=":
+                end += 1
+            lines.append(enc[at:end])
+            at = end
+        body = b"=ybegin part=%d total=%d line=128 size=%d name=%s\r\n" % (p + 1, total, len(data), name)
+        body += b"=ypart begin=%d end=%d\r\n" % (p * YENC_PART + 1, p * YENC_PART + len(chunk))
+        body += b"\r\n".join(lines) + b"\r\n"
+        body += b"=yend size=%d part=%d pcrc32=%08x crc32=%08x\r\n" % (len(chunk), p + 1, zlib.crc32(chunk), crc)
+        yield p + 1, total, body
+
+def uu_parts(name, data):
+    total = (len(data) + UU_PART - 1) // UU_PART
+    for p in range(total):
+        chunk = data[p * UU_PART:(p + 1) * UU_PART]
+        body = b"begin 644 %s\r\n" % name if p == 0 else b"--- cut here ---\r\n\r\n"
+        body += b"".join(binascii.b2a_uu(chunk[i:i + 45], backtick=True)[:-1] + b"\r\n"
+                         for i in range(0, len(chunk), 45))
+        body += b"`\r\nend\r\n" if p + 1 == total else b"--- cut here ---\r\n"
+        yield p + 1, total, body
+
+def feed(name, parts):
+    s = socket.create_connection((host, feed_port))
+    f = s.makefile("rb")
+    line(f)
+    s.sendall(b"MODE STREAM\r\n")
+    line(f)
+    for p, total, body in parts:
+        mid = "<tidora-series-%s-%d@tidora.invalid>" % (name.decode(), p)
+        head = ("Path: bench.invalid!not-for-mail\r\nFrom: Poster <poster@example.invalid>\r\n"
+                "Newsgroups: %s\r\nSubject: %s (%d/%d)\r\nDate: Mon, 01 Jan 2024 10:00:00 +0000\r\n"
+                "Message-ID: %s\r\n\r\n" % (group, name.decode(), p, total, mid)).encode()
+        text = re.sub(rb"(?m)^\.", b"..", head + body)
+        s.sendall(b"TAKETHIS " + mid.encode() + b"\r\n" + text + b".\r\n")
+        reply = line(f)
+        if not reply.startswith("239"):
+            sys.exit("innd refused %s: %s" % (mid, reply.strip()))
+    s.close()
+
+random.seed(20240611)
+for name, encode in ((b"tidora-series-yenc.bin", yenc_parts), (b"tidora-series-uu.bin", uu_parts)):
+    if count_parts(name.decode() + " (") == 0:
+        print("cli_series: feeding the %s series (once; the spool is kept)..." % name.decode(), file=sys.stderr)
+        feed(name, encode(name, random.randbytes(SIZE)))
+PY
+
+DATA=$WORK/data
+"$CLI" --data-dir "$DATA" account add bench --server "$INN_HOST" --port "$INN_READER_PORT" >/dev/null
+# The settings file has CR LF line ends.
+sed -i "s/^\\[Server\\]\r\$/[Server]\r\nDownloadLimitExists=0\r/" "$DATA/News/bench/Settings.ini"
+"$CLI" --data-dir "$DATA" subscribe bench "$GROUP" >/dev/null
+"$CLI" --data-dir "$DATA" headers fetch bench "$GROUP" >/dev/null 2>"$WORK/err" ||
+    { cat "$WORK/err" >&2; exit 1; }
+"$CLI" --data-dir "$DATA" list bench "$GROUP" --binary --format json >"$WORK/series.json"
+
+# "head part-numbers..." of the series whose subject starts with $1.
+series_of() {
+    python3 - "$1" "$WORK/series.json" <<'PY'
+import json, sys
+for row in open(sys.argv[2], encoding="utf-8"):
+    row = json.loads(row)
+    if row["subject"].startswith(sys.argv[1]):
+        print(row["number"], *row["parts"])
+PY
+}
+
+# Prints "seconds wire-MB" of the best of $RUNS raw pulls of the bodies.
+raw_pull() {
+    python3 - "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" "$@" <<'PY'
+import socket, sys, time
+host, port, group, runs, parts = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5:]
+s = socket.create_connection((host, port))
+f = s.makefile("rb")
+f.readline()
+s.sendall(("GROUP %s\r\n" % group).encode())
+f.readline()
+best, size = None, 0
+for _ in range(runs):
+    start, size = time.perf_counter(), 0
+    for n in parts:
+        s.sendall(("BODY %s\r\n" % n).encode())
+        tail = b""
+        while not tail.endswith(b"\r\n.\r\n"):
+            chunk = s.recv(1 << 16)
+            if not chunk:
+                sys.exit("the server closed the connection")
+            size += len(chunk)
+            tail = (tail + chunk)[-5:]
+    took = time.perf_counter() - start
+    best = took if best is None or took < best else best
+print("%.3f %.1f" % (best, size / 1048576))
+PY
+}
+
+now() { date +%s.%N; }
+
+# Prints "seconds decoded-MB" of the best of $RUNS series fetches.
+cli_fetch() {
+    best="" decoded=0
+    for run in $(seq "$RUNS"); do
+        start=$(now)
+        "$CLI" --data-dir "$DATA" series fetch bench "$GROUP" "$1" >"$WORK/out" 2>"$WORK/err" ||
+            { cat "$WORK/err" >&2; exit 1; }
+        took=$(awk "BEGIN { print $(now) - $start }")
+        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then best=$took; fi
+        decoded=$(stat -c %s "$(cat "$WORK/out")")
+        rm -f "$DATA"/Downloads/*
+    done
+    printf '%s %.1f\n' "$best" "$(awk "BEGIN { print $decoded / 1048576 }")"
+}
+
+for kind in yenc uu; do
+    set -- $(series_of "tidora-series-$kind.bin")
+    [ $# -gt 1 ] || { echo "cli_series: the $kind series is not in $GROUP" >&2; exit 1; }
+    head=$1
+    shift
+    parts=$#
+    set -- $(raw_pull "$@")
+    raw=$1 wire=$2
+    set -- $(cli_fetch "$head")
+    cli=$1 decoded=$2
+    echo "$kind series: $parts parts, $wire MB on the wire, $decoded MB decoded"
+    printf '  %-36s %7s s  %7.1f MB/s\n' "raw pull of the bodies (best of $RUNS)" "$raw" \
+        "$(awk "BEGIN { print $wire / $raw }")"
+    printf '  %-36s %7s s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
+        "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
+done
