@@ -6,13 +6,14 @@
 # nothing here fails on speed.
 #
 # The server and its filled spool are the NNTP benchmark's
-# (/var/tmp/tidora-bench-inn); nntp_bench fills the group the first time.
-# TIDORA_BENCH_ARTICLES asks nntp_bench for a smaller group.
+# (/var/tmp/tidora-bench-inn, or TIDORA_BENCH_INN_DIR); nntp_bench fills the
+# group the first time. TIDORA_BENCH_ARTICLES asks nntp_bench for a smaller
+# group.
 set -eu
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 CLI=$BUILD/src/tidora-cli
-INN_DIR=/var/tmp/tidora-bench-inn
+INN_DIR=${TIDORA_BENCH_INN_DIR:-/var/tmp/tidora-bench-inn}
 GROUP=tidora.bench
 RUNS=3
 
@@ -20,7 +21,7 @@ RUNS=3
 [ -x "$CLI" ] || { echo "cli_headers: $CLI is not built; skipped"; exit 0; }
 
 # Fills the group once (it starts and stops the server itself).
-if [ -x "$BUILD/bench/nntp_bench" ]; then
+if [ -x "$BUILD/bench/nntp_bench" ] && [ -z "${TIDORA_BENCH_INN_DIR:-}" ]; then
     "$BUILD/bench/nntp_bench" --benchmark_filter='^$' >/dev/null
 fi
 "$SRC/scripts/inn-test-server.sh" start "$INN_DIR" >/dev/null
@@ -37,7 +38,7 @@ s = socket.create_connection((host, port))
 f = s.makefile("rb")
 f.readline()
 s.sendall(("GROUP %s\r\n" % group).encode())
-_, count, low, high = f.readline().split()[:4]
+_, count, low, high = f.readline().decode().split()[:4]
 best, size = None, 0
 for _ in range(runs):
     start = time.perf_counter()
@@ -64,7 +65,8 @@ cli_fetch() {
         data="$WORK/data$run"
         "$CLI" --data-dir "$data" account add bench --server "$INN_HOST" \
             --port "$INN_READER_PORT" >/dev/null
-        sed -i 's/^\[Server\]$/[Server]\nDownloadLimitExists=0/' "$data/News/bench/Settings.ini"
+        # No download limit: the whole group is fetched (the file ends lines with CR LF).
+        sed -i 's/^\[Server\]\r$/[Server]\r\nDownloadLimitExists=0\r/' "$data/News/bench/Settings.ini"
         "$CLI" --data-dir "$data" subscribe bench "$GROUP" >/dev/null
         start=$(now)
         "$CLI" --data-dir "$data" headers fetch bench "$GROUP" >"$WORK/out" 2>"$WORK/err" ||

@@ -194,8 +194,8 @@ for kind in yenc uu; do
     set -- $(cli_fetch "$head")
     cli=$1 decoded=$2
     echo "$kind series: $parts parts, $wire MB on the wire, $decoded MB decoded"
-    printf '  %-36s %7s s  %7.1f MB/s\n' "raw pull of the bodies (best of $RUNS)" "$raw" \
+    printf '  %-36s %7.3f s  %7.1f MB/s\n' "raw pull of the bodies (best of $RUNS)" "$raw" \
         "$(awk "BEGIN { print $wire / $raw }")"
-    printf '  %-36s %7s s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
+    printf '  %-36s %7.3f s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
         "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
 done

@@ -2,10 +2,13 @@
 // CRC per kernel, base64 and CRC-32, on 16 MB made in memory.
 //
 // `codec_bench --file KIND PATH` instead decodes one file the way the
-// program does and prints its MB/s (of the encoded input), for
+// program does and prints its MB/s (of the encoded input, per second of
+// processor time), for
 // codecs_vs_peers.sh to set beside the peers: KIND is uu (file to file in
-// the downloads folder), uustream (TUUCode file to file), yenc (in memory,
-// CRC checked) or base64 (file to file).
+// the downloads folder), uustream (TUUCode file to file), yenc (articles
+// of one part each, in memory, CRC checked), yenchot (the first of those
+// articles decoded as many times, so it stays in the cache) or base64
+// (file to file).
 
 #include "decode/UUCode.h"
 #include "decode/UUCode2.h"
@@ -16,14 +19,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr size_t DataSize = 16 << 20;
@@ -174,9 +178,14 @@ BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
 
 // ---- One file, for the comparison with the peers
 
-double Seconds(std::chrono::steady_clock::time_point since)
+// Processor seconds (user and system) of this process: the machine is
+// shared, so time spent waiting for a core must not count.
+double CpuSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::string ReadAll(const std::string& path)
@@ -193,7 +202,7 @@ double DecodeOnce(const std::string& kind, const std::string& path, const std::s
 {
     namespace fs = std::filesystem;
     fs::create_directories(scratch + "/Downloads");
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     if (kind == "uu") {
         if (UUDecodeToFolder(path).empty()) throw std::runtime_error("no begin line");
     } else if (kind == "uustream") {
@@ -213,24 +222,33 @@ double DecodeOnce(const std::string& kind, const std::string& path, const std::s
     } else {
         throw std::runtime_error("unknown kind " + kind);
     }
-    const double seconds = Seconds(start);
+    const double seconds = CpuSeconds() - start;
     fs::remove_all(scratch + "/Downloads");
     return seconds;
 }
 
 // yEnc is timed in memory on both sides (the peer is a Python module that
-// takes the article as chunks in memory), CRC checked.
-// `out` has room for the text; it is reused, as a download buffer would be.
-double DecodeYEncInMemory(const std::string& text, char* out)
+// takes an article as the chunks the socket gave): the text holds one
+// article per part, each fed in 64 KB chunks, CRC checked. `out` has room
+// for the text; it is reused, as a download buffer would be.
+double DecodeYEncInMemory(const std::string& text, char* out, bool firstArticleOnly)
 {
-    constexpr size_t Chunk = 1 << 20;
-    const auto start = std::chrono::steady_clock::now();
-    cYEncDecoder decoder;
-    size_t written = 0;
-    for (size_t at = 0; at < text.size(); at += Chunk)
-        written += decoder.Feed(std::string_view(text).substr(at, Chunk), out + written);
-    if (decoder.Finish() != eYEncVerdict::Complete) throw std::runtime_error("yEnc verdict not complete");
-    return Seconds(start);
+    constexpr size_t Chunk = 64 << 10;
+    std::vector<size_t> starts;
+    for (size_t at = text.find("=ybegin "); at != std::string::npos; at = text.find("\n=ybegin ", at + 1))
+        starts.push_back(at + (text[at] == '\n'));
+    starts.push_back(text.size());
+    const double start = CpuSeconds();
+    for (size_t part = 0; part + 1 < starts.size(); ++part) {
+        const size_t which = firstArticleOnly ? 0 : part;
+        const std::string_view article = std::string_view(text).substr(starts[which], starts[which + 1] - starts[which]);
+        cYEncDecoder decoder;
+        size_t written = 0;
+        for (size_t at = 0; at < article.size(); at += Chunk)
+            written += decoder.Feed(article.substr(at, Chunk), out + written);
+        if (decoder.Finish() != eYEncVerdict::Complete) throw std::runtime_error("yEnc verdict not complete");
+    }
+    return CpuSeconds() - start;
 }
 
 int RunFile(const std::string& kind, const std::string& path)
@@ -238,11 +256,13 @@ int RunFile(const std::string& kind, const std::string& path)
     const std::string scratch = path + ".scratch";
     SetAppPaths(scratch);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    const std::string text = kind == "yenc" ? ReadAll(path) : std::string();
+    const bool yenc = kind == "yenc" || kind == "yenchot";
+    const std::string text = yenc ? ReadAll(path) : std::string();
     std::string out(text.size(), '\0');
     double best = 1e9;
-    for (int run = 0; run < 3; ++run)
-        best = std::min(best, kind == "yenc" ? DecodeYEncInMemory(text, out.data()) : DecodeOnce(kind, path, scratch));
+    for (int run = 0; run < (yenc ? 5 : 3); ++run)
+        best = std::min(best, yenc ? DecodeYEncInMemory(text, out.data(), kind == "yenchot")
+                                   : DecodeOnce(kind, path, scratch));
     std::filesystem::remove_all(scratch);
     std::printf("%.0f\n", megabytes / best);
     return 0;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -29,10 +30,11 @@ bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == st
 
 int TakePostArgs(cCliContext& ctx, cPostArgs& args)
 {
-    const bool given = ctx.Args.TakeOption("--account", args.Account) &
-                       ctx.Args.TakeOption("--groups", args.Groups) &
-                       ctx.Args.TakeOption("--subject", args.Subject) &
-                       ctx.Args.TakeOption("--from", args.From);
+    bool given = true;
+    const std::pair<const char*, std::string*> options[] = {
+        {"--account", &args.Account}, {"--groups", &args.Groups},
+        {"--subject", &args.Subject}, {"--from", &args.From}};
+    for (const auto& [name, value] : options) given = ctx.Args.TakeOption(name, *value) && given;
     const auto attached = ctx.Args.TakeOptionAll("--attach");
     std::vector<std::string> rest;
     if (!ctx.Args.TakePositionals(0, 0, rest)) return CliBadArgs(ctx, PostSynopsis);

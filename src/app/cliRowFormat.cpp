@@ -132,10 +132,14 @@ std::string FormatRow(eRowFormat format, const cMessage& msg, int32_t depth, boo
         return row + "\n";
     }
     std::string row = "{\"number\":" + std::to_string(msg.ArticleNumber) +
-                      ",\"depth\":" + std::to_string(depth) + ",\"subject\":" + JsonString(msg.Subject) +
-                      ",\"author\":" + JsonString(msg.FromName) + ",\"date\":" + JsonString(DateText(msg.Date)) +
-                      ",\"size\":" + std::to_string(msg.Size) + ",\"read\":" + (msg.Read == 1 ? "true" : "false");
+                      ",\"depth\":" + std::to_string(depth) +
+                      ",\"subject\":" + JsonString(msg.Subject) +
+                      ",\"author\":" + JsonString(msg.FromName) +
+                      ",\"date\":" + JsonString(DateText(msg.Date)) +
+                      ",\"size\":" + std::to_string(msg.Size) +
+                      ",\"read\":" + (msg.Read == 1 ? "true" : "false");
     if (binary)
-        row += ",\"parts\":[" + PartsText(msg, ",") + "],\"incomplete\":" + (msg.Incomplete == 1 ? "true" : "false");
+        row += ",\"parts\":[" + PartsText(msg, ",") +
+               "],\"incomplete\":" + (msg.Incomplete == 1 ? "true" : "false");
     return row + "}\n";
 }

@@ -16,6 +16,17 @@
 uint8_t* YEncScalarRange(const uint8_t* in, size_t& pos, size_t limit, size_t length, uint8_t* out,
                          cYEncKernelState& state);
 
+// The scalar step on a copy, so the kernel's own state never has its
+// address taken and stays in registers.
+inline uint8_t* ScalarStep(const uint8_t* in, size_t& pos, size_t limit, size_t length, uint8_t* out,
+                           cYEncKernelState& state)
+{
+    cYEncKernelState copy = state;
+    out = YEncScalarRange(in, pos, limit, length, out, copy);
+    state = copy;
+    return out;
+}
+
 // True when the scalar step has stopped short (keyword line or undecided
 // line-start "="), so the kernel must return.
 inline bool YEncStoppedShort(size_t pos, size_t limit, const cYEncKernelState& state)

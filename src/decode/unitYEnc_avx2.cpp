@@ -54,6 +54,9 @@ TIDORA_SSSE3 size_t YEncDecodeSsse3(const uint8_t* in, size_t length, uint8_t* o
 {
     const __m128i eqChar = _mm_set1_epi8('='), crChar = _mm_set1_epi8('\r'), lfChar = _mm_set1_epi8('\n');
     const __m128i offset = _mm_set1_epi8(42), escapeOffset = _mm_set1_epi8(64);
+    // The carried state lives in a local: stores through `o` may alias the
+    // caller's struct, which would keep it in memory on every step.
+    cYEncKernelState st = state;
     uint8_t* o = out;
     size_t i = 0;
     while (i + 16 <= length) {
@@ -62,10 +65,10 @@ TIDORA_SSSE3 size_t YEncDecodeSsse3(const uint8_t* in, size_t length, uint8_t* o
         const auto cr = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crChar)));
         const auto lf = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfChar)));
         uint16_t remove, escaped;
-        if (!YEncPlanBlock<uint16_t>(eq, cr, lf, state, remove, escaped)) {
+        if (!YEncPlanBlock<uint16_t>(eq, cr, lf, st, remove, escaped)) {
             const size_t limit = i + 16;
-            o = YEncScalarRange(in, i, limit, length, o, state);
-            if (YEncStoppedShort(i, limit, state)) break;
+            o = ScalarStep(in, i, limit, length, o, st);
+            if (YEncStoppedShort(i, limit, st)) break;
             continue;
         }
         __m128i d = _mm_sub_epi8(v, offset);
@@ -78,7 +81,8 @@ TIDORA_SSSE3 size_t YEncDecodeSsse3(const uint8_t* in, size_t length, uint8_t* o
         }
         i += 16;
     }
-    if (!state.KeywordLine && i + 16 > length) o = YEncScalarRange(in, i, length, length, o, state);
+    if (!st.KeywordLine && i + 16 > length) o = ScalarStep(in, i, length, length, o, st);
+    state = st;
     consumed = i;
     return static_cast<size_t>(o - out);
 }
@@ -89,6 +93,9 @@ TIDORA_AVX2 size_t YEncDecodeAvx2(const uint8_t* in, size_t length, uint8_t* out
     const __m256i eqChar = _mm256_set1_epi8('='), crChar = _mm256_set1_epi8('\r'),
                   lfChar = _mm256_set1_epi8('\n');
     const __m256i offset = _mm256_set1_epi8(42), escapeOffset = _mm256_set1_epi8(64);
+    // The carried state lives in a local: stores through `o` may alias the
+    // caller's struct, which would keep it in memory on every step.
+    cYEncKernelState st = state;
     uint8_t* o = out;
     size_t i = 0;
     while (i + 32 <= length) {
@@ -97,10 +104,10 @@ TIDORA_AVX2 size_t YEncDecodeAvx2(const uint8_t* in, size_t length, uint8_t* out
         const auto cr = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, crChar)));
         const auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lfChar)));
         uint32_t remove, escaped;
-        if (!YEncPlanBlock<uint32_t>(eq, cr, lf, state, remove, escaped)) {
+        if (!YEncPlanBlock<uint32_t>(eq, cr, lf, st, remove, escaped)) {
             const size_t limit = i + 32;
-            o = YEncScalarRange(in, i, limit, length, o, state);
-            if (YEncStoppedShort(i, limit, state)) break;
+            o = ScalarStep(in, i, limit, length, o, st);
+            if (YEncStoppedShort(i, limit, st)) break;
             continue;
         }
         __m256i d = _mm256_sub_epi8(v, offset);
@@ -115,7 +122,8 @@ TIDORA_AVX2 size_t YEncDecodeAvx2(const uint8_t* in, size_t length, uint8_t* out
         }
         i += 32;
     }
-    if (!state.KeywordLine && i + 32 > length) o = YEncScalarRange(in, i, length, length, o, state);
+    if (!st.KeywordLine && i + 32 > length) o = ScalarStep(in, i, length, length, o, st);
+    state = st;
     consumed = i;
     return static_cast<size_t>(o - out);
 }

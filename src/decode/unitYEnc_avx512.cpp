@@ -14,6 +14,9 @@ TIDORA_AVX512 size_t YEncDecodeAvx512(const uint8_t* in, size_t length, uint8_t*
     const __m512i eqChar = _mm512_set1_epi8('='), crChar = _mm512_set1_epi8('\r'),
                   lfChar = _mm512_set1_epi8('\n');
     const __m512i offset = _mm512_set1_epi8(42), escapeOffset = _mm512_set1_epi8(64);
+    // The carried state lives in a local: stores through `o` may alias the
+    // caller's struct, which would keep it in memory on every step.
+    cYEncKernelState st = state;
     uint8_t* o = out;
     size_t i = 0;
     while (i + 64 <= length) {
@@ -22,10 +25,10 @@ TIDORA_AVX512 size_t YEncDecodeAvx512(const uint8_t* in, size_t length, uint8_t*
         const uint64_t cr = _mm512_cmpeq_epi8_mask(v, crChar);
         const uint64_t lf = _mm512_cmpeq_epi8_mask(v, lfChar);
         uint64_t remove, escaped;
-        if (!YEncPlanBlock<uint64_t>(eq, cr, lf, state, remove, escaped)) {
+        if (!YEncPlanBlock<uint64_t>(eq, cr, lf, st, remove, escaped)) {
             const size_t limit = i + 64;
-            o = YEncScalarRange(in, i, limit, length, o, state);
-            if (YEncStoppedShort(i, limit, state)) break;
+            o = ScalarStep(in, i, limit, length, o, st);
+            if (YEncStoppedShort(i, limit, st)) break;
             continue;
         }
         __m512i d = _mm512_sub_epi8(v, offset);
@@ -36,7 +39,8 @@ TIDORA_AVX512 size_t YEncDecodeAvx512(const uint8_t* in, size_t length, uint8_t*
         o += __builtin_popcountll(~remove);
         i += 64;
     }
-    if (!state.KeywordLine && i + 64 > length) o = YEncScalarRange(in, i, length, length, o, state);
+    if (!st.KeywordLine && i + 64 > length) o = ScalarStep(in, i, length, length, o, st);
+    state = st;
     consumed = i;
     return static_cast<size_t>(o - out);
 }

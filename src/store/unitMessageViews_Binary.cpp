@@ -17,17 +17,17 @@ namespace {
 // of a series keeps one number per announced part.
 constexpr int32_t MaxSeriesParts = 100000;
 
-struct cPendingSeries {
+struct cSeriesKey {
     std::string Key;
+    int32_t Total = 0;
+    bool operator==(const cSeriesKey&) const = default;
+};
+
+struct cPendingSeries {
+    const cSeriesKey* Key;  // the one in the index
     cMessageRef Head;
     int32_t Seen = 0;
     int32_t Total = 0;
-};
-
-struct cSeriesKey {
-    std::string Key;
-    int32_t Total;
-    bool operator==(const cSeriesKey&) const = default;
 };
 
 struct cSeriesKeyHash {
@@ -46,19 +46,19 @@ public:
 
     void Visit(cMessageRef msg)
     {
-        std::string key;
-        int32_t part = 0, total = 0;
-        if (!DetectPartNumbers(msg->Subject, key, part, total) || part < 1 || part > total ||
-            total > MaxSeriesParts)
+        cSeriesKey key;
+        int32_t part = 0;
+        if (!DetectPartNumbers(msg->Subject, key.Key, part, key.Total) || part < 1 ||
+            part > key.Total || key.Total > MaxSeriesParts)
             return;  // not a part of a series: not shown in this view
-        if (total > 1) {
-            const auto found = Index.find({key, total});
+        if (key.Total > 1) {
+            const auto found = Index.find(key);
             if (found != Index.end()) {
                 AddPart(found->second, part, *msg);
                 return;  // the head stands for the series
             }
         }
-        StartSeries(std::move(key), total, part, std::move(msg));
+        StartSeries(std::move(key), part, std::move(msg));
     }
 
     // Series still pending at the end are incomplete.
@@ -74,17 +74,17 @@ public:
     }
 
 private:
-    void StartSeries(std::string key, int32_t total, int32_t part, cMessageRef head)
+    void StartSeries(cSeriesKey key, int32_t part, cMessageRef head)
     {
-        head->SeriesParts.assign(static_cast<size_t>(total), -1);
-        cPendingSeries series{std::move(key), std::move(head), 0, total};
+        head->SeriesParts.assign(static_cast<size_t>(key.Total), -1);
+        cPendingSeries series{nullptr, std::move(head), 0, key.Total};
         const cMessage& own = *series.Head;
         RecordPart(series, part, own, false);
         if (series.Seen == series.Total) {
             Rows.AddRow(-1, std::move(series.Head));
             return;
         }
-        Index.emplace(cSeriesKey{series.Key, total}, Pending.size());
+        series.Key = &Index.emplace(std::move(key), Pending.size()).first->first;
         Pending.push_back(std::move(series));
     }
 
@@ -114,10 +114,10 @@ private:
     void Complete(size_t at)
     {
         Rows.AddRow(-1, std::move(Pending[at].Head));
-        Index.erase({Pending[at].Key, Pending[at].Total});
+        Index.erase(*Pending[at].Key);
         if (at + 1 != Pending.size()) {
             Pending[at] = std::move(Pending.back());
-            Index[{Pending[at].Key, Pending[at].Total}] = at;
+            Index.find(*Pending[at].Key)->second = at;
         }
         Pending.pop_back();
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -134,11 +135,17 @@ public:
 private:
     struct PathOf {
         const cMessageList* Records;
-        std::string_view operator()(int32_t e) const { return (*Records)[static_cast<size_t>(e)]->ThreadPath; }
+        std::string_view operator()(int32_t e) const
+        {
+            return (*Records)[static_cast<size_t>(e)]->ThreadPath;
+        }
     };
     struct IdOf {
         const cMessageList* Records;
-        std::string_view operator()(int32_t e) const { return (*Records)[static_cast<size_t>(e)]->MessageID; }
+        std::string_view operator()(int32_t e) const
+        {
+            return (*Records)[static_cast<size_t>(e)]->MessageID;
+        }
     };
 
     int32_t FindParent(int32_t level, std::string_view references) const
@@ -168,7 +175,8 @@ private:
     int32_t FindById(int32_t level, std::string_view references) const
     {
         int32_t best = -1;
-        viewsimpl::ForEachId(references, [&](std::string_view id) { best = std::max(best, Ids.Find(level, id)); });
+        viewsimpl::ForEachId(references,
+                             [&](std::string_view id) { best = std::max(best, Ids.Find(level, id)); });
         return best;
     }
 

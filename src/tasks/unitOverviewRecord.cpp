@@ -16,21 +16,39 @@ std::string Trimmed(std::string_view text)
 }
 }  // namespace
 
-void MessageFromOverview(const cXOverBlock& record, const std::string& identity, cMessage& msg)
+cOverviewExtras PrepareOverviewRecord(cXOverBlock& record)
+{
+    cOverviewExtras extras;
+    record.From = DecodeEncodedWords(record.From);
+    record.Subject = DecodeEncodedWords(record.Subject);
+    record.MessageID = Trimmed(record.MessageID);
+    record.References = NormalizeReferences(Trimmed(record.References), extras.ThreadDepth);
+    extras.Date = ParseInternetDate(record.Date);
+    return extras;
+}
+
+void MessageFromPreparedRecord(const cXOverBlock& record, const cOverviewExtras& extras,
+                               const std::string& identity, cMessage& msg)
 {
     msg.ArticleNumber = record.Number;
     msg.Size = record.Bytes;
-    msg.From = DecodeEncodedWords(record.From);
+    msg.From = record.From;
     msg.FromName = StripEnclosing(AddressName(msg.From), '"');
     msg.FromEmail = AddressEmail(msg.From);
-    msg.Subject = DecodeEncodedWords(record.Subject);
-    // One trimmed id for both fields: a reply's References name it without
-    // blanks, so the thread path must too.
-    msg.MessageID = Trimmed(record.MessageID);
-    msg.Date = ParseInternetDate(record.Date);
+    msg.Subject = record.Subject;
+    msg.MessageID = record.MessageID;
+    msg.Date = extras.Date;
     msg.HasBody = 0;
     msg.FromMe = msg.From == identity ? 1 : 0;
-    msg.References = NormalizeReferences(Trimmed(record.References), msg.ThreadDepth);
+    msg.References = record.References;
+    msg.ThreadDepth = extras.ThreadDepth;
     msg.ThreadPath =
         msg.ThreadDepth == 0 ? msg.MessageID : msg.References + " " + msg.MessageID;
+}
+
+void MessageFromOverview(const cXOverBlock& record, const std::string& identity, cMessage& msg)
+{
+    cXOverBlock copy = record;
+    const cOverviewExtras extras = PrepareOverviewRecord(copy);
+    MessageFromPreparedRecord(copy, extras, identity, msg);
 }

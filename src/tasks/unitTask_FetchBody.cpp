@@ -220,7 +220,8 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
         LogText(failed.back(), lkTask);
         if (parts[i] >= 0 && !MayGoOn()) {
             missing += static_cast<int>(parts.size() - i - 1);
-            if (i + 1 < parts.size()) failed.push_back("parts " + std::to_string(i + 2) + " to " + total + ": not fetched");
+            if (i + 1 < parts.size())
+                failed.push_back("parts " + std::to_string(i + 2) + " to " + total + ": not fetched");
             break;
         }
     }

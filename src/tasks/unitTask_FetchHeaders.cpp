@@ -23,7 +23,19 @@ void cTask_FetchHeaders::AttachEvents()
 {
     cTask::AttachEvents();
     if (Connection)
-        Connection->OnXOverProgress = [this](TLiteNNTP2&, int32_t number) { Progress(number); };
+        Connection->OnXOverProgress = [this](TLiteNNTP2&, int32_t number) {
+            PrepareArrivedRecords();
+            Progress(number);
+        };
+}
+
+// The connection raises the progress event once a record is complete in
+// Records, so the decoding of each runs while the next ones are still on
+// their way; only the appending waits for the whole overview.
+void cTask_FetchHeaders::PrepareArrivedRecords()
+{
+    while (Extras.size() < Records.size())
+        Extras.push_back(PrepareOverviewRecord(Records[Extras.size()]));
 }
 
 void cTask_FetchHeaders::ShowProgress(int64_t value)
@@ -43,6 +55,7 @@ bool cTask_FetchHeaders::BeginOperations()
         ReportFailure("cTask_FetchHeaders.BeginOperations", e.what());
     }
     Records = {};
+    Extras = {};
     Terminate();
     return !ErrorFlag;
 }
@@ -67,7 +80,11 @@ void cTask_FetchHeaders::FetchHeaders()
     ProgressMaximum = Last - First + 1;
     SetProgressMax(ProgressMaximum);
     SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
+    Extras.clear();
+    // Capped as the connection caps its own: a wild range reserves nothing huge.
+    Extras.reserve(size_t(std::min(ProgressMaximum, int32_t(1) << 18)));
     if (!Connection->XOver(First, Last, Records)) return;
+    PrepareArrivedRecords();
     FlushProgress();
     SetStatus("Storing messages...");
     bool stored = false;
@@ -133,12 +150,13 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
     std::vector<cMessageRef> pool;
     std::vector<cMessage*> batch;
     batch.reserve(StoreBatchSize);
-    for (const cXOverBlock& record : Records) {
+    for (size_t i = 0; i < Records.size(); ++i) {
+        const cXOverBlock& record = Records[i];
         if (!numbers.Insert(record.Number)) continue;
         if (pool.size() < StoreBatchSize) pool.push_back(cMessageRef::Adopt(NewMessage(false)));
         cMessage* msg = pool[batch.size()].get();
         msg->ServerName = ServerName;
-        MessageFromOverview(record, identity, *msg);
+        MessageFromPreparedRecord(record, Extras[i], identity, *msg);
         batch.push_back(msg);
         if (batch.size() == StoreBatchSize && !StoreBatch(store, batch)) return false;
     }

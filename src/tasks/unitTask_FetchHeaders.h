@@ -12,6 +12,7 @@
 // the same range stores each article once.
 
 #include "model/unitArticle.h"
+#include "tasks/unitOverviewRecord.h"
 #include "tasks/unitTask.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@ protected:
 
 private:
     void FetchHeaders();
+    void PrepareArrivedRecords();
     void ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit);
     bool StoreRecords(cMailbox& store);
     bool StoreBatch(cMailbox& store, std::vector<cMessage*>& batch);
@@ -52,5 +54,8 @@ private:
     int32_t MessageLow = 0;
     int32_t ProgressMaximum = 0;
     cXOverBlocks Records;
+    // Decoded on the task thread as the records arrive: Extras[i] belongs
+    // to Records[i].
+    std::vector<cOverviewExtras> Extras;
     bool Automatic = false;
 };

@@ -41,6 +41,24 @@ void cFolderTreeModel::Rebuild()
     endResetModel();
 }
 
+void cFolderTreeModel::NodeChanged(const cFolderNode* node)
+{
+    const QModelIndex index = IndexOf(node);
+    if (index.isValid()) emit dataChanged(index, index);
+}
+
+void cFolderTreeModel::RemoveNode(cFolderNode* node)
+{
+    cFolderNode* parent = node ? node->Parent : nullptr;
+    if (!parent) return;
+    const int row = node->Row;
+    beginRemoveRows(IndexOf(parent), row, row);
+    auto& siblings = parent->Children;
+    siblings.erase(siblings.begin() + row);
+    for (size_t i = size_t(row); i < siblings.size(); ++i) siblings[i]->Row = int(i);
+    endRemoveRows();
+}
+
 cFolderNode* cFolderTreeModel::NodeOf(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<cFolderNode*>(index.internalPointer()) : nullptr;

@@ -19,6 +19,11 @@ public:
     // Builds the tree from the data directory anew, as one reset.
     void Rebuild();
 
+    // The node's counts changed: redraw it (bold while it has unread).
+    void NodeChanged(const cFolderNode* node);
+    // Frees a node below the root with all its children.
+    void RemoveNode(cFolderNode* node);
+
     cFolderNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const cFolderNode* node) const;
 

@@ -1,15 +1,22 @@
 #include "ui/unitMain.h"
 
+#include "config/unitOptionKeys.h"
+#include "store/unitInterfaceUtils.h"
+#include "tasks/unitConnections.h"
 #include "ui/unitDisplayText.h"
 #include "ui/unitFolderTreeModel.h"
+#include "ui/unitIcons.h"
+#include "ui/unitMessageListModel.h"
+#include "ui/unitUiState.h"
 #include "windows/unitAppID.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QSplitter>
-#include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTreeView>
+#include <QWindowStateChangeEvent>
 
 namespace {
 // Design sizes of the window and its panes.
@@ -18,8 +25,26 @@ const int FolderListWidth = 170;
 const int MessageListHeight = 178;
 const int VerticalSplitterWidth = 8;
 const int HorizontalSplitterHeight = 6;
-const char* const MessageColumns[] = {" Subject", " Author", " DateTime", " Size"};
 const int MessageColumnWidths[] = {238, 91, 106, 44};
+const char* const MainWnd = "MainWnd";
+
+QStringList MessageColumnNames()
+{
+    return {QStringLiteral("clnSubject"), QStringLiteral("clnAuthor"),
+            QStringLiteral("clnDateTime"), QStringLiteral("clnSize")};
+}
+
+int ReadInt(const char* key, int def)
+{
+    const auto ini = OptionsFile();
+    return ini ? ini->ReadInteger(MainWnd, key, def) : def;
+}
+
+bool ReadBool(const char* key, bool def)
+{
+    const auto ini = OptionsFile();
+    return ini ? ini->ReadBool(MainWnd, key, def) : def;
+}
 }
 
 TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
@@ -27,30 +52,46 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Halbrek Tidora"));
+    setWindowIcon(ProgramIcon());
     resize(WindowSize);
+    CreateActions();
     CreateControls();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    RestoreState();
     if (AppWindow) AppWindow->SetMainWindow(this);
+    SetMainWindowListener(this);
     BuildFolderTree();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (MainWindowListener() == this) SetMainWindowListener(nullptr);
+    ReleaseCurrentStore();
+}
 
 void TfrmMain::CreateControls()
 {
-    auto* right = new QSplitter(Qt::Vertical);
-    right->setHandleWidth(HorizontalSplitterHeight);
-    right->addWidget(CreateMessagePanel());
-    right->addWidget(MessageFrame = new QTextBrowser);
+    RightSplitter = new QSplitter(Qt::Vertical);
+    RightSplitter->setObjectName(QStringLiteral("RightSplitter"));
+    RightSplitter->setHandleWidth(HorizontalSplitterHeight);
+    RightSplitter->setChildrenCollapsible(false);
+    RightSplitter->addWidget(CreateMessageList());
+    RightSplitter->addWidget(MessageFrame = new QTextBrowser);
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
-    right->setSizes({MessageListHeight, WindowSize.height() - MessageListHeight});
+    RightSplitter->setStretchFactor(1, 1);
+    RightSplitter->setSizes({MessageListHeight, WindowSize.height() - MessageListHeight});
 
-    auto* main = new QSplitter(Qt::Horizontal);
-    main->setHandleWidth(VerticalSplitterWidth);
-    main->addWidget(CreateFolderList());
-    main->addWidget(right);
-    main->setStretchFactor(1, 1);
-    main->setSizes({FolderListWidth, WindowSize.width() - FolderListWidth});
-    setCentralWidget(main);
+    MainSplitter = new QSplitter(Qt::Horizontal);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    MainSplitter->setHandleWidth(VerticalSplitterWidth);
+    MainSplitter->setChildrenCollapsible(false);
+    MainSplitter->addWidget(CreateFolderList());
+    MainSplitter->addWidget(RightSplitter);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({FolderListWidth, WindowSize.width() - FolderListWidth});
+    setCentralWidget(MainSplitter);
 }
 
 QTreeView* TfrmMain::CreateFolderList()
@@ -63,33 +104,80 @@ QTreeView* TfrmMain::CreateFolderList()
     lstFolders->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFolders->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstFolders->setMinimumWidth(1);
+    lstFolders->setContextMenuPolicy(Qt::CustomContextMenu);
     lstFolders->header()->setStretchLastSection(true);
     connect(lstFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TfrmMain::lstFoldersChangeNode);
     connect(lstFolders, &QTreeView::collapsed, this, &TfrmMain::lstFoldersCollapsed);
+    connect(lstFolders, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowFolderPopup);
     return lstFolders;
 }
 
-// The message list fills in a later step; until then it shows its columns.
-QWidget* TfrmMain::CreateMessagePanel()
+QTreeView* TfrmMain::CreateMessageList()
 {
-    auto* columns = new QStandardItemModel(0, int(std::size(MessageColumns)), this);
-    for (int i = 0; i < columns->columnCount(); ++i)
-        columns->setHeaderData(i, Qt::Horizontal, QString::fromLatin1(MessageColumns[i]));
+    MsgsModel = new cMessageListModel(this);
     lstMsgs = new QTreeView;
     lstMsgs->setObjectName(QStringLiteral("lstMsgs"));
-    lstMsgs->setModel(columns);
-    lstMsgs->setRootIsDecorated(false);
+    lstMsgs->setModel(MsgsModel);
     lstMsgs->setMinimumHeight(1);
-    for (int i = 0; i < columns->columnCount(); ++i) lstMsgs->setColumnWidth(i, MessageColumnWidths[i]);
+    lstMsgs->setUniformRowHeights(true);
+    lstMsgs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstMsgs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstMsgs->setAllColumnsShowFocus(true);
+    lstMsgs->header()->setSectionsMovable(true);
+    lstMsgs->header()->setStretchLastSection(false);
+    for (int i = 0; i < cMessageListModel::ColumnCount; ++i)
+        lstMsgs->setColumnWidth(i, MessageColumnWidths[i]);
+    lstMsgs->setSortingEnabled(true);
+    lstMsgs->sortByColumn(cMessageListModel::clnDateTime, Qt::DescendingOrder);
+    connect(lstMsgs, &QTreeView::expanded, this, &TfrmMain::lstMsgsExpanded);
     return lstMsgs;
+}
+
+void TfrmMain::RestoreState()
+{
+    LoadWindowPlacement(this, QString::fromLatin1(MainWnd), false);
+    LoadGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
+    MainSplitter->setSizes({ReadInt("FolderListWidth", FolderListWidth),
+                            width() - ReadInt("FolderListWidth", FolderListWidth)});
+    RightSplitter->setSizes({ReadInt("MessageListHeight", MessageListHeight),
+                             height() - ReadInt("MessageListHeight", MessageListHeight)});
+    actOnlyUnread->setChecked(ReadBool("ViewOnlyThreadsWithUnread", false));
+    actShowIncomplete->setChecked(ReadBool("ShowIncompleteBinaries", false));
+    actStatusBar->setChecked(ReadBool("ViewStatusBar", true));
+    statusBar()->setVisible(actStatusBar->isChecked());
+    MessageFrame->clear();
+}
+
+void TfrmMain::SaveState()
+{
+    SaveWindowPlacement(this, QString::fromLatin1(MainWnd), false);
+    SaveGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    ini->WriteValues(MainWnd, {
+        {"FolderListWidth", std::to_string(MainSplitter->sizes().value(0))},
+        {"MessageListHeight", std::to_string(RightSplitter->sizes().value(0))},
+        {"ViewOnlyThreadsWithUnread", actOnlyUnread->isChecked() ? "1" : "0"},
+        {"ShowIncompleteBinaries", actShowIncomplete->isChecked() ? "1" : "0"},
+        {"ViewStatusBar", actStatusBar->isChecked() ? "1" : "0"},
+    });
+}
+
+void TfrmMain::ApplyInterfaceFont()
+{
+    QFont font = this->font();
+    LoadFont(font, QString::fromLatin1(OptionKeys::InterfaceFontSection));
+    lstFolders->setFont(font);
+    lstMsgs->setFont(font);
+    statusBar()->setFont(font);
 }
 
 void TfrmMain::BuildFolderTree()
 {
     FoldersModel->Rebuild();
     for (const auto& node : FoldersModel->Tree().TopLevel()) ExpandAsBuilt(*node);
-    lstFolders->setCurrentIndex(FoldersModel->index(0, 0));
+    SelectFirstNode(lstFolders, false);
 }
 
 void TfrmMain::ExpandAsBuilt(const cFolderNode& node)
@@ -99,9 +187,81 @@ void TfrmMain::ExpandAsBuilt(const cFolderNode& node)
     for (const auto& child : node.Children) ExpandAsBuilt(*child);
 }
 
-void TfrmMain::lstFoldersChangeNode(const QModelIndex& current)
+cFolderNode* TfrmMain::CurrentFolder() const
 {
-    const cFolderNode* node = FoldersModel->NodeOf(current);
+    return FoldersModel->NodeOf(lstFolders->currentIndex());
+}
+
+std::string TfrmMain::SelectedServer() const
+{
+    const cFolderNode* node = CurrentFolder();
+    return node ? ServerNameOf(*node) : std::string();
+}
+
+std::string TfrmMain::SelectedGroup() const
+{
+    const cFolderNode* node = CurrentFolder();
+    return node ? GroupNameOf(*node) : std::string();
+}
+
+void TfrmMain::ReleaseCurrentStore()
+{
+    if (CurrentStore) DereferenceMailbox(CurrentStore);
+}
+
+void TfrmMain::lstFoldersChangeNode(const QModelIndex& current, const QModelIndex& previous)
+{
+    const cFolderNode* before = FoldersModel->NodeOf(previous);
+    ReleaseCurrentStore();
+    MessageFrame->clear();
+    cFolderNode* node = FoldersModel->NodeOf(current);
+    const std::string previousServer = before ? ServerNameOf(*before) : SelectedServer();
+    // The idle connection the last task left is worth keeping only while the
+    // user stays on its server.
+    if (SelectedServer() != previousServer) ReleaseMainFormConnection(previousServer);
+    ShowFolder(node);
+    if (AppWindow) AppWindow->setWindowTitle(windowTitle());
+    EnableFolderCommands();
+}
+
+// Runs the folder change for the current node again, as if newly chosen.
+void TfrmMain::ReloadCurrentFolder() { lstFoldersChangeNode(lstFolders->currentIndex(), {}); }
+
+void TfrmMain::ShowFolder(cFolderNode* node)
+{
+    UpdateTitle(node);
+    const bool hasStore = node && (node->Info.Kind == fkLocalFolder || node->Info.Kind == fkNewsgroup);
+    if (!hasStore) {
+        tbBinaryView->setChecked(false);
+        ClearMessageList();
+        return;
+    }
+    // A store that cannot be opened has reported itself; the list stays empty.
+    GetMailboxForFile(node->Info.Path, CurrentStore);
+    if (node->Info.Kind == fkLocalFolder) {
+        tbBinaryView->setChecked(false);
+        DisplayPostsThreaded(false, 0);
+    } else {
+        ShowNewsgroup(*node);
+    }
+}
+
+void TfrmMain::ShowNewsgroup(cFolderNode& node)
+{
+    tbBinaryView->setChecked(OpenServerSettings(ServerNameOf(node))->BinaryView(node.Info.Name));
+    if (OptionKeys::FetchHeadersOnEnter.Read()) {
+        // The list fills when the automatic fetch ends, in one rebuild.
+        ClearMessageList();
+        FetchHeaders(true);
+    } else if (IsBinaryView()) {
+        DisplayPostsBinary(false, 0);
+    } else {
+        DisplayPostsThreaded(false, 0);
+    }
+}
+
+void TfrmMain::UpdateTitle(const cFolderNode* node)
+{
     QString title = QStringLiteral("Halbrek Tidora");
     if (node && node->Info.Kind == fkLocalFolder)
         title = QStringLiteral("Tidora - [") + DisplayText(node->Caption) + QStringLiteral("]");
@@ -118,7 +278,33 @@ void TfrmMain::lstFoldersCollapsed(const QModelIndex& index)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    SaveState();
     SaveUnreadStats(FoldersModel->Tree());
+    ReleaseCurrentStore();
+    MessageFrame->clear();
+    ClearMessageList();
+    if (MainWindowListener() == this) SetMainWindowListener(nullptr);
     event->accept();
     if (AppWindow) AppWindow->MainWindowClosed();
+}
+
+// Minimising the main window minimises the whole program; restoring brings
+// the window back maximised when it was maximised before.
+void TfrmMain::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+            setWindowState(RestoreMaximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        else if (!(windowState() & Qt::WindowMinimized))
+            RestoreMaximised = windowState() & Qt::WindowMaximized;
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event)
+{
+    if (!(windowState() & Qt::WindowMinimized))
+        RestoreMaximised = windowState() & Qt::WindowMaximized;
+    QMainWindow::paintEvent(event);
 }

@@ -1,41 +1,135 @@
 #pragma once
-// TfrmMain: the window the user works in. Its creation builds the folder
-// tree of the data directory (set up before, see app/main.cpp); closing it
-// writes "stats.txt" and closes the hidden application window, which ends
-// the program.
+// TfrmMain: the window the user works in: the folder tree, the message list,
+// the viewer, the toolbar, the menus and the status bar. It runs start-up
+// (restoring its state from "Options.ini" and building the folder tree of
+// the data directory, set up before, see app/main.cpp) and shut-down
+// (saving its state and "stats.txt", then closing the hidden application
+// window, which ends the program). The tasks report to it as their main
+// window listener, always on the user-interface thread.
+//
+// The code is split by feature: unitMain.cpp start-up, shut-down, layout
+// and the folder tree; unitMain_Commands.cpp the menus, toolbar and status
+// bar; unitMain_Messages.cpp the message list; unitMain_Servers.cpp the
+// server commands and compaction.
+
+#include "store/unitMailboxFactory.h"
+#include "tasks/unitTaskListeners.h"
 
 #include <QMainWindow>
 
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
 class QTextBrowser;
 class QTreeView;
 class TfrmTidora120IDWnd;
 struct cFolderNode;
 class cFolderTreeModel;
+class cMessageListModel;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public cMainWindowListener {
     Q_OBJECT
 public:
     // Frees itself once closed.
     explicit TfrmMain(TfrmTidora120IDWnd* appWindow);
     ~TfrmMain() override;
 
+    // ---- Used by other windows and the tasks
+    bool IsBinaryView() const;
+    void ReleaseCurrentStore();
+    void ApplyInterfaceFont();
+    // The folder node that is current, or null.
+    cFolderNode* CurrentFolder() const;
+    // True while a task queue (and so the tasks window) exists.
+    bool TasksRunning() const;
+
+    // cMainWindowListener
+    std::string SelectedServer() const override;
+    std::string SelectedGroup() const override;
+    void SetStatusText(const std::string& text) override;
+    void MarkGroupHasNews(const std::string& server, const std::string& group) override;
+    void RebuildMessageList(int32_t purgeBelow) override;
+
+    // ---- Message list (unitMain_Messages.cpp)
+    void DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber);
+    void DisplayPostsBinary(bool purge, int32_t lowestArticleNumber);
+    void ClearMessageList();
+    void UpdateStatusCounts();
+    int AdjustUnreadCount(int change, cFolderNode* node = nullptr);
+
+    // ---- Commands (unitMain_Servers.cpp)
+    void FetchHeaders(bool automatic);
+    void DownloadGroupsList();
+    void UnsubscribeFromGroup();
+    void DeleteServer();
+    void CompactAll();
+    void ToggleBinaryView();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void lstFoldersChangeNode(const QModelIndex& current);
+    void lstFoldersChangeNode(const QModelIndex& current, const QModelIndex& previous);
     void lstFoldersCollapsed(const QModelIndex& index);
+    void lstMsgsExpanded(const QModelIndex& index);
+    void RefreshTasksPanel();
 
 private:
+    // unitMain.cpp
     void CreateControls();
     QTreeView* CreateFolderList();
-    QWidget* CreateMessagePanel();
+    QTreeView* CreateMessageList();
+    void RestoreState();
+    void SaveState();
     void BuildFolderTree();
     void ExpandAsBuilt(const cFolderNode& node);
+    void ReloadCurrentFolder();
+    void ShowFolder(cFolderNode* node);
+    void ShowNewsgroup(cFolderNode& node);
+    void UpdateTitle(const cFolderNode* node);
+
+    // unitMain_Commands.cpp
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void EnableFolderCommands();
+    void ShowFolderPopup(const QPoint& pos);
+    void StatusBarClicked();
+
+    // unitMain_Servers.cpp
+    void RemoveFolderNode(cFolderNode* node);
 
     TfrmTidora120IDWnd* AppWindow;
     cFolderTreeModel* FoldersModel = nullptr;
     QTreeView* lstFolders = nullptr;
+    cMessageListModel* MsgsModel = nullptr;
     QTreeView* lstMsgs = nullptr;
     QTextBrowser* MessageFrame = nullptr;
+    QSplitter* MainSplitter = nullptr;
+    QSplitter* RightSplitter = nullptr;
+    QLabel* TasksPanel = nullptr;
+    QLabel* StatusTextPanel = nullptr;
+    QLabel* StatusCountsPanel = nullptr;
+    QMenu* ServerPopup = nullptr;
+    QMenu* GroupPopup = nullptr;
+
+    QAction* actFetchHeaders = nullptr;
+    QAction* actDownloadGroupsList = nullptr;
+    QAction* actUnsubscribe = nullptr;
+    QAction* actDeleteServer = nullptr;
+    QAction* actCompactAll = nullptr;
+    QAction* actClose = nullptr;
+    QAction* actOnlyUnread = nullptr;
+    QAction* actShowIncomplete = nullptr;
+    QAction* actStatusBar = nullptr;
+    QAction* tbBinaryView = nullptr;
+
+    cMailboxHandle CurrentStore;
+    bool RestoreMaximised = false;
+    bool ShowingTasks = false;
 };

@@ -264,13 +264,17 @@ TEST_F(CliAgainstInn, FailuresExitWithTheirReport)
     EXPECT_FALSE(fs::exists(Cli.DataDir + "escape.mdx"));
 }
 
-// Kills land anywhere: during the connection, the XOVER, the appends or
-// between the last append and "LastFetchedHeader". Every store left behind
-// opens and never holds an article twice; the run after them completes it.
+// Kills land anywhere: during the connection and the XOVER (by time), and
+// while the records are appended or just after the last one, before
+// "LastFetchedHeader" is written (by watching the store grow). Every store
+// left behind opens and never holds an article twice; the run after them
+// completes it.
 TEST_F(CliAgainstInn, KilledFetchesLeaveAStoreThatOpensAndTheRerunStoresEachArticleOnce)
 {
-    // How long a whole fetch takes here, measured in a data directory of its own.
+    // How long a whole fetch takes here, and the size of the store it
+    // leaves, measured in a data directory of its own.
     double whole = 0;
+    uintmax_t fullSize = 0;
     {
         cCliRunner timing;
         timing.Environment = Cli.Environment;
@@ -282,22 +286,37 @@ TEST_F(CliAgainstInn, KilledFetchesLeaveAStoreThatOpensAndTheRerunStoresEachArti
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(timing.Run({"headers", "fetch", "t", FillGroup}).Code, 0);
         whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fullSize = fs::file_size(GroupStorePath("t", FillGroup));
         SetAppPaths(Cli.DataDir);
     }
 
     AddAccount("inn");
     ASSERT_EQ(Cli.Run({"subscribe", "inn", FillGroup}).Code, 0);
     const std::string path = GroupStorePath("inn", FillGroup);
-    for (const double fraction : {0.05, 0.3, 0.5, 0.65, 0.8, 0.9, 0.97}) {
+    auto check = [&](const std::string& when, bool killed) {
+        const cStoreState state = ReadStore(path);
+        std::printf("kill %s (%s): %zu records%s\n", when.c_str(), killed ? "killed" : "had ended",
+                    state.Numbers.size(), state.ListedWhole ? "" : ", a record cut off at the end");
+        EXPECT_TRUE(state.Opens) << when;
+        EXPECT_EQ(Duplicates(state.Numbers), 0u) << when;
+    };
+    for (const double fraction : {0.05, 0.3, 0.6}) {
         const pid_t child = Cli.Start({"headers", "fetch", "inn", FillGroup});
         std::this_thread::sleep_for(std::chrono::duration<double>(whole * fraction));
-        const bool killed = Cli.Kill(child);
-        const cStoreState state = ReadStore(path);
-        std::printf("kill at %.0f%% of %.2f s (%s): %zu records%s\n", fraction * 100, whole,
-                    killed ? "killed" : "had ended", state.Numbers.size(),
-                    state.ListedWhole ? "" : ", a record cut off at the end");
-        EXPECT_TRUE(state.Opens);
-        EXPECT_EQ(Duplicates(state.Numbers), 0u);
+        check("at " + std::to_string(int(fraction * 100)) + "% of the time", Cli.Kill(child));
+    }
+    // Each rerun appends only what the store lacks, so the targets are
+    // taken from where the store stands.
+    for (const double share : {0.0, 0.5, 1.0}) {
+        const uintmax_t before = fs::file_size(path);
+        const uintmax_t target = before + 1 + uintmax_t(double(fullSize - before - 1) * share);
+        const pid_t child = Cli.Start({"headers", "fetch", "inn", FillGroup});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code ec;
+        while (fs::file_size(path, ec) < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        check("with the store at " + std::to_string(int(share * 100)) + "% of its new records",
+              Cli.Kill(child));
     }
 
     const auto r = Cli.Run({"headers", "fetch", "inn", FillGroup});

@@ -1,0 +1,363 @@
+#include "tasks/unitTasksProgress.h"
+
+#include "config/unitOptionKeys.h"
+#include "platform/unitPlatform.h"
+#include "tasks/unitTaskListeners.h"
+#include "tasks/unitTaskQueue.h"
+#include "ui/unitDisplayText.h"
+#include "ui/unitIcons.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextCharFormat>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace {
+
+constexpr const char* SizeSection = "TasksWindow";
+constexpr int DesignWidth = 560;
+constexpr int DesignHeight = 400;
+
+std::function<void(bool)> gTasksRunningNotifier;
+QPointer<QWidget> gWindow;
+
+void NotifyTasksRunning(bool running)
+{
+    if (gTasksRunningNotifier) gTasksRunningNotifier(running);
+}
+
+// Stored colours keep red in the lowest byte.
+QColor StoredColour(int32_t colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The rows of the queue: server, newsgroup and task, the state icon, the
+// current row in bold. Reads the queue's own rows; holds nothing itself.
+class cTaskRowsModel : public QAbstractTableModel {
+public:
+    explicit cTaskRowsModel(cTaskQueue& queue, QObject* parent)
+        : QAbstractTableModel(parent), Queue(&queue) {}
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !Queue ? 0 : int(Queue->Rows().size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void RowAdded(int row)
+    {
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    }
+    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, 2)); }
+    // The queue goes away; the rows go with it.
+    void Detach()
+    {
+        beginResetModel();
+        Queue = nullptr;
+        endResetModel();
+    }
+
+private:
+    cTaskQueue* Queue;
+};
+
+QVariant cTaskRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !Queue || index.row() >= rowCount({})) return {};
+    const cTaskRow& row = Queue->Rows()[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: {
+        const std::string* texts[] = {&row.Server, &row.Newsgroup, &row.Task};
+        return DisplayText(*texts[index.column()]);
+    }
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(TaskStateIcon(row.State)) : QVariant();
+    case Qt::FontRole: {
+        if (index.row() != Queue->CurrentRow()) return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    default: return {};
+    }
+}
+
+QVariant cTaskRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const captions[] = {" Server", " Newsgroup", " Task"};
+    return section >= 0 && section < 3 ? QString::fromLatin1(captions[section]) : QVariant();
+}
+
+class TfrmTasksProgress : public QWidget, public cTasksWindowListener {
+public:
+    explicit TfrmTasksProgress(cTaskQueue& queue);
+
+    void OnRowAdded(int row) override { Rows->RowAdded(row); }
+    void OnRowChanged(int row) override { Rows->RowChanged(row); }
+    void OnStatus(const std::string& text) override { lblStatus->setText(DisplayText(text)); }
+    void OnProgress(int32_t position, int32_t maximum) override;
+    void OnLogLine(const cLogLine& line) override;
+    void OnLogCleared() override { edtLog->clear(); }
+    void OnErrorReport(const std::string& report) override;
+    void OnQueueStopped() override;
+    void OnQueueClosed() override { FormClose(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    QTabWidget* CreatePages();
+    QHBoxLayout* CreateButtons();
+    void RestoreSize();
+    void SaveSize();
+    void CentreOnScreen();
+    void FormClose();
+    void btnStopClick();
+    void btnSaveToFileClick();
+
+    cTaskQueue* Queue;
+    bool Closed = false;
+    cTaskRowsModel* Rows = nullptr;
+    QLabel* lblStatus = nullptr;
+    QProgressBar* pb = nullptr;
+    QTabWidget* pcPages = nullptr;
+    QTreeView* lstTasks = nullptr;
+    QPlainTextEdit* edtLog = nullptr;
+    QWidget* tabErrors = nullptr;
+    QPlainTextEdit* edtErrors = nullptr;
+    QPushButton* btnStop = nullptr;
+    QPushButton* btnSaveToFile = nullptr;
+};
+
+TfrmTasksProgress::TfrmTasksProgress(cTaskQueue& queue) : QWidget(nullptr, Qt::Window), Queue(&queue)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmTasksProgress"));
+    setWindowTitle(QStringLiteral("Tasks progress"));
+    setWindowIcon(ImageIcon(imgTasks));
+    Rows = new cTaskRowsModel(queue, this);
+    CreateControls();
+    RestoreSize();
+    CentreOnScreen();
+    NotifyTasksRunning(true);
+}
+
+void TfrmTasksProgress::CreateControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("Running tasks in queue..."), this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    lblStatus = new QLabel(DisplayText(Queue->StatusText()), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    pb = new QProgressBar(this);
+    pb->setObjectName(QStringLiteral("pb"));
+    pb->setRange(0, 100);
+    pb->setValue(0);
+    layout->addWidget(heading);
+    layout->addWidget(lblStatus);
+    layout->addWidget(pb);
+    layout->addWidget(CreatePages(), 1);
+    layout->addLayout(CreateButtons());
+}
+
+QTabWidget* TfrmTasksProgress::CreatePages()
+{
+    pcPages = new QTabWidget(this);
+    pcPages->setObjectName(QStringLiteral("pcPages"));
+
+    lstTasks = new QTreeView(pcPages);
+    lstTasks->setObjectName(QStringLiteral("lstTasks"));
+    lstTasks->setRootIsDecorated(false);
+    lstTasks->setUniformRowHeights(true);
+    lstTasks->setModel(Rows);
+    lstTasks->header()->setStretchLastSection(true);
+    lstTasks->setColumnWidth(0, 130);
+    lstTasks->setColumnWidth(1, 170);
+    pcPages->addTab(lstTasks, QStringLiteral("Tasks"));
+
+    edtLog = new QPlainTextEdit(pcPages);
+    edtLog->setObjectName(QStringLiteral("edtLog"));
+    edtLog->setReadOnly(true);
+    edtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont bold = edtLog->font();
+    bold.setBold(true);
+    edtLog->setFont(bold);
+    pcPages->addTab(edtLog, QStringLiteral("Communications"));
+
+    tabErrors = new QWidget(pcPages);
+    tabErrors->setObjectName(QStringLiteral("tabErrors"));
+    edtErrors = new QPlainTextEdit(tabErrors);
+    edtErrors->setObjectName(QStringLiteral("edtErrors"));
+    edtErrors->setReadOnly(true);
+    auto* errorsLayout = new QVBoxLayout(tabErrors);
+    errorsLayout->setContentsMargins(0, 0, 0, 0);
+    errorsLayout->addWidget(edtErrors);
+    pcPages->addTab(tabErrors, QStringLiteral("Errors"));
+    return pcPages;
+}
+
+QHBoxLayout* TfrmTasksProgress::CreateButtons()
+{
+    btnStop = new QPushButton(QStringLiteral("&Stop after this task"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setDefault(true);
+    btnStop->setAutoDefault(true);
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    btnSaveToFile = new QPushButton(QStringLiteral("&Save to file..."), this);
+    btnSaveToFile->setObjectName(QStringLiteral("btnSaveToFile"));
+    btnSaveToFile->setEnabled(false);
+    connect(btnSaveToFile, &QPushButton::clicked, this, [this] { btnSaveToFileClick(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSaveToFile);
+    buttons->addStretch(1);
+    buttons->addWidget(btnStop);
+    return buttons;
+}
+
+void TfrmTasksProgress::RestoreSize()
+{
+    const auto options = OptionsFile();
+    int width = DesignWidth, height = DesignHeight;
+    if (options) {
+        height = options->ReadInteger(SizeSection, "Height", height);
+        width = options->ReadInteger(SizeSection, "Width", width);
+    }
+    resize(width, height);
+}
+
+void TfrmTasksProgress::SaveSize()
+{
+    const auto options = OptionsFile();
+    if (!options) return;
+    options->WriteInteger(SizeSection, "Height", height());
+    options->WriteInteger(SizeSection, "Width", width());
+}
+
+void TfrmTasksProgress::CentreOnScreen()
+{
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmTasksProgress::OnProgress(int32_t position, int32_t maximum)
+{
+    pb->setMaximum(maximum);
+    pb->setValue(position);
+}
+
+void TfrmTasksProgress::OnLogLine(const cLogLine& line)
+{
+    QTextCharFormat format;
+    format.setForeground(StoredColour(line.Colour));
+    QTextCursor cursor(edtLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!edtLog->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(DisplayText(line.Text), format);
+}
+
+void TfrmTasksProgress::OnErrorReport(const std::string& report)
+{
+    QString text = DisplayText(report);
+    text.remove(QLatin1Char('\r'));
+    QTextCursor cursor(edtErrors->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    pcPages->setCurrentWidget(tabErrors);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmTasksProgress::OnQueueStopped()
+{
+    btnStop->setEnabled(false);
+    btnSaveToFile->setEnabled(true);
+}
+
+// The window closes only while no task runs; after an error that is the
+// user's way of dismissing the stopped queue.
+void TfrmTasksProgress::closeEvent(QCloseEvent* event)
+{
+    if (!Closed && !Queue->CanClose()) {
+        event->ignore();
+        return;
+    }
+    if (!Closed) DismissTaskQueue();  // closes the queue, which calls FormClose
+    event->accept();
+}
+
+void TfrmTasksProgress::FormClose()
+{
+    if (Closed) return;
+    Closed = true;
+    SaveSize();
+    Rows->Detach();
+    gWindow = nullptr;
+    NotifyTasksRunning(false);
+    close();
+}
+
+void TfrmTasksProgress::btnStopClick()
+{
+    btnStop->setEnabled(false);
+    Queue->RequestStop();
+}
+
+void TfrmTasksProgress::btnSaveToFileClick()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    // An existing file is replaced without a question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    std::string error;
+    if (!Queue->SaveToFile(dialog.selectedFiles().first().toUtf8().toStdString(), error))
+        ShowFailure("TfrmTasksProgress.btnSaveToFileClick", error);
+}
+
+}  // namespace
+
+void InstallTasksProgressWindow()
+{
+    SetTasksWindowFactory([](cTaskQueue& queue, bool show) -> cTasksWindowListener* {
+        auto* window = new TfrmTasksProgress(queue);
+        gWindow = window;
+        if (show) window->show();
+        return window;
+    });
+}
+
+QWidget* TasksProgressWindow() { return gWindow.data(); }
+
+bool TasksRunning() { return !gWindow.isNull(); }
+
+void SetTasksRunningNotifier(std::function<void(bool running)> notifier)
+{
+    gTasksRunningNotifier = std::move(notifier);
+}

@@ -1,0 +1,71 @@
+#include "ui/unitIcons.h"
+
+#include <QString>
+
+// Static libraries drop a resource nobody refers to; this refers to it.
+// (Outside any namespace: the resource's init function is a global one.)
+static void InitIconResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace {
+
+struct cIconSource {
+    int Number;
+    const char* ThemeName;  // freedesktop icon naming
+    const char* Drawing;    // our own, in the icons resource
+};
+
+constexpr cIconSource ImageSources[] = {
+    {imgServer, "network-server", "server.svg"},
+    {imgGroup, "folder-remote", "group.svg"},
+    {imgTasks, "system-run", "tasks.svg"},
+    {imgAttachment, "mail-attachment", "attachment.svg"},
+    {imgRoot, nullptr, "root.svg"},
+    {imgLocalFolder, "folder", "local-folder.svg"},
+    {imgUnread, "mail-unread", "unread.svg"},
+    {imgRead, "mail-read", "read.svg"},
+    {imgFromMe, nullptr, "from-me.svg"},
+    {imgIncomplete, "dialog-warning", "incomplete.svg"},
+};
+
+constexpr cIconSource TaskStateSources[] = {
+    {0, nullptr, "task-queued.svg"},
+    {1, "media-playback-start", "task-running.svg"},
+    {2, nullptr, "task-finished.svg"},
+    {3, "dialog-error", "task-failed.svg"},
+};
+
+QIcon Drawing(const char* name)
+{
+    InitIconResources();
+    return QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(name));
+}
+
+QIcon IconOf(const cIconSource& source)
+{
+    const QIcon drawn = Drawing(source.Drawing);
+    if (!source.ThemeName) return drawn;
+    return QIcon::fromTheme(QString::fromLatin1(source.ThemeName), drawn);
+}
+
+template <size_t N>
+QIcon Lookup(const cIconSource (&sources)[N], int number)
+{
+    for (const auto& source : sources)
+        if (source.Number == number) return IconOf(source);
+    return {};
+}
+
+}  // namespace
+
+QIcon ImageIcon(int imageNumber) { return Lookup(ImageSources, imageNumber); }
+
+QIcon TaskStateIcon(int state) { return Lookup(TaskStateSources, state); }
+
+QIcon ProgramIcon() { return Drawing("program.svg"); }

@@ -1,0 +1,116 @@
+// The main window's message list: the threaded and binary views of the
+// current folder, the counts they give the folder node, and the status
+// counts.
+
+#include "ui/unitMain.h"
+
+#include "config/unitOptionKeys.h"
+#include "store/unitInterfaceUtils.h"
+#include "store/unitMessageViews.h"
+#include "ui/unitFolderTreeModel.h"
+#include "ui/unitMessageListModel.h"
+#include "ui/unitUiState.h"
+
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTreeView>
+
+namespace {
+bool IsNewsgroup(const cFolderNode* node) { return node && node->Info.Kind == fkNewsgroup; }
+}
+
+bool TfrmMain::IsBinaryView() const { return tbBinaryView->isChecked(); }
+
+void TfrmMain::DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber)
+{
+    cFolderNode* folder = CurrentFolder();
+    if (!CurrentStore || !folder) return ClearMessageList();
+    cViewOptions options;
+    options.Purge = purge;
+    options.LowestArticleNumber = lowestArticleNumber;
+    options.GoTheExtraMile = OptionKeys::GoTheExtraMile.Read();
+    // The filter never hides anything in a local folder.
+    options.OnlyThreadsWithUnread = actOnlyUnread->isChecked() && IsNewsgroup(folder);
+    cMessageTree tree;
+    cViewCounts counts;
+    ::DisplayPostsThreaded(*CurrentStore, options, tree, counts);
+    MsgsModel->SetRows(std::move(tree), false);
+    folder->Info.UnreadCount = counts.UnreadCount;
+    folder->Info.MessageCount = counts.MessageCount;
+    FoldersModel->NodeChanged(folder);
+    UpdateStatusCounts();
+    SelectFirstNode(lstMsgs, true);
+    lstMsgs->setFocus();
+}
+
+void TfrmMain::DisplayPostsBinary(bool purge, int32_t lowestArticleNumber)
+{
+    cFolderNode* folder = CurrentFolder();
+    if (!CurrentStore || !folder) return ClearMessageList();
+    cViewOptions options;
+    options.Purge = purge;
+    options.LowestArticleNumber = lowestArticleNumber;
+    options.ShowIncomplete = actShowIncomplete->isChecked();
+    cMessageTree tree;
+    cViewCounts counts;
+    ::DisplayPostsBinary(*CurrentStore, options, tree, counts);
+    MsgsModel->SetRows(std::move(tree), true);
+    folder->Info.UnreadCount = 0;
+    folder->Info.MessageCount = MsgsModel->TopLevelCount();
+    FoldersModel->NodeChanged(folder);
+    UpdateStatusCounts();
+    SelectFirstNode(lstMsgs, true);
+    lstMsgs->setFocus();
+}
+
+void TfrmMain::ClearMessageList()
+{
+    MsgsModel->Clear();
+    MessageFrame->clear();
+    UpdateStatusCounts();
+}
+
+void TfrmMain::UpdateStatusCounts()
+{
+    const cFolderNode* node = CurrentFolder();
+    QString text;
+    if (node && (node->Info.Kind == fkLocalFolder || node->Info.Kind == fkNewsgroup)) {
+        const int top = MsgsModel->TopLevelCount();
+        if (IsBinaryView())
+            text = QStringLiteral(" %1 binary serieses displayed").arg(top);
+        else
+            text = QStringLiteral(" %1 messages, %2 unread (%3 conversations)")
+                       .arg(node->Info.MessageCount)
+                       .arg(node->Info.UnreadCount)
+                       .arg(top);
+    }
+    StatusCountsPanel->setText(text);
+}
+
+int TfrmMain::AdjustUnreadCount(int change, cFolderNode* node)
+{
+    if (!node) node = CurrentFolder();
+    if (!node) return 0;
+    node->Info.UnreadCount += change;
+    FoldersModel->NodeChanged(node);
+    return node->Info.UnreadCount;
+}
+
+// Opening a conversation opens all of it.
+void TfrmMain::lstMsgsExpanded(const QModelIndex& index)
+{
+    if (!index.parent().isValid()) lstMsgs->expandRecursively(index);
+}
+
+void TfrmMain::MarkGroupHasNews(const std::string& server, const std::string& group)
+{
+    const std::string path = GroupStorePath(server, group);
+    cFolderNode* node = FoldersModel->Tree().FindFolderNode(path);
+    if (node) AdjustUnreadCount(1, node);
+}
+
+void TfrmMain::RebuildMessageList(int32_t purgeBelow)
+{
+    if (IsBinaryView()) DisplayPostsBinary(true, purgeBelow);
+    else DisplayPostsThreaded(true, purgeBelow);
+}

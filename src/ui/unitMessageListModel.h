@@ -1,0 +1,68 @@
+#pragma once
+// The message list as the view sees it: a thin item model over the core
+// cMessageTree of the threaded or binary view. The model keeps, for every
+// parent, its children in the sorted order and each node's row in that
+// order, so index() and parent() are O(1) even for a million rows. Cells are
+// formatted only when the view asks for them.
+
+#include "store/unitMessageViews.h"
+
+#include <QAbstractItemModel>
+
+#include <vector>
+
+class cMessageListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum eColumn { clnSubject = 0, clnAuthor, clnDateTime, clnSize, ColumnCount };
+
+    explicit cMessageListModel(QObject* parent = nullptr);
+
+    // Takes the rows of a new build (one reset) and sorts them by the
+    // current sort column. Binary rows are never bold.
+    void SetRows(cMessageTree&& tree, bool binaryView);
+    // Drops every row, releasing the records.
+    void Clear();
+
+    bool IsBinaryView() const { return Binary; }
+    int TopLevelCount() const { return Tree.TopLevelCount(); }
+    cMessage* RowMessage(const QModelIndex& index) const;
+    // The first row in tree order whose record is msg, or an invalid index.
+    QModelIndex FindMessageRow(const cMessage* msg) const;
+    // The record of a row changed: redraw the row.
+    void FillMessageRow(const QModelIndex& index);
+
+    // Sort column and direction; down (descending) negates the comparison.
+    int SortColumn() const { return SortCol; }
+    Qt::SortOrder SortOrder() const { return Order; }
+
+    // The comparison of two rows under a sort column, ascending.
+    static int CompareRows(const cMessage& a, const cMessage& b, int column);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    int32_t NodeOf(const QModelIndex& index) const;
+    int32_t SlotBase(int32_t parentNode) const;
+    // Fills SortedSlots in the tree's own order, then sorts each sibling block.
+    void ArrangeRows();
+    void SortSiblings();
+    QModelIndex IndexOfNode(int32_t node, int column) const;
+
+    cMessageTree Tree;
+    bool Binary = false;
+    // Children of each parent, sorted, in the tree's slot layout.
+    std::vector<int32_t> SortedSlots;
+    // Each node's row among its sorted siblings.
+    std::vector<int32_t> ViewRow;
+    int SortCol = clnDateTime;
+    Qt::SortOrder Order = Qt::DescendingOrder;
+};

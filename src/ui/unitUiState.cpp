@@ -1,0 +1,187 @@
+#include "ui/unitUiState.h"
+
+#include "config/unitOptionKeys.h"
+#include "ui/unitDisplayText.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTreeView>
+
+namespace {
+
+std::string Std(const QString& s) { return s.toUtf8().toStdString(); }
+
+std::string ColumnKey(int i, const char* suffix)
+{
+    return "Column" + std::to_string(i) + suffix;
+}
+
+// Sort marks as stored: 0 none, 1 down (descending), 2 up (ascending).
+int SortMarkOf(const QHeaderView* header, int logical)
+{
+    if (!header->isSortIndicatorShown() || header->sortIndicatorSection() != logical) return 0;
+    return header->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 2;
+}
+
+}
+
+void LoadWindowPlacement(QWidget* window, const QString& section, bool sizeOnly)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    const std::string s = Std(section);
+    const QRect r = window->geometry();
+    if (!sizeOnly) window->move(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y()));
+    window->resize(ini->ReadInteger(s, "Width", r.width()), ini->ReadInteger(s, "Height", r.height()));
+}
+
+void SaveWindowPlacement(const QWidget* window, const QString& section, bool sizeOnly)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    const QRect r = window->geometry();
+    cIniValues values;
+    if (!sizeOnly) {
+        values.emplace_back("Top", std::to_string(r.y()));
+        values.emplace_back("Left", std::to_string(r.x()));
+    }
+    values.emplace_back("Height", std::to_string(r.height()));
+    values.emplace_back("Width", std::to_string(r.width()));
+    ini->WriteValues(Std(section), values);
+}
+
+void LoadFont(QFont& font, const QString& section)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    cStoredFont current;
+    current.Bold = font.bold();
+    current.Italic = font.italic();
+    current.Underline = font.underline();
+    const cStoredFont stored = LoadStoredFont(*ini, Std(section), current);
+    font.setFamily(DisplayText(stored.Name));
+    if (stored.Size > 0) font.setPointSize(stored.Size);
+    font.setBold(stored.Bold);
+    font.setItalic(stored.Italic);
+    font.setUnderline(stored.Underline);
+}
+
+void SaveFont(const QFont& font, const QString& section)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    cStoredFont stored;
+    stored.Name = Std(font.family());
+    stored.Size = font.pointSize();
+    stored.Bold = font.bold();
+    stored.Italic = font.italic();
+    stored.Underline = font.underline();
+    SaveStoredFont(*ini, Std(section), stored);
+}
+
+void LoadGridColumns(QTreeView* grid, const QStringList& columnNames, const QString& section)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    const std::string s = Std(section);
+    QHeaderView* header = grid->header();
+    for (int i = 0; i < header->count(); ++i) {
+        const int logical = int(columnNames.indexOf(
+            DisplayText(ini->ReadString(s, ColumnKey(i, "_Name"), ""))));
+        if (logical < 0 || logical >= header->count()) continue;
+        header->setSectionHidden(logical, !ini->ReadBool(s, ColumnKey(i, "_Visible"), true));
+        header->resizeSection(logical, ini->ReadInteger(s, ColumnKey(i, "_Width"),
+                                                        header->sectionSize(logical)));
+        header->moveSection(header->visualIndex(logical), i);
+        const int mark = ini->ReadInteger(s, ColumnKey(i, "_Sort"), 0);
+        if (mark == 1 || mark == 2)
+            grid->sortByColumn(logical, mark == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+}
+
+void SaveGridColumns(const QTreeView* grid, const QStringList& columnNames, const QString& section)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    const QHeaderView* header = grid->header();
+    cIniValues values;
+    for (int i = 0; i < header->count(); ++i) {
+        const int logical = header->logicalIndex(i);
+        values.emplace_back(ColumnKey(i, "_Visible"), header->isSectionHidden(logical) ? "0" : "1");
+        values.emplace_back(ColumnKey(i, "_Width"), std::to_string(header->sectionSize(logical)));
+        values.emplace_back(ColumnKey(i, "_Name"), Std(columnNames.value(logical)));
+        values.emplace_back(ColumnKey(i, "_Sort"), std::to_string(SortMarkOf(header, logical)));
+    }
+    ini->ReplaceSection(Std(section), values);
+}
+
+void LoadListViewWidths(QTreeView* list, const QString& section)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    for (int i = list->header()->count() - 1; i >= 0; --i)
+        list->setColumnWidth(i, ini->ReadInteger(Std(section), ColumnKey(i, "_Width"),
+                                                 list->columnWidth(i)));
+}
+
+void SaveListViewWidths(const QTreeView* list, const QString& section)
+{
+    const auto ini = OptionsFile();
+    if (!ini) return;
+    cIniValues values;
+    for (int i = 0; i < list->header()->count(); ++i)
+        values.emplace_back(ColumnKey(i, "_Width"), std::to_string(list->columnWidth(i)));
+    ini->WriteValues(Std(section), values);
+}
+
+bool ChooseFile(QWidget* parent, const QString& filter, const QString& defaultExt, QString& path)
+{
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(defaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().front();
+    return true;
+}
+
+void SelectNode(QTreeView* grid, const QModelIndex& index)
+{
+    grid->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void FocusOnlyNode(QTreeView* grid, const QModelIndex& index)
+{
+    const auto mode = grid->selectionMode();
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    SelectNode(grid, index);
+    grid->setSelectionMode(mode);
+}
+
+void SelectFirstNode(QTreeView* grid, bool quiet)
+{
+    QItemSelectionModel* selection = grid->selectionModel();
+    const QModelIndex first = grid->model()->index(0, 0);
+    if (first.isValid() && selection->currentIndex() != first) {
+        const QSignalBlocker blocker(quiet ? selection : nullptr);
+        SelectNode(grid, first);
+    }
+    grid->viewport()->update();
+    // An empty grid still tells its listeners that no row is focused now.
+    if (!first.isValid()) emit selection->currentChanged({}, {});
+}
+
+void PopupAtCursor(QMenu* menu) { menu->popup(QCursor::pos()); }
+
+bool IsCursorOverPanel(const QWidget* window, const QList<int>& panelWidths, int panel)
+{
+    const int x = window->mapFromGlobal(QCursor::pos()).x();
+    int left = 0;
+    for (int i = 0; i < panel && i < panelWidths.size(); ++i) left += panelWidths[i];
+    return x >= left && x <= left + panelWidths.value(panel);
+}

@@ -1,0 +1,52 @@
+// The about box: its texts, the version, the fixed size, the link that
+// opens the home page, and "&Close".
+
+#include "support/RecordingPlatform.h"
+#include "windows/unitAbout.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class AboutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheProductTheVersionAndTheHomePage()
+    {
+        cScopedRecordingPlatform recorder;
+        TfrmAbout about;
+        const auto text = [&](const char* name) {
+            return about.findChild<QLabel*>(QString::fromLatin1(name))->text();
+        };
+        QCOMPARE(about.windowTitle(), QStringLiteral("About..."));
+        QCOMPARE(text("lblTitle"), QStringLiteral("Halbrek Tidora"));
+        QVERIFY(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->font().bold());
+        QCOMPARE(text("lblSubtitle"), QStringLiteral("Newsreader for the masses"));
+        QVERIFY(about.findChild<QLabel*>(QStringLiteral("lblSubtitle"))->font().italic());
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version 0.1.0"));
+        QCOMPARE(text("lblHomePage"), QString::fromLatin1(HomePageAddress));
+        QVERIFY(!about.findChild<QLabel*>(QStringLiteral("imgIcon"))->pixmap().isNull());
+        // Fixed size, at least the design size.
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        QVERIFY(about.width() >= 282 && about.height() >= 146);
+
+        about.show();
+        QTest::mouseClick(about.findChild<QLabel*>(QStringLiteral("lblHomePage")), Qt::LeftButton);
+        QCOMPARE(recorder.Platform.Opened, std::vector<std::string>{HomePageAddress});
+    }
+
+    void closeEndsTheModalBox()
+    {
+        cScopedRecordingPlatform recorder;
+        TfrmAbout about;
+        auto* close = about.findChild<QPushButton*>(QStringLiteral("btnClose"));
+        QCOMPARE(close->text(), QStringLiteral("&Close"));
+        QVERIFY(close->isDefault());
+        QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
+        QCOMPARE(about.exec(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"

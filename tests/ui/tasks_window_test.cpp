@@ -1,0 +1,359 @@
+// The tasks window as the user sees it: the queue running one task after
+// another, the rows with their icons and the bold current row, the status,
+// progress and coloured communications log, "&Stop after this task", the
+// errors page with "&Save to file...", the size kept in "Options.ini", and
+// the refusal to close while a task runs. The tasks are real cTask threads
+// that report through the platform's hand-over and wait for the test's word
+// before they end.
+
+#include "config/unitOptionKeys.h"
+#include "support/RecordingPlatform.h"
+#include "tasks/unitTask.h"
+#include "tasks/unitTaskThreads.h"
+#include "tasks/unitTasksProgress.h"
+#include "ui/unitIcons.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The recording platform, with the desktop's hand-over to the UI thread.
+class cQtRecordingPlatform : public cRecordingPlatform {
+public:
+    void RunOnUiThread(const std::function<void()>& fn) override
+    {
+        if (QThread::currentThread() == qApp->thread())
+            fn();
+        else
+            QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+    }
+};
+
+// A task that logs one line of each kind, sets status and progress, then
+// waits until the test releases it, and fails when told to.
+class cGateTask : public cTask {
+public:
+    cGateTask(std::string name, bool fail) : Name(std::move(name)), Fail(fail) {}
+
+    std::string GetDescription() const override { return Name; }
+    bool BeginOperations() override
+    {
+        SetState(tsRunning);
+        Started = true;
+        LogText("200 news.example ready\r\n", lkReceived);
+        LogText("GROUP alt." + Name + "\r\n", lkSent);
+        LogText("Working on " + Name, lkTask);
+        SetStatus("Status of " + Name);
+        SetProgressMax(10);
+        SetProgress(5);
+        Gate.get_future().wait();
+        if (Fail) ReportError("Could not do " + Name);
+        Terminate();
+        Done = true;
+        return !Fail;
+    }
+    void Release() { Gate.set_value(); }
+
+    std::atomic<bool> Started{false};
+    std::atomic<bool> Done{false};
+
+private:
+    std::string Name;
+    bool Fail;
+    std::promise<void> Gate;
+};
+
+QString Q(const char* text) { return QString::fromLatin1(text); }
+
+template <class T>
+T* Child(const char* name)
+{
+    QWidget* window = TasksProgressWindow();
+    return window ? window->findChild<T*>(Q(name)) : nullptr;
+}
+
+bool SameIcon(const QVariant& decoration, const QIcon& expected)
+{
+    return decoration.value<QIcon>().pixmap(16, 16).toImage() == expected.pixmap(16, 16).toImage();
+}
+
+bool IsBold(const QModelIndex& index) { return index.data(Qt::FontRole).value<QFont>().bold(); }
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}
+
+class TasksWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        SetPlatform(&Recorder);
+        QVERIFY(Dir.isValid());
+        OpenOptionsFile((Dir.path() + Q("/Options.ini")).toStdString());
+        InstallTasksProgressWindow();
+        SetTasksRunningNotifier([this](bool running) { RunningFlags.push_back(running); });
+    }
+
+    void cleanup()
+    {
+        for (auto& task : Tasks)
+            if (task->Started && !task->Done) task->Release();
+        for (auto& task : Tasks) QTRY_VERIFY(!task->Started || task->Done);
+        WaitForTaskThreads();
+        if (QWidget* window = TasksProgressWindow()) window->close();
+        QTRY_VERIFY(!TasksProgressWindow());
+        Tasks.clear();
+        RunningFlags.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        CloseOptionsFile();
+        SetPlatform(nullptr);
+    }
+
+    void threeTasksRunOneAfterAnotherAndTheWindowClosesAfterTheLast()
+    {
+        Queue({"A", "B", "C"});
+        QPointer<QWidget> window = TasksProgressWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), Q("Tasks progress"));
+        QCOMPARE(Child<QLabel>("lblHeading")->text(), Q("Running tasks in queue..."));
+        QCOMPARE(Child<QLabel>("lblStatus")->text(), Q("< no operation >"));
+        QCOMPARE(Child<QProgressBar>("pb")->maximum(), 100);
+        QCOMPARE(Child<QPushButton>("btnStop")->text(), Q("&Stop after this task"));
+        QVERIFY(Child<QPushButton>("btnStop")->isDefault());
+        QCOMPARE(Child<QPushButton>("btnSaveToFile")->text(), Q("&Save to file..."));
+        QVERIFY(!Child<QPushButton>("btnSaveToFile")->isEnabled());
+        QVERIFY(TasksRunning());
+        QCOMPARE(RunningFlags, std::vector<bool>{true});
+
+        QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(rows->headerData(0, Qt::Horizontal).toString(), Q(" Server"));
+        QCOMPARE(rows->headerData(1, Qt::Horizontal).toString(), Q(" Newsgroup"));
+        QCOMPARE(rows->headerData(2, Qt::Horizontal).toString(), Q(" Task"));
+        QCOMPARE(rows->index(1, 0).data().toString(), Q("news.example"));
+        QCOMPARE(rows->index(1, 1).data().toString(), Q("alt.B"));
+        QCOMPARE(rows->index(1, 2).data().toString(), Q("B"));
+
+        QTRY_COMPARE(Child<QLabel>("lblStatus")->text(), Q("Status of A"));
+        QTRY_COMPARE(Child<QProgressBar>("pb")->value(), 5);
+        QCOMPARE(Child<QProgressBar>("pb")->maximum(), 10);
+        QVERIFY(SameIcon(rows->index(0, 0).data(Qt::DecorationRole), TaskStateIcon(tsRunning)));
+        QVERIFY(SameIcon(rows->index(1, 0).data(Qt::DecorationRole), TaskStateIcon(tsQueued)));
+        QVERIFY(IsBold(rows->index(0, 2)) && !IsBold(rows->index(1, 2)));
+        QVERIFY(!Tasks[1]->Started);
+
+        Tasks[0]->Release();
+        QTRY_VERIFY(Tasks[1]->Started);
+        QTRY_VERIFY(SameIcon(rows->index(0, 0).data(Qt::DecorationRole), TaskStateIcon(tsFinished)));
+        QTRY_VERIFY(IsBold(rows->index(1, 2)) && !IsBold(rows->index(0, 2)));
+        QVERIFY(!Tasks[2]->Started);
+
+        Tasks[1]->Release();
+        QTRY_VERIFY(Tasks[2]->Started);
+        Tasks[2]->Release();
+        QTRY_VERIFY(!window);
+        QVERIFY(!TasksRunning());
+        QCOMPARE(RunningFlags, (std::vector<bool>{true, false}));
+    }
+
+    // Green received, blue sent, black own lines, without their line ends.
+    void theCommunicationsLogIsColouredByKind()
+    {
+        Queue({"A"});
+        auto* log = Child<QPlainTextEdit>("edtLog");
+        QTRY_COMPARE(log->document()->blockCount(), 3);
+        const struct { const char* Text; QColor Colour; } expected[] = {
+            {"200 news.example ready", QColor(0, 0x80, 0)},
+            {"GROUP alt.A", QColor(0, 0, 0xFF)},
+            {"Working on A", QColor(0, 0, 0)},
+        };
+        QTextBlock block = log->document()->begin();
+        for (const auto& line : expected) {
+            QCOMPARE(block.text(), Q(line.Text));
+            QCOMPARE(block.begin().fragment().charFormat().foreground().color(), line.Colour);
+            block = block.next();
+        }
+        QVERIFY(log->font().bold());
+        QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(log->isReadOnly());
+    }
+
+    void stopAfterThisTaskEndsTheQueueWhenTheRunningTaskEnds()
+    {
+        Queue({"A", "B", "C"});
+        QPointer<QWidget> window = TasksProgressWindow();
+        QTRY_VERIFY(Tasks[0]->Started);
+        QTest::mouseClick(Child<QPushButton>("btnStop"), Qt::LeftButton);
+        QVERIFY(!Child<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(window);  // the running task goes on
+
+        Tasks[0]->Release();
+        QTRY_VERIFY(!window);
+        QTest::qWait(50);
+        QVERIFY(!Tasks[1]->Started && !Tasks[2]->Started);
+        QCOMPARE(RunningFlags, (std::vector<bool>{true, false}));
+    }
+
+    void anErrorStopsTheQueueAndKeepsTheWindowOpenOnTheErrorsPage()
+    {
+        Queue({"A", "B", "C"}, /*failing*/ 1);
+        QPointer<QWidget> window = TasksProgressWindow();
+        Tasks[0]->Release();
+        QTRY_VERIFY(Tasks[1]->Started);
+        Tasks[1]->Release();
+        QTRY_VERIFY(Child<QPushButton>("btnSaveToFile")->isEnabled());
+        QVERIFY(!Child<QPushButton>("btnStop")->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(!Tasks[2]->Started);
+        QVERIFY(window && window->isVisible());
+
+        auto* pages = Child<QTabWidget>("pcPages");
+        QCOMPARE(pages->currentWidget(), Child<QWidget>("tabErrors"));
+        QCOMPARE(pages->tabText(pages->currentIndex()), Q("Errors"));
+        const QString errors = Child<QPlainTextEdit>("edtErrors")->toPlainText();
+        QVERIFY2(errors.startsWith(Q("The following error has occurred:\n")), qPrintable(errors));
+        QVERIFY(errors.contains(Q("\nServer: news.example\n  Task: B\n\nCould not do B\n")));
+        QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
+        QVERIFY(SameIcon(rows->index(1, 0).data(Qt::DecorationRole), TaskStateIcon(tsFailed)));
+        QVERIFY(!IsBold(rows->index(1, 2)));
+
+        // Dismissing the stopped queue is the user's close.
+        window->close();
+        QTRY_VERIFY(!window);
+        QVERIFY(!CurrentTaskQueue());
+        QCOMPARE(RunningFlags, (std::vector<bool>{true, false}));
+    }
+
+    void saveToFileWritesTheTasksBothLogsAndTheClosingLine()
+    {
+        Queue({"A", "B"}, /*failing*/ 0);
+        Tasks[0]->Release();
+        QTRY_VERIFY(Child<QPushButton>("btnSaveToFile")->isEnabled());
+
+        const QString path = Dir.path() + Q("/saved.txt");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older file, replaced without a question");
+        old.close();
+        AnswerSaveDialog(Dir.path() + Q("/saved"));  // the default extension completes it
+        QTest::mouseClick(Child<QPushButton>("btnSaveToFile"), Qt::LeftButton);
+
+        const QByteArray saved = ReadFile(path);
+        QVERIFY(saved.startsWith("Running tasks:\r\n"
+                                 "news.example\talt.A\tA\t\r\n"
+                                 "news.example\talt.B\tB\t\r\n"
+                                 "\r\n"
+                                 "Communications log:\r\n"
+                                 "200 news.example ready\r\n"
+                                 "GROUP alt.A\r\n"
+                                 "Working on A\r\n"
+                                 "\r\n"
+                                 "Errors log:\r\n"
+                                 "The following error has occurred:\r\n"));
+        const qsizetype closing = saved.lastIndexOf("End of log file (");
+        QVERIFY(closing > 0 && saved.endsWith(")\r\n"));
+        const std::string time = saved.mid(closing + 17, saved.size() - closing - 20).toStdString();
+        QCOMPARE(saved, QByteArray::fromStdString(CurrentTaskQueue()->LogsText(time)));
+        QVERIFY(Recorder.Messages().empty());
+    }
+
+    void closingIsRefusedWhileATaskRuns()
+    {
+        Queue({"A"});
+        QPointer<QWidget> window = TasksProgressWindow();
+        QTRY_VERIFY(Tasks[0]->Started);
+        QVERIFY(!window->close());
+        QVERIFY(window && window->isVisible());
+        QVERIFY(TasksRunning());
+        Tasks[0]->Release();
+        QTRY_VERIFY(!window);
+    }
+
+    void theWindowSizeIsKeptInTheOptionsFile()
+    {
+        Queue({"A"});
+        QPointer<QWidget> window = TasksProgressWindow();
+        window->resize(611, 433);
+        Tasks[0]->Release();
+        QTRY_VERIFY(!window);
+        QCOMPARE(OptionsFile()->ReadInteger("TasksWindow", "Width", 0), 611);
+        QCOMPARE(OptionsFile()->ReadInteger("TasksWindow", "Height", 0), 433);
+        WaitForTaskThreads();
+        Tasks.clear();
+
+        Queue({"B"});
+        QCOMPARE(TasksProgressWindow()->size(), QSize(611, 433));
+    }
+
+    // A task queued without its window shown runs hidden; its error brings
+    // the window up.
+    void anErrorShowsAHiddenWindow()
+    {
+        Queue({"A"}, /*failing*/ 0, /*show*/ false);
+        QPointer<QWidget> window = TasksProgressWindow();
+        QVERIFY(window && !window->isVisible());
+        Tasks[0]->Release();
+        QTRY_VERIFY(window && window->isVisible());
+    }
+
+private:
+    void Queue(std::initializer_list<const char*> names, int failing = -1, bool show = true)
+    {
+        int index = 0;
+        for (const char* name : names) {
+            auto task = std::make_shared<cGateTask>(name, index++ == failing);
+            task->SetTaskInfo("news.example", std::string("alt.") + name, show);
+            Tasks.push_back(task);
+            task->AddToQueue();
+        }
+    }
+
+    // Answers the next save dialog with the file name.
+    void AnswerSaveDialog(const QString& fileName)
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [timer, fileName] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer->deleteLater();
+            dialog->selectFile(fileName);
+            dialog->accept();
+        });
+        timer->start(10);
+    }
+
+    cQtRecordingPlatform Recorder;
+    QTemporaryDir Dir;
+    std::vector<std::shared_ptr<cGateTask>> Tasks;
+    std::vector<bool> RunningFlags;
+};
+
+QTEST_MAIN(TasksWindowTest)
+#include "tasks_window_test.moc"
