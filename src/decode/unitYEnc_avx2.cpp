@@ -110,16 +110,13 @@ TIDORA_AVX2 size_t YEncDecodeAvx2(const uint8_t* in, size_t length, uint8_t* out
             if (YEncStoppedShort(i, limit, st)) break;
             continue;
         }
+        // Branch-free: escapes and line breaks fall in about half the
+        // blocks, too often and too irregularly to predict.
         __m256i d = _mm256_sub_epi8(v, offset);
-        if (escaped) d = _mm256_sub_epi8(d, _mm256_and_si256(ExpandBits32(escaped), escapeOffset));
-        if (remove == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), d);
-            o += 32;
-        } else {
-            const uint32_t keep = ~remove;
-            o = PackLane(_mm256_castsi256_si128(d), keep & 0xFFFF, o);
-            o = PackLane(_mm256_extracti128_si256(d, 1), keep >> 16, o);
-        }
+        d = _mm256_sub_epi8(d, _mm256_and_si256(ExpandBits32(escaped), escapeOffset));
+        const uint32_t keep = ~remove;
+        o = PackLane(_mm256_castsi256_si128(d), keep & 0xFFFF, o);
+        o = PackLane(_mm256_extracti128_si256(d, 1), keep >> 16, o);
         i += 32;
     }
     if (!st.KeywordLine && i + 32 > length) o = ScalarStep(in, i, length, length, o, st);
