@@ -165,7 +165,7 @@ std::string Unquote(const std::string& text)
     return StripEnclosing(StripEnclosing(text, '"'), '\'');
 }
 
-bool TryStrToInt(const std::string& text, int32_t& value)
+bool TryStrToInt(std::string_view text, int32_t& value)
 {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

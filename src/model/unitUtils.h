@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr char PathDelim = '/';
@@ -45,7 +46,7 @@ std::string Unquote(const std::string& text);
 int32_t StrToIntDefault(const std::string& text, int32_t def);
 // Leading blanks, an optional sign and decimal digits within 32 bits; false
 // on anything else.
-bool TryStrToInt(const std::string& text, int32_t& value);
+bool TryStrToInt(std::string_view text, int32_t& value);
 
 // The older character-code form of a stored password: each byte's code minus
 // the offset, joined by ","; -1 takes the built-in offset.

@@ -33,25 +33,6 @@ std::string NotAnInteger(std::string_view text)
     return "'" + std::string(text) + "' is not a valid integer value";
 }
 
-// Leading blanks, an optional sign and decimal digits within 32 bits.
-bool ParseInt32(std::string_view text, int32_t& value)
-{
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (i == text.size()) return false;
-    int64_t n = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        n = n * 10 + (text[i] - '0');
-        if (n > int64_t(INT32_MAX) + 1) return false;
-    }
-    if (negative) n = -n;
-    if (n > INT32_MAX) return false;
-    value = int32_t(n);
-    return true;
-}
 
 constexpr size_t OverviewFields = 7;
 
@@ -78,8 +59,8 @@ bool SplitOverviewLine(std::string_view line, std::string_view (&fields)[Overvie
 // Empty when the record was filled, else why a number field failed.
 std::string FillRecord(const std::string_view (&f)[OverviewFields], cXOverBlock& r)
 {
-    if (!ParseInt32(f[0], r.Number)) return NotAnInteger(f[0]);
-    if (!ParseInt32(f[6], r.Bytes)) return NotAnInteger(f[6]);
+    if (!TryStrToInt(f[0], r.Number)) return NotAnInteger(f[0]);
+    if (!TryStrToInt(f[6], r.Bytes)) return NotAnInteger(f[6]);
     r.Subject.assign(f[1]);
     r.From.assign(f[2]);
     r.Date.assign(f[3]);
@@ -136,7 +117,7 @@ bool TLiteNNTP2::SelectGroup(const std::string& Name)
     int32_t* targets[] = {&TotalMessages, &MessageLow, &MessageHigh};
     for (size_t i = 0; i < 3; ++i) {
         const std::string piece = i + 1 < pieces.size() ? pieces[i + 1] : std::string();
-        if (!ParseInt32(piece, *targets[i])) {
+        if (!TryStrToInt(piece, *targets[i])) {
             SetError("in SelectGroup (): " + QuotedStr(NotAnInteger(piece)) + " (" +
                          ReceivedData() + ")",
                      etGroup);
