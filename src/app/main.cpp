@@ -1,11 +1,12 @@
 // The desktop program: the platform, the data directory, the options file,
-// then the hidden application window and the main window, then the event
-// loop, which runs until the hidden window closes.
+// the tasks window's hook, then the hidden application window and the main
+// window, then the event loop, which runs until the hidden window closes.
 
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatformQt.h"
 #include "store/unitInterfaceUtils.h"
+#include "tasks/unitTasksProgress.h"
 #include "ui/unitMain.h"
 #include "windows/unitAppID.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
         ShowFailure(operation, message);
     });
 
+    InstallTasksProgressWindow();
     TfrmTidora120IDWnd appWindow;
     auto* mainWindow = new TfrmMain(&appWindow);
     mainWindow->show();

@@ -71,14 +71,10 @@ TIDORA_SSSE3 size_t YEncDecodeSsse3(const uint8_t* in, size_t length, uint8_t* o
             if (YEncStoppedShort(i, limit, st)) break;
             continue;
         }
+        // Branch-free, as in the AVX2 kernel below.
         __m128i d = _mm_sub_epi8(v, offset);
-        if (escaped) d = _mm_sub_epi8(d, _mm_and_si128(ExpandBits16(escaped), escapeOffset));
-        if (remove == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), d);
-            o += 16;
-        } else {
-            o = PackLane(d, static_cast<uint16_t>(~remove), o);
-        }
+        d = _mm_sub_epi8(d, _mm_and_si128(ExpandBits16(escaped), escapeOffset));
+        o = PackLane(d, static_cast<uint16_t>(~remove), o);
         i += 16;
     }
     if (!st.KeywordLine && i + 16 > length) o = ScalarStep(in, i, length, length, o, st);

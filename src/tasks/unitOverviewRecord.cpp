@@ -5,6 +5,7 @@
 #include "model/unitUtils.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 std::string Trimmed(std::string_view text)
@@ -27,20 +28,20 @@ cOverviewExtras PrepareOverviewRecord(cXOverBlock& record)
     return extras;
 }
 
-void MessageFromPreparedRecord(const cXOverBlock& record, const cOverviewExtras& extras,
+void MessageFromPreparedRecord(cXOverBlock&& record, const cOverviewExtras& extras,
                                const std::string& identity, cMessage& msg)
 {
     msg.ArticleNumber = record.Number;
     msg.Size = record.Bytes;
-    msg.From = record.From;
+    msg.From = std::move(record.From);
     msg.FromName = StripEnclosing(AddressName(msg.From), '"');
     msg.FromEmail = AddressEmail(msg.From);
-    msg.Subject = record.Subject;
-    msg.MessageID = record.MessageID;
+    msg.Subject = std::move(record.Subject);
+    msg.MessageID = std::move(record.MessageID);
     msg.Date = extras.Date;
     msg.HasBody = 0;
     msg.FromMe = msg.From == identity ? 1 : 0;
-    msg.References = record.References;
+    msg.References = std::move(record.References);
     msg.ThreadDepth = extras.ThreadDepth;
     msg.ThreadPath =
         msg.ThreadDepth == 0 ? msg.MessageID : msg.References + " " + msg.MessageID;
@@ -50,5 +51,5 @@ void MessageFromOverview(const cXOverBlock& record, const std::string& identity,
 {
     cXOverBlock copy = record;
     const cOverviewExtras extras = PrepareOverviewRecord(copy);
-    MessageFromPreparedRecord(copy, extras, identity, msg);
+    MessageFromPreparedRecord(std::move(copy), extras, identity, msg);
 }

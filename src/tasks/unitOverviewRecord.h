@@ -21,10 +21,11 @@ struct cOverviewExtras {
 // blanks, so the thread path must too), References trimmed and normalised.
 cOverviewExtras PrepareOverviewRecord(cXOverBlock& record);
 
-// Fills msg from a prepared record. identity is the user's own address on
-// this server ("Name <address>"): an author equal to it marks the article
-// as the user's own. Fields the record does not give are left as they are.
-void MessageFromPreparedRecord(const cXOverBlock& record, const cOverviewExtras& extras,
+// Fills msg from a prepared record, taking its texts over (the record is
+// left empty). identity is the user's own address on this server ("Name
+// <address>"): an author equal to it marks the article as the user's own.
+// Fields the record does not give are left as they are.
+void MessageFromPreparedRecord(cXOverBlock&& record, const cOverviewExtras& extras,
                                const std::string& identity, cMessage& msg);
 
 // Both steps on a copy of the record.

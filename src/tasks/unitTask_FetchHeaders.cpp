@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace {
 // Gives the store back to the registry however storing ends.
@@ -146,17 +147,19 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
     for (int32_t n : held) numbers.Insert(n);
     held = {};
 
+    // The records' texts move into the message records: nothing reads the
+    // overview after it is stored.
     const std::string identity = OwnIdentity(ServerName);
     std::vector<cMessageRef> pool;
     std::vector<cMessage*> batch;
     batch.reserve(StoreBatchSize);
     for (size_t i = 0; i < Records.size(); ++i) {
-        const cXOverBlock& record = Records[i];
+        cXOverBlock& record = Records[i];
         if (!numbers.Insert(record.Number)) continue;
         if (pool.size() < StoreBatchSize) pool.push_back(cMessageRef::Adopt(NewMessage(false)));
         cMessage* msg = pool[batch.size()].get();
         msg->ServerName = ServerName;
-        MessageFromPreparedRecord(record, Extras[i], identity, *msg);
+        MessageFromPreparedRecord(std::move(record), Extras[i], identity, *msg);
         batch.push_back(msg);
         if (batch.size() == StoreBatchSize && !StoreBatch(store, batch)) return false;
     }

@@ -3,6 +3,7 @@
 #include "config/unitOptionKeys.h"
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitConnections.h"
+#include "tasks/unitTasksProgress.h"
 #include "ui/unitDisplayText.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitIcons.h"
@@ -67,6 +68,7 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
 
 TfrmMain::~TfrmMain()
 {
+    SetTasksRunningNotifier(nullptr);
     if (MainWindowListener() == this) SetMainWindowListener(nullptr);
     ReleaseCurrentStore();
 }
@@ -121,6 +123,7 @@ QTreeView* TfrmMain::CreateMessageList()
     lstMsgs->setModel(MsgsModel);
     lstMsgs->setMinimumHeight(1);
     lstMsgs->setUniformRowHeights(true);
+    lstMsgs->setIconSize(cMessageListModel::ImagesSize());
     lstMsgs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMsgs->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMsgs->setAllColumnsShowFocus(true);

@@ -41,7 +41,7 @@ public:
     void ApplyInterfaceFont();
     // The folder node that is current, or null.
     cFolderNode* CurrentFolder() const;
-    // True while a task queue (and so the tasks window) exists.
+    // True while the tasks window exists.
     bool TasksRunning() const;
 
     // cMainWindowListener
@@ -76,7 +76,6 @@ private slots:
     void lstFoldersChangeNode(const QModelIndex& current, const QModelIndex& previous);
     void lstFoldersCollapsed(const QModelIndex& index);
     void lstMsgsExpanded(const QModelIndex& index);
-    void RefreshTasksPanel();
 
 private:
     // unitMain.cpp
@@ -100,6 +99,7 @@ private:
     void EnableFolderCommands();
     void ShowFolderPopup(const QPoint& pos);
     void StatusBarClicked();
+    void ShowTasksRunning(bool running);
 
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);
@@ -128,8 +128,8 @@ private:
     QAction* actShowIncomplete = nullptr;
     QAction* actStatusBar = nullptr;
     QAction* tbBinaryView = nullptr;
+    QAction* actAbout = nullptr;
 
     cMailboxHandle CurrentStore;
     bool RestoreMaximised = false;
-    bool ShowingTasks = false;
 };

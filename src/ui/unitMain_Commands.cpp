@@ -4,10 +4,11 @@
 #include "ui/unitMain.h"
 
 #include "store/unitInterfaceUtils.h"
-#include "tasks/unitTaskQueue.h"
+#include "tasks/unitTasksProgress.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitIcons.h"
 #include "ui/unitUiState.h"
+#include "windows/unitAbout.h"
 #include "windows/unitAppID.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -26,8 +26,6 @@ namespace {
 const int TasksPanelWidth = 20;
 const int StatusTextWidth = 280;
 const int StatusCountsWidth = 50;
-// How often the tasks panel looks whether a task queue exists.
-const int TasksPanelRefreshMs = 250;
 
 // Toolbar pictures: the desktop theme's, else the style's own.
 QIcon ToolIcon(const char* themeName, QStyle::StandardPixmap fallback)
@@ -85,6 +83,11 @@ void TfrmMain::CreateActions()
     actStatusBar->setCheckable(true);
     actStatusBar->setChecked(true);
     connect(actStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    actAbout = make("actAbout", "&About...");
+    actAbout->setToolTip(QStringLiteral("About..."));
+    actAbout->setIcon(ToolIcon("help-about", QStyle::SP_MessageBoxInformation));
+    connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
 }
 
 void TfrmMain::CreateMenus()
@@ -102,6 +105,8 @@ void TfrmMain::CreateMenus()
     server->addAction(actUnsubscribe);
     server->addSeparator();
     server->addAction(actDeleteServer);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(actAbout);
 
     ServerPopup = new QMenu(this);
     ServerPopup->addAction(actDownloadGroupsList);
@@ -120,6 +125,8 @@ void TfrmMain::CreateToolBar()
     bar->addAction(actFetchHeaders);
     bar->addSeparator();
     bar->addAction(tbBinaryView);
+    bar->addSeparator();
+    bar->addAction(actAbout);
 }
 
 void TfrmMain::CreateStatusBar()
@@ -138,18 +145,14 @@ void TfrmMain::CreateStatusBar()
     bar->addWidget(TasksPanel);
     bar->addWidget(StatusTextPanel, 1);
     bar->addPermanentWidget(StatusCountsPanel);
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &TfrmMain::RefreshTasksPanel);
-    timer->start(TasksPanelRefreshMs);
+    SetTasksRunningNotifier([this](bool running) { ShowTasksRunning(running); });
+    ShowTasksRunning(::TasksRunning());
 }
 
-bool TfrmMain::TasksRunning() const { return CurrentTaskQueue() != nullptr; }
+bool TfrmMain::TasksRunning() const { return ::TasksRunning(); }
 
-void TfrmMain::RefreshTasksPanel()
+void TfrmMain::ShowTasksRunning(bool running)
 {
-    const bool running = TasksRunning();
-    if (running == ShowingTasks) return;
-    ShowingTasks = running;
     TasksPanel->setPixmap(running ? ImageIcon(imgTasks).pixmap(16, 16) : QPixmap());
 }
 
@@ -167,9 +170,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 // A click on the tasks panel brings up the tasks window while tasks run.
 void TfrmMain::StatusBarClicked()
 {
-    const auto queue = CurrentTaskQueue();
-    if (!queue) return;
-    if (auto* window = dynamic_cast<QWidget*>(queue->Window())) {
+    if (QWidget* window = TasksProgressWindow()) {
         window->show();
         window->raise();
         window->activateWindow();

@@ -3,8 +3,11 @@
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
 #include "ui/unitDisplayText.h"
+#include "ui/unitIcons.h"
 
 #include <QFont>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -25,6 +28,33 @@ int CompareFolded(const std::string& a, const std::string& b)
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The state image of a row: incomplete before attachment before from me.
+int StateImage(const cMessage& msg)
+{
+    if (msg.Incomplete) return imgIncomplete;
+    if (msg.HasAttachments) return imgAttachment;
+    if (msg.FromMe) return imgFromMe;
+    return -1;
+}
+
+// The row's read image with its state image beside it, drawn once per
+// combination.
+QPixmap RowImages(bool read, int state)
+{
+    static QPixmap cache[2][4];
+    const int slot = state == imgIncomplete ? 1 : state == imgAttachment ? 2 : state == imgFromMe ? 3 : 0;
+    QPixmap& pixmap = cache[read ? 1 : 0][slot];
+    if (pixmap.isNull()) {
+        const int side = cMessageListModel::ImageSide;
+        pixmap = QPixmap(2 * side + 2, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.drawPixmap(0, 0, ImageIcon(read ? imgRead : imgUnread).pixmap(side, side));
+        if (state >= 0) painter.drawPixmap(side + 2, 0, ImageIcon(state).pixmap(side, side));
+    }
+    return pixmap;
 }
 
 }
@@ -197,6 +227,8 @@ QVariant cMessageListModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
+    if (role == Qt::DecorationRole && index.column() == clnSubject)
+        return RowImages(msg->Read == 1, StateImage(*msg));
     if (role == Qt::FontRole && !Binary && msg->Read != 1) {
         QFont bold;
         bold.setBold(true);

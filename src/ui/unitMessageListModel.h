@@ -8,6 +8,7 @@
 #include "store/unitMessageViews.h"
 
 #include <QAbstractItemModel>
+#include <QSize>
 
 #include <vector>
 
@@ -15,6 +16,9 @@ class cMessageListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum eColumn { clnSubject = 0, clnAuthor, clnDateTime, clnSize, ColumnCount };
+    // Each row shows its read image and its state image side by side.
+    static constexpr int ImageSide = 16;
+    static QSize ImagesSize() { return {2 * ImageSide + 2, ImageSide}; }
 
     explicit cMessageListModel(QObject* parent = nullptr);
 

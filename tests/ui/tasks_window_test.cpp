@@ -7,8 +7,13 @@
 // before they end.
 
 #include "config/unitOptionKeys.h"
+#include "config/unitSecretBox.h"
+#include "model/unitAppPaths.h"
+#include "store/unitInterfaceUtils.h"
+#include "support/FakeNntpServer.h"
 #include "support/RecordingPlatform.h"
 #include "tasks/unitTask.h"
+#include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTaskThreads.h"
 #include "tasks/unitTasksProgress.h"
 #include "ui/unitIcons.h"
@@ -30,6 +35,7 @@
 #include <QTreeView>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <vector>
@@ -68,17 +74,19 @@ public:
         Gate.get_future().wait();
         if (Fail) ReportError("Could not do " + Name);
         Terminate();
-        Done = true;
         return !Fail;
     }
-    void Release() { Gate.set_value(); }
+    void Release()
+    {
+        if (!Released.exchange(true)) Gate.set_value();
+    }
 
     std::atomic<bool> Started{false};
-    std::atomic<bool> Done{false};
 
 private:
     std::string Name;
     bool Fail;
+    std::atomic<bool> Released{false};
     std::promise<void> Gate;
 };
 
@@ -113,6 +121,9 @@ private slots:
     {
         SetPlatform(&Recorder);
         QVERIFY(Dir.isValid());
+        SetAppPaths(Dir.path().toStdString() + "/");
+        CreateDataDirectories(AppPaths());
+        SetSecretKeyFile(Dir.path().toStdString() + "/secret.key");
         OpenOptionsFile((Dir.path() + Q("/Options.ini")).toStdString());
         InstallTasksProgressWindow();
         SetTasksRunningNotifier([this](bool running) { RunningFlags.push_back(running); });
@@ -120,9 +131,10 @@ private slots:
 
     void cleanup()
     {
-        for (auto& task : Tasks)
-            if (task->Started && !task->Done) task->Release();
-        for (auto& task : Tasks) QTRY_VERIFY(!task->Started || task->Done);
+        // Until no task is current, a task thread may still wait for a
+        // hand-over, so only then can its thread be joined.
+        for (auto& task : Tasks) task->Release();
+        QTRY_VERIFY(!CurrentTaskQueue() || CurrentTaskQueue()->CanClose());
         WaitForTaskThreads();
         if (QWidget* window = TasksProgressWindow()) window->close();
         QTRY_VERIFY(!TasksProgressWindow());
@@ -133,6 +145,7 @@ private slots:
     void cleanupTestCase()
     {
         CloseOptionsFile();
+        SetSecretKeyFile("");
         SetPlatform(nullptr);
     }
 
@@ -312,6 +325,39 @@ private slots:
         QCOMPARE(TasksProgressWindow()->size(), QSize(611, 433));
     }
 
+    // A real task against the server: its conversation in the log, the
+    // server's refusal on the errors page.
+    void aServerRefusalReachesTheLogAndTheErrorsPage()
+    {
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("LIST\r\n")
+                                   .serverSends("503 program fault\r\n"));
+        std::filesystem::create_directories(ServerDir("srv"));
+        auto settings = OpenServerSettings("srv");
+        settings->SetServer("127.0.0.1");
+        settings->SetPort(server.Port());
+        settings->SetTimeout(5);
+        auto task = std::make_shared<cTask_FetchGroups>();
+        task->SetTaskInfo("srv", "(all groups)", true);
+        task->AddToQueue();
+
+        QTRY_VERIFY(Child<QPushButton>("btnSaveToFile")->isEnabled());
+        QCOMPARE(server.Problems(), std::string());
+        QStringList log;
+        for (QTextBlock b = Child<QPlainTextEdit>("edtLog")->document()->begin(); b.isValid(); b = b.next())
+            log << b.text() + QLatin1Char(' ') + b.begin().fragment().charFormat().foreground().color().name();
+        QVERIFY2(log.contains(Q("200 news.example ready #008000")), qPrintable(log.join(Q("|"))));
+        QVERIFY(log.contains(Q("LIST #0000ff")));
+        QVERIFY(log.contains(Q("503 program fault #008000")));
+        const QString errors = Child<QPlainTextEdit>("edtErrors")->toPlainText();
+        QVERIFY2(errors.contains(Q("  Task: Fetch groups\n")) && errors.contains(Q("503 program fault")),
+                 qPrintable(errors));
+        QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
+        QVERIFY(SameIcon(rows->index(0, 0).data(Qt::DecorationRole), TaskStateIcon(tsFailed)));
+        WaitForTaskThreads();
+    }
+
     // A task queued without its window shown runs hidden; its error brings
     // the window up.
     void anErrorShowsAHiddenWindow()
@@ -344,7 +390,7 @@ private:
             if (!dialog) return;
             timer->deleteLater();
             dialog->selectFile(fileName);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();  // public there
         });
         timer->start(10);
     }

@@ -1,0 +1,195 @@
+// The message list model: its structure under Qt's model checker, the sort
+// of each column within every level, bold unread rows, and finding rows.
+
+#include "store/unitMessageViews.h"
+#include "support/RecordingPlatform.h"
+#include "ui/unitMessageListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QFont>
+#include <QPersistentModelIndex>
+#include <QTest>
+
+#include <random>
+
+namespace {
+
+cMessageRef Article(int32_t number, const std::string& id, const std::vector<std::string>& refs,
+                    const std::string& subject, bool read = true)
+{
+    auto msg = cMessageRef::Adopt(NewMessage(false));
+    msg->ArticleNumber = number;
+    msg->MessageID = id;
+    for (const auto& r : refs) msg->References += (msg->References.empty() ? "" : " ") + r;
+    msg->ThreadDepth = static_cast<int32_t>(refs.size());
+    msg->ThreadPath = msg->References.empty() ? id : msg->References + " " + id;
+    msg->Subject = subject;
+    msg->FromName = "Author " + std::to_string(number % 7);
+    msg->Date = 40000 + number;
+    msg->Size = 1000 - number;
+    msg->Read = read ? 1 : 0;
+    return msg;
+}
+
+// a(1) answered by b(2) and c(4), b answered by d(5); e(3) alone.
+cMessageTree SmallThreads()
+{
+    cMessageList records;
+    records.push_back(Article(1, "<a>", {}, "alpha"));
+    records.push_back(Article(2, "<b>", {"<a>"}, "Re: alpha", false));
+    records.push_back(Article(3, "<e>", {}, "Beta"));
+    records.push_back(Article(4, "<c>", {"<a>"}, "Re: alpha again"));
+    records.push_back(Article(5, "<d>", {"<a>", "<b>"}, "Re: Re: alpha"));
+    cMessageTree tree;
+    cViewCounts counts;
+    BuildThreadedView(std::move(records), {}, tree, counts);
+    return tree;
+}
+
+QStringList Column(const QAbstractItemModel& model, int column, const QModelIndex& parent = {})
+{
+    QStringList texts;
+    for (int r = 0; r < model.rowCount(parent); ++r)
+        texts << model.index(r, column, parent).data().toString();
+    return texts;
+}
+
+int32_t Number(const cMessageListModel& model, const QModelIndex& index)
+{
+    return model.RowMessage(index)->ArticleNumber;
+}
+
+}
+
+class MessageListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passesTheModelCheckerThroughBuildsSortsAndClears()
+    {
+        cMessageListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetRows(SmallThreads(), false);
+        for (int column = 0; column < cMessageListModel::ColumnCount; ++column) {
+            model.sort(column, Qt::AscendingOrder);
+            model.sort(column, Qt::DescendingOrder);
+        }
+        model.Clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.SetRows(ManyThreads(2000), false);
+        model.sort(cMessageListModel::clnSubject, Qt::AscendingOrder);
+    }
+
+    void sortsEachLevelByTheChosenColumn()
+    {
+        cMessageListModel model;
+        model.SetRows(SmallThreads(), false);
+        // Design state: newest first.
+        QCOMPARE(Column(model, 0), QStringList({QStringLiteral("Beta"), QStringLiteral("alpha")}));
+        model.sort(cMessageListModel::clnSubject, Qt::AscendingOrder);
+        QCOMPARE(Column(model, 0), QStringList({QStringLiteral("alpha"), QStringLiteral("Beta")}));
+        const QModelIndex alpha = model.index(0, 0);
+        QCOMPARE(Column(model, 0, alpha),
+                 QStringList({QStringLiteral("Re: alpha"), QStringLiteral("Re: alpha again")}));
+        model.sort(cMessageListModel::clnDateTime, Qt::DescendingOrder);
+        const QModelIndex alphaNow = model.index(1, 0);
+        QCOMPARE(Number(model, alphaNow), 1);
+        QCOMPARE(Number(model, model.index(0, 0, alphaNow)), 4);
+        QCOMPARE(Number(model, model.index(1, 0, alphaNow)), 2);
+        // Sizes fall with the number here: ascending size is newest first.
+        model.sort(cMessageListModel::clnSize, Qt::AscendingOrder);
+        QCOMPARE(Number(model, model.index(0, 0)), 3);
+    }
+
+    void rowsFollowTheirRecordsThroughASort()
+    {
+        cMessageListModel model;
+        model.SetRows(SmallThreads(), false);
+        QPersistentModelIndex kept(model.FindMessageRow(FindNumber(model, 5)));
+        QCOMPARE(Number(model, kept), 5);
+        model.sort(cMessageListModel::clnSubject, Qt::AscendingOrder);
+        QCOMPARE(Number(model, kept), 5);
+        QCOMPARE(Number(model, kept.parent()), 2);
+        QCOMPARE(Number(model, kept.parent().parent()), 1);
+    }
+
+    void comparesTextsWithAsciiLettersFolded_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("letter case ignored") << "abc" << "ABC" << 0;
+        QTest::newRow("folded before compared") << "abc" << "ABD" << -1;
+        QTest::newRow("start of the longer comes first") << "ab" << "abc" << -1;
+        QTest::newRow("letters fold up, below brackets") << "a" << "[" << -1;
+        QTest::newRow("8-bit bytes by value") << QString::fromLatin1("\xe9") << "z" << 1;
+    }
+    void comparesTextsWithAsciiLettersFolded()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        cMessage x, y;
+        x.Subject = a.toLatin1().toStdString();
+        y.Subject = b.toLatin1().toStdString();
+        const int c = cMessageListModel::CompareRows(x, y, cMessageListModel::clnSubject);
+        QCOMPARE((c > 0) - (c < 0), sign);
+    }
+
+    void unreadRowsAreBoldOnlyInTheThreadedView()
+    {
+        cMessageListModel model;
+        model.SetRows(SmallThreads(), false);
+        const QModelIndex b = model.FindMessageRow(FindNumber(model, 2));
+        const QModelIndex a = b.parent();
+        QVERIFY(b.data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!a.data(Qt::FontRole).value<QFont>().bold());
+        model.SetRows(SmallThreads(), true);
+        QVERIFY(!model.FindMessageRow(FindNumber(model, 2)).data(Qt::FontRole).value<QFont>().bold());
+    }
+
+    void findsNoRowForARecordItDoesNotList()
+    {
+        cMessageListModel model;
+        model.SetRows(SmallThreads(), false);
+        cMessageRef stranger = cMessageRef::Adopt(NewMessage(false));
+        QVERIFY(!model.FindMessageRow(stranger.get()).isValid());
+        QVERIFY(model.RowMessage(QModelIndex()) == nullptr);
+    }
+
+private:
+    // Every record of the model in tree order, to find one by number.
+    static cMessage* FindNumber(const cMessageListModel& model, int32_t number, const QModelIndex& parent = {})
+    {
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex index = model.index(r, 0, parent);
+            if (Number(model, index) == number) return model.RowMessage(index);
+            if (cMessage* found = FindNumber(model, number, index)) return found;
+        }
+        return nullptr;
+    }
+
+    static cMessageTree ManyThreads(int count)
+    {
+        std::mt19937 random(7);
+        cMessageList records;
+        std::vector<std::vector<std::string>> paths;
+        for (int n = 1; n <= count; ++n) {
+            std::vector<std::string> refs;
+            if (!paths.empty() && random() % 3) refs = paths[random() % paths.size()];
+            const std::string id = "<" + std::to_string(n) + ">";
+            records.push_back(Article(n, id, refs, "subject " + std::to_string(random() % 50)));
+            refs.push_back(id);
+            paths.push_back(refs);
+        }
+        cMessageTree tree;
+        cViewCounts counts;
+        BuildThreadedView(std::move(records), {}, tree, counts);
+        return tree;
+    }
+
+    cScopedRecordingPlatform Platform;
+};
+
+QTEST_MAIN(MessageListTest)
+#include "message_list_test.moc"
