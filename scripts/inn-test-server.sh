@@ -220,7 +220,9 @@ stop_pid() {
 
 stop() {
     [ -d "$dir/run" ] || return 0
-    if [ -f "$dir/run/innd.pid" ]; then
+    # An instance about to be removed needs no orderly shutdown: after a large
+    # feed innd takes minutes to flush history and overview it will never use.
+    if [ -f "$dir/run/innd.pid" ] && [ "$option" != "--remove" ]; then
         as_runuser "$INNBIN/ctlinnd" -t 10 shutdown "tests done" >/dev/null 2>&1 || true
     fi
     for pidfile in "$dir"/run/*.pid; do
