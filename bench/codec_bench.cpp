@@ -131,13 +131,24 @@ void BM_UUDecodeSeries(benchmark::State& state)
 }
 BENCHMARK(BM_UUDecodeSeries)->Unit(benchmark::kMillisecond);
 
+// Takes the encoder's text and keeps only its length, so the figure is the
+// encoder's and not a growing string's.
+struct cCountingBuffer : std::streambuf {
+    std::streamsize Count = 0;
+    std::streamsize xsputn(const char*, std::streamsize n) override { return Count += n, n; }
+    int overflow(int c) override { return ++Count, c; }
+};
+
 void BM_UUEncode(benchmark::State& state)
 {
+    std::istringstream in(RandomData());
     for (auto _ : state) {
-        std::istringstream in(RandomData());
-        std::ostringstream out;
+        in.clear();
+        in.seekg(0);
+        cCountingBuffer counter;
+        std::ostream out(&counter);
         TUUCode().EncodeStream(in, out, "bench.bin");
-        benchmark::DoNotOptimize(out.str().size());
+        benchmark::DoNotOptimize(counter.Count);
     }
     SetBytes(state, DataSize);
 }

@@ -56,9 +56,9 @@ void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
             LineLength_ += piece.size();
             break;
         }
-        if (LineLength_ == 0) {
+        if (LineLength_ == 0 && piece.size() <= MaxKeptLine) {
             TakeLine(piece, out);
-        } else {
+        } else {  // split across chunks, or longer than a line is kept
             Line_.append(piece.substr(0, MaxKeptLine - std::min(MaxKeptLine, Line_.size())));
             LineLength_ += piece.size();
             TakeBufferedLine(out);

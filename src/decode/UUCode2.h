@@ -8,13 +8,13 @@
 
 // The line rules of the series decoder as a state machine fed in chunks.
 // Lines end at CR, LF or CR LF. Everything before the first line holding
-// "begin " is skipped. After it, a line counts as data only when its length
-// character is in the uuencode alphabet, worth at most 45, and the
-// characters after it hold that many bytes without running past the
-// encoder's group padding (plus one check character some encoders add);
-// other lines ("--- cut here ---", "section 2 of 5", empty lines, the
-// next part's headers) are skipped. The data ends at a line that is exactly
-// "end" or a grave accent alone.
+// "begin " (within its first 1024 characters) is skipped. After it, a line
+// counts as data only when its length character is in the uuencode
+// alphabet, worth at most 45, and the characters after it hold that many
+// bytes without running past the encoder's group padding (plus one check
+// character some encoders add); other lines ("--- cut here ---", "section 2
+// of 5", empty lines, the next part's headers) are skipped. The data ends at
+// a line that is exactly "end" or a grave accent alone.
 class cUUSeriesDecoder {
 public:
     enum class eState { SeekingBegin, InData, Complete };

@@ -4,6 +4,7 @@
 #include "platform/unitPlatform.h"
 #include "store/unitIndexScanner.h"
 #include "store/unitMailboxRecord.h"
+#include "store/unitMailboxReport.h"
 #include "store/unitStoreFile.h"
 
 #include <exception>
@@ -12,22 +13,6 @@ namespace {
 constexpr const char* IndexFile = "index file";
 constexpr const char* BodyFile = "body file";
 
-// Runs one store operation: its failure, caught or returned, is reported
-// only after the caller has let go of the store's lock, so a task thread
-// never waits on the UI thread while holding a store the UI may need.
-template <class TWork>
-bool Reported(const char* operation, TWork work)
-{
-    std::string error;
-    bool ok = false;
-    try {
-        ok = work(error);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!ok) ShowFailure(operation, error);
-    return ok;
-}
 
 // The offsets and lengths AddMessage sets, kept to undo a failed append.
 struct cPlacement {

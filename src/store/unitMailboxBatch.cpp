@@ -6,6 +6,7 @@
 #include "platform/unitPlatform.h"
 #include "store/unitIndexScanner.h"
 #include "store/unitMailboxRecord.h"
+#include "store/unitMailboxReport.h"
 #include "store/unitStoreFile.h"
 
 #include <exception>
@@ -16,19 +17,6 @@ constexpr const char* BodyFile = "body file";
 // The article number follows the erased flag and five 4-byte fields.
 constexpr size_t ArticleNumberOffset = 21;
 
-template <class TWork>
-bool Reported(const char* operation, TWork work)
-{
-    std::string error;
-    bool ok = false;
-    try {
-        ok = work(error);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!ok) ShowFailure(operation, error);
-    return ok;
-}
 
 // True when the bytes from offset to the end of the file are the start of
 // a record that an interrupted append did not finish.

@@ -27,6 +27,10 @@ const int MessageListHeight = 178;
 const int VerticalSplitterWidth = 8;
 const int HorizontalSplitterHeight = 6;
 const int MessageColumnWidths[] = {238, 91, 106, 44};
+// Room for the widest texts of the date and size columns in the desktop's
+// font, when that needs more than the design widths.
+const char* const WidestDateTime = "12/28/2088 12:59:59 PM";
+const char* const WidestSize = "999.9 MB";
 const char* const MainWnd = "MainWnd";
 
 QStringList MessageColumnNames()
@@ -39,6 +43,20 @@ int ReadInt(const char* key, int def)
 {
     const auto ini = OptionsFile();
     return ini ? ini->ReadInteger(MainWnd, key, def) : def;
+}
+
+void SetDefaultColumnWidths(QTreeView* list)
+{
+    const QFontMetrics metrics(list->font());
+    const int padding = 3 * metrics.averageCharWidth();
+    auto roomFor = [&](const char* text) {
+        return metrics.horizontalAdvance(QString::fromLatin1(text)) + padding;
+    };
+    const int widths[] = {MessageColumnWidths[0],
+                          std::max(MessageColumnWidths[1], 16 * metrics.averageCharWidth()),
+                          std::max(MessageColumnWidths[2], roomFor(WidestDateTime)),
+                          std::max(MessageColumnWidths[3], roomFor(WidestSize))};
+    for (int i = 0; i < cMessageListModel::ColumnCount; ++i) list->setColumnWidth(i, widths[i]);
 }
 
 bool ReadBool(const char* key, bool def)
@@ -82,6 +100,7 @@ void TfrmMain::CreateControls()
     RightSplitter->addWidget(CreateMessageList());
     RightSplitter->addWidget(MessageFrame = new QTextBrowser);
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
+    RightSplitter->setStretchFactor(0, 1);
     RightSplitter->setStretchFactor(1, 1);
     RightSplitter->setSizes({MessageListHeight, WindowSize.height() - MessageListHeight});
 
@@ -129,8 +148,9 @@ QTreeView* TfrmMain::CreateMessageList()
     lstMsgs->setAllColumnsShowFocus(true);
     lstMsgs->header()->setSectionsMovable(true);
     lstMsgs->header()->setStretchLastSection(false);
-    for (int i = 0; i < cMessageListModel::ColumnCount; ++i)
-        lstMsgs->setColumnWidth(i, MessageColumnWidths[i]);
+    SetDefaultColumnWidths(lstMsgs);
+    // The subject takes what the other columns leave.
+    lstMsgs->header()->setSectionResizeMode(cMessageListModel::clnSubject, QHeaderView::Stretch);
     lstMsgs->setSortingEnabled(true);
     lstMsgs->sortByColumn(cMessageListModel::clnDateTime, Qt::DescendingOrder);
     connect(lstMsgs, &QTreeView::expanded, this, &TfrmMain::lstMsgsExpanded);

@@ -104,8 +104,8 @@ std::string ReferenceSeriesDecode(std::string_view text, std::string& name)
     for (const std::string& line : SplitLines(text, "\r\n")) {
         if (line.empty()) continue;
         if (!begun) {
-            if (line.find("begin ") == std::string::npos) continue;
-            std::string rest = line.substr(std::min<size_t>(6, line.size()));
+            if (line.substr(0, 1024).find("begin ") == std::string::npos) continue;
+            std::string rest = line.substr(0, 1024).substr(std::min<size_t>(6, line.size()));
             rest = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
             name = SanitizeFileName(Unquote(rest));
             begun = !name.empty();
@@ -460,6 +460,8 @@ TEST_F(UUFiles, SeriesWithoutBeginLineWritesNothing)
     EXPECT_EQ(UUDecodeToFolder(Write("a.txt", "no uuencoded file here\r\nbegin\r\n").string()), "");
     EXPECT_EQ(UUDecodeToFolder(Write("b.txt", "begin 644 \r\nM" + std::string(60, 'A') + "\r\n").string()), "");
     EXPECT_EQ(UUDecodeToFolder(Write("c.txt", "").string()), "");
+    // A begin line is looked for in the first 1024 characters of a line.
+    EXPECT_EQ(UUDecodeToFolder(Write("d.txt", std::string(1100, 'x') + "begin 644 a.bin\r\n#86)C\r\n").string()), "");
     EXPECT_TRUE(Downloads().empty());
     EXPECT_THROW(UUDecodeToFolder((Root / "missing.txt").string()), std::runtime_error);
 }

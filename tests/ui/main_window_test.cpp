@@ -11,11 +11,13 @@
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
 #include "support/FakeNntpServer.h"
-#include "support/RecordingPlatform->h"
+#include "support/RecordingPlatform.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskThreads.h"
+#include "tasks/unitTasksProgress.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMain.h"
+#include "ui/unitUiState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -67,7 +70,9 @@ void Store(const std::string& path, const std::vector<cArticle>& articles)
                                : int32_t(std::count(a.References.begin(), a.References.end(), ' ') + 1);
         msg->ThreadPath = a.References.empty() ? a.Id : a.References + " " + a.Id;
         msg->Subject = a.Subject;
-        msg->FromName = "Ann";
+        static const char* const Names[] = {"Ann Archer", "Bob Baker", "Cleo Cole", "Dan Dunn"};
+        msg->FromName = Names[a.Number % 4];
+        msg->Date = 46000 + a.Number * 0.013;  // some days of 2025, in article order
         msg->Read = a.Read ? 1 : 0;
         msg->Size = a.Size;
         QVERIFY(store.AddMessage(msg.get()));
@@ -98,6 +103,7 @@ private slots:
     {
         CloseMain();
         WaitForTaskThreads();
+        SetTasksWindowFactory(nullptr);
         CloseOptionsFile();
         SetSecretKeyFile("");
         SetPlatform(nullptr);
@@ -185,7 +191,9 @@ private slots:
         QCOMPARE(Counts(), Text(" 6 messages, 0 unread (6 conversations)"));
     }
 
-    void enteringAGroupWithFetchOnEnterFillsTheListWhenTheFetchEnds()
+    // One fake server takes one connection: the second group's fetch can
+    // only succeed on the connection the first fetch left open.
+    void enteringGroupsWithFetchOnEnterFillsTheListWhenTheFetchEnds()
     {
         OptionKeys::FetchHeadersOnEnter.Write(true);
         cFakeNntpServer server(cNntpScript()
@@ -194,19 +202,53 @@ private slots:
                                    .serverSends("211 2 1 2 alt.test\r\n")
                                    .expectClient("XOVER 1-2\r\n")
                                    .serverSends("224 overview follows\r\n" + Overview(1, "hello", "") +
-                                                Overview(2, "Re: hello", "<1@example.org>") + ".\r\n"));
+                                                Overview(2, "Re: hello", "<1@example.org>") + ".\r\n")
+                                   .expectClient("GROUP alt.other\r\n")
+                                   .serverSends("211 1 5 5 alt.other\r\n")
+                                   .expectClient("XOVER 5-5\r\n")
+                                   .serverSends("224 overview follows\r\n" + Overview(5, "news", "") +
+                                                ".\r\n"));
         AddAccount("srv", server.Port());
         Store(GroupStorePath("srv", "alt.test"), {});
+        Store(GroupStorePath("srv", "alt.other"), {});
         Open();
         Select(Node(GroupStorePath("srv", "alt.test")));
         QCOMPARE(Messages()->model()->rowCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 2 messages, 2 unread (1 conversations)"), 10000);
         WaitForTaskThreads();
-        QCOMPARE(ConnectionRegistry().Count(), 1);  // kept for the next task on this server
+        QCOMPARE(ConnectionRegistry().Count(), 1);
+
+        Select(Node(GroupStorePath("srv", "alt.other")));
+        QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 1 messages, 1 unread (1 conversations)"), 10000);
+        WaitForTaskThreads();
+        QCOMPARE(ConnectionRegistry().Count(), 1);
         // Leaving the server lets the idle connection go.
-        Select(Folders()->model()->index(0, 0));
+        Select(Node(AppPaths().NewsDir + "Draft.mdx"));
         QCOMPARE(ConnectionRegistry().Count(), 0);
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
+    }
+
+    void expandingAConversationOpensAllOfIt()
+    {
+        AddAccount("srv", 0);
+        Store(GroupStorePath("srv", "alt.talk"), Conversations(60));
+        Open();
+        Select(Node(GroupStorePath("srv", "alt.talk")));
+        QCOMPARE(Counts(), Text(" 300 messages, 120 unread (60 conversations)"));
+        QTreeView* list = Messages();
+        const QModelIndex top = list->model()->index(0, 0);
+        list->expand(top);
+        // Every row below it that has replies is open: three levels of them.
+        int openRows = 0;
+        std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& i) {
+            if (list->model()->rowCount(i) == 0) return;
+            QVERIFY(list->isExpanded(i));
+            ++openRows;
+            for (int r = 0; r < list->model()->rowCount(i); ++r) visit(list->model()->index(r, 0, i));
+        };
+        visit(top);
+        QCOMPARE(openRows, 3);
+        QVERIFY(!list->isExpanded(list->model()->index(1, 0)));
     }
 
     void unsubscribeMovesTheStoreToTheTrashAndForgetsTheGroup()
@@ -256,6 +298,30 @@ private slots:
         QVERIFY(Platform->Messages().empty());
     }
 
+    void compactAllIsRefusedWhileTasksRun()
+    {
+        InstallTasksProgressWindow();
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("LIST\r\n")
+                                   .stall(1500)
+                                   .serverSends("215 list follows\r\nalt.test 2 1 y\r\n.\r\n"));
+        AddAccount("srv", server.Port());
+        Open();
+        Select(Node(ServerDir("srv")));
+        Action("actDownloadGroupsList")->trigger();
+        QVERIFY(Main->TasksRunning());
+        Action("actCompactAll")->trigger();
+        QCOMPARE(Platform->Messages().size(), size_t(1));
+        QCOMPARE(Platform->Messages().back().Text, std::string("Please wait for all tasks to finish"));
+        QCOMPARE(Platform->Messages().back().Caption, std::string("Tasks running"));
+        QCOMPARE(FoldersModel()->NodeOf(Folders()->currentIndex()), Node(ServerDir("srv")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Main->TasksRunning(), 10000);
+        QCOMPARE(QString::fromStdString(ReadGroupsList("srv")), Text("alt.test\r\n"));
+        Select(Folders()->model()->index(0, 0));
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+    }
+
     void stateSurvivesARestart()
     {
         Open();
@@ -276,6 +342,45 @@ private slots:
         const auto ini = OptionsFile();
         QCOMPARE(QString::fromStdString(ini->ReadString("MessageListColumns", "Column0_Name", "")),
                  Text("clnSize"));
+    }
+
+    void savedColumnsSkipUnknownNamesAndOddSortMarks()
+    {
+        OptionsFile()->ReplaceSection("MessageListColumns", {{"Column0_Name", "clnGone"},
+                                                             {"Column1_Name", "clnAuthor"},
+                                                             {"Column1_Width", "150"},
+                                                             {"Column1_Sort", "3"},
+                                                             {"Column2_Name", "clnSize"},
+                                                             {"Column2_Visible", "0"}});
+        Open();
+        QHeaderView* header = Messages()->header();
+        QCOMPARE(header->visualIndex(1), 1);
+        QCOMPARE(header->sectionSize(1), 150);
+        QCOMPARE(header->visualIndex(3), 2);
+        QVERIFY(header->isSectionHidden(3));
+        // The odd sort mark leaves the design sort: newest first.
+        QCOMPARE(header->sortIndicatorSection(), 2);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    void placementAndFontsKeepWhatTheOptionsFileLacks()
+    {
+        QWidget window;
+        window.setGeometry(40, 50, 300, 200);
+        OptionsFile()->WriteInteger("SomeWnd", "Top", 500);
+        OptionsFile()->WriteInteger("SomeWnd", "Width", 320);
+        LoadWindowPlacement(&window, Text("SomeWnd"), true);
+        QCOMPARE(window.geometry(), QRect(40, 50, 320, 200));
+        LoadWindowPlacement(&window, Text("NoSuchWnd"), false);
+        QCOMPARE(window.geometry(), QRect(40, 50, 320, 200));
+
+        QFont font;
+        font.setBold(true);
+        OptionsFile()->WriteBool("SomeFont", "Bold", false);
+        LoadFont(font, Text("SomeFont"));
+        QVERIFY(font.bold());
+        QCOMPARE(font.family(), Text("MS Sans Serif"));
+        QCOMPARE(font.pointSize(), 8);
     }
 
 private:
@@ -302,6 +407,29 @@ private:
         return std::to_string(number) + "\t" + subject + "\tAnn <ann@example.org>\t" +
                "Fri, 2 Jan 2004 15:04:05 +0000\t<" + std::to_string(number) + "@example.org>\t" +
                refs + "\t1234\t20\r\n";
+    }
+    // Conversations of five: a question, two answers, and two replies to
+    // the first answer, one of them answered again; the last two unread.
+    static std::vector<cArticle> Conversations(int count)
+    {
+        std::vector<cArticle> articles;
+        for (int c = 0; c < count; ++c) {
+            const int n = c * 5 + 1;
+            auto id = [](int k) { return "<" + std::to_string(k) + "@example.org>"; };
+            const std::string subject = "Question number " + std::to_string(c + 1) + " about the weather";
+            articles.push_back({n, id(n), "", subject, true, 1200});
+            articles.push_back({n + 1, id(n + 1), id(n), "Re: " + subject, true, 2400});
+            articles.push_back({n + 2, id(n + 2), id(n), "Re: " + subject, true, 900});
+            articles.push_back({n + 3, id(n + 3), id(n) + " " + id(n + 1), "Re: " + subject, false, 3100});
+            articles.push_back({n + 4, id(n + 4), id(n) + " " + id(n + 1) + " " + id(n + 3),
+                                "Re: " + subject, false, 1700});
+        }
+        return articles;
+    }
+    static std::string ReadGroupsList(const std::string& account)
+    {
+        std::ifstream in(GroupsListFile(account), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     QTreeView* Folders() const { return Main->findChild<QTreeView*>(Text("lstFolders")); }
     QTreeView* Messages() const { return Main->findChild<QTreeView*>(Text("lstMsgs")); }

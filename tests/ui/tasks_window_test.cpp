@@ -369,6 +369,15 @@ private slots:
         QTRY_VERIFY(window && window->isVisible());
     }
 
+    void aHiddenWindowGoesWhenItsQueueEnds()
+    {
+        Queue({"A"}, /*failing*/ -1, /*show*/ false);
+        QPointer<QWidget> window = TasksProgressWindow();
+        Tasks[0]->Release();
+        QTRY_VERIFY(!window);
+        QVERIFY(!TasksRunning());
+    }
+
 private:
     void Queue(std::initializer_list<const char*> names, int failing = -1, bool show = true)
     {
