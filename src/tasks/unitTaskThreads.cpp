@@ -11,6 +11,17 @@ namespace {
 struct cTaskThread {
     std::thread Thread;
     std::shared_ptr<std::atomic<bool>> Done = std::make_shared<std::atomic<bool>>(false);
+
+    // At program exit the list goes with a thread still registered: running
+    // tasks are not waited for, so a live one is let go; an ended one joined.
+    ~cTaskThread()
+    {
+        if (!Thread.joinable()) return;
+        if (Done->load())
+            Thread.join();
+        else
+            Thread.detach();
+    }
 };
 
 std::mutex gLock;
