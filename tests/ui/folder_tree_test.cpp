@@ -1,6 +1,7 @@
 // The first window as the user sees it: the folder tree of a data directory,
 // its texts, order, bold marks and expansion, the title, and the way out.
 
+#include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
 #include "support/RecordingPlatform.h"
@@ -68,11 +69,15 @@ private slots:
         QVERIFY(Dir->isValid());
         SetAppPaths(Dir->path().toStdString());
         CreateDataDirectories(AppPaths());
+        // The accounts here have no server: entering a group must not fetch.
+        OpenOptionsFile(AppPaths().OptionsFile);
+        OptionKeys::FetchHeadersOnEnter.Write(false);
     }
     void cleanup()
     {
         delete Main.data();
         AppWindow.reset();
+        CloseOptionsFile();
         Dir.reset();
     }
 
