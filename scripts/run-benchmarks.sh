@@ -3,6 +3,9 @@
 # Figures only: nothing here fails on speed.
 set -eu
 BUILD=${1:-build}
+# The programs restart themselves with malloc on huge pages; the benchmark
+# programs get the same heap from the environment.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 for b in "$BUILD"/bench/*_bench; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"

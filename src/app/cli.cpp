@@ -1,6 +1,7 @@
 // tidora-cli: the headless companion of the newsreader, on the same core:
 // the same data directory, the same task queue, the same stores.
 
+#include "platform/unitHugePageMalloc.h"
 #include "app/cliCommands.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
@@ -75,6 +76,7 @@ int Usage(const std::string& problem)
 
 int main(int argc, char* argv[])
 {
+    RestartWithHugePageMalloc(argv);
     cCliPlatform platform;
     SetPlatform(&platform);
     std::vector<std::string> args(argv + 1, argv + argc);

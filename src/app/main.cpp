@@ -2,6 +2,7 @@
 // the tasks window's hook, then the hidden application window and the main
 // window, then the event loop, which runs until the hidden window closes.
 
+#include "platform/unitHugePageMalloc.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatformQt.h"
@@ -30,6 +31,7 @@ std::string DataDirectory()
 
 int main(int argc, char* argv[])
 {
+    RestartWithHugePageMalloc(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halbrek Tidora"));
     // The program ends when the hidden window closes, not with the last
