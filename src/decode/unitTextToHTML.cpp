@@ -1,6 +1,7 @@
 #include "decode/unitTextToHTML.h"
 
 #include "config/unitOptionKeys.h"
+#include "model/unitUtils.h"
 
 #include <cstdio>
 #include <vector>
@@ -12,14 +13,6 @@ constexpr size_t npos = std::string::npos;
 // ---- Lines of text
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trimmed(std::string_view s)
-{
-    size_t first = 0, last = s.size();
-    while (first < last && IsBlank(s[first])) ++first;
-    while (last > first && IsBlank(s[last - 1])) --last;
-    return s.substr(first, last - first);
-}
 
 // 0 for an unquoted line; 1 or 2 for a line whose first non-blank is ">".
 int QuoteLevel(std::string_view line)
@@ -195,7 +188,7 @@ public:
 
     void AddLine(std::string_view line)
     {
-        if (Trimmed(line) == "--") {
+        if (TrimBlanks(line) == "--") {
             Signature = true;
             Emit("<font color=" + SignatureColour + ">--<br>");
             return;

@@ -22,13 +22,7 @@ constexpr size_t npos = std::string::npos;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(std::string_view s)
-{
-    size_t first = 0, last = s.size();
-    while (first < last && IsBlank(s[first])) ++first;
-    while (last > first && IsBlank(s[last - 1])) --last;
-    return std::string(s.substr(first, last - first));
-}
+std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 // s.substr with a start and count that may run outside the text.
 std::string Slice(const std::string& s, long long from, long long count)

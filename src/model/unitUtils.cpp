@@ -148,13 +148,18 @@ std::string ReplaceAll(const std::string& text, const std::string& pattern,
     return out;
 }
 
-std::string StripEnclosing(const std::string& text, char opening, char closing)
+std::string_view TrimBlanks(std::string_view text)
 {
-    if (closing == 0) closing = opening;
     size_t first = 0, last = text.size();
     while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    std::string result = text.substr(first, last - first);
+    return text.substr(first, last - first);
+}
+
+std::string StripEnclosing(const std::string& text, char opening, char closing)
+{
+    if (closing == 0) closing = opening;
+    std::string result(TrimBlanks(text));
     if (result.size() > 1 && result.front() == opening && result.back() == closing)
         result = result.substr(1, result.size() - 2);
     return result;

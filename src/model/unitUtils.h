@@ -41,6 +41,8 @@ std::vector<std::string> SplitText(const std::string& text, char separator);
 int LastIndexOf(char c, const std::string& text);
 std::string ReplaceAll(const std::string& text, const std::string& pattern,
                        const std::string& replacement);
+// The text without leading and trailing blanks and control characters.
+std::string_view TrimBlanks(std::string_view text);
 std::string StripEnclosing(const std::string& text, char opening, char closing = 0);
 std::string Unquote(const std::string& text);
 int32_t StrToIntDefault(const std::string& text, int32_t def);
