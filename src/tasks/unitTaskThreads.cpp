@@ -57,6 +57,14 @@ void StartTaskThread(std::shared_ptr<cTask> task)
     for (auto& t : ended) t.Thread.join();
 }
 
+bool AnyTaskThreadRunning()
+{
+    std::lock_guard guard(gLock);
+    for (const auto& t : gThreads)
+        if (!t.Done->load()) return true;
+    return false;
+}
+
 void WaitForTaskThreads()
 {
     for (;;) {

@@ -10,6 +10,11 @@ class cTask;
 // Runs task->Execute() on a new thread, which holds the task until it ends.
 void StartTaskThread(std::shared_ptr<cTask> task);
 
+// True while a task thread has not finished its work. The UI thread polls it
+// (serving hand-overs meanwhile) before it waits, since a task may still be
+// handing work to it.
+bool AnyTaskThreadRunning();
+
 // Waits until every task thread started so far, and every one those start,
 // has ended. Never call it from a task thread.
 void WaitForTaskThreads();

@@ -4,6 +4,7 @@
 // unread filter, the server commands, compaction and the state kept in
 // "Options.ini" from one start to the next.
 
+#include "UiTaskWait.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
@@ -102,7 +103,7 @@ private slots:
     void cleanup()
     {
         CloseMain();
-        WaitForTaskThreads();
+        FINISH_TASK_THREADS();
         SetTasksWindowFactory(nullptr);
         CloseOptionsFile();
         SetSecretKeyFile("");
@@ -215,12 +216,12 @@ private slots:
         Select(Node(GroupStorePath("srv", "alt.test")));
         QCOMPARE(Messages()->model()->rowCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 2 messages, 2 unread (1 conversations)"), 10000);
-        WaitForTaskThreads();
+        FINISH_TASK_THREADS();
         QCOMPARE(ConnectionRegistry().Count(), 1);
 
         Select(Node(GroupStorePath("srv", "alt.other")));
         QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 1 messages, 1 unread (1 conversations)"), 10000);
-        WaitForTaskThreads();
+        FINISH_TASK_THREADS();
         QCOMPARE(ConnectionRegistry().Count(), 1);
         // Leaving the server lets the idle connection go.
         Select(Node(AppPaths().NewsDir + "Draft.mdx"));

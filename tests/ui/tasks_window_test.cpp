@@ -6,6 +6,7 @@
 // that report through the platform's hand-over and wait for the test's word
 // before they end.
 
+#include "UiTaskWait.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
@@ -135,7 +136,7 @@ private slots:
         // hand-over, so only then can its thread be joined.
         for (auto& task : Tasks) task->Release();
         QTRY_VERIFY(!CurrentTaskQueue() || CurrentTaskQueue()->CanClose());
-        WaitForTaskThreads();
+        FINISH_TASK_THREADS();
         if (QWidget* window = TasksProgressWindow()) window->close();
         QTRY_VERIFY(!TasksProgressWindow());
         Tasks.clear();
@@ -318,7 +319,7 @@ private slots:
         QTRY_VERIFY(!window);
         QCOMPARE(OptionsFile()->ReadInteger("TasksWindow", "Width", 0), 611);
         QCOMPARE(OptionsFile()->ReadInteger("TasksWindow", "Height", 0), 433);
-        WaitForTaskThreads();
+        FINISH_TASK_THREADS();
         Tasks.clear();
 
         Queue({"B"});
@@ -355,7 +356,7 @@ private slots:
                  qPrintable(errors));
         QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
         QVERIFY(SameIcon(rows->index(0, 0).data(Qt::DecorationRole), TaskStateIcon(tsFailed)));
-        WaitForTaskThreads();
+        FINISH_TASK_THREADS();
     }
 
     // A task queued without its window shown runs hidden; its error brings
