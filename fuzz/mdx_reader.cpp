@@ -2,6 +2,7 @@
 // index file and the body file of a pair, which is listed, whose bodies are
 // read, and whose listed records must come back unchanged when stored anew.
 
+#include "FuzzSilentPlatform.h"
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatform.h"
 #include "store/unitMailbox.h"
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Reports are expected here; the fuzzer only looks for crashes.
-class cSilentPlatform : public cPlatform {
-public:
-    void RunOnUiThread(const std::function<void()>& fn) override { fn(); }
-    MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override
-    {
-        return MsgAnswer::OK;
-    }
-    cLocaleFormats Locale() const override { return {}; }
-    int LocalUtcOffsetMinutes() const override { return 0; }
-    bool MoveToRecycleBin(const std::string&) override { return false; }
-    bool OpenWithShell(const std::string&) override { return false; }
-};
 
 std::string gWorkDir;
 

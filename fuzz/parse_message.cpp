@@ -3,6 +3,7 @@
 // folders: the data folder sits two levels down in a scratch folder, so
 // names that climb out of it would show up there.
 
+#include "FuzzSilentPlatform.h"
 #include "decode/unitParseMessage.h"
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatform.h"
@@ -16,20 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Message boxes are answered at once and forgotten.
-class cSilentPlatform : public cPlatform {
-public:
-    void RunOnUiThread(const std::function<void()>& fn) override { fn(); }
-    MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override
-    {
-        return MsgAnswer::OK;
-    }
-    cLocaleFormats Locale() const override { return {}; }
-    int LocalUtcOffsetMinutes() const override { return 0; }
-    bool MoveToRecycleBin(const std::string&) override { return false; }
-    bool OpenWithShell(const std::string&) override { return false; }
-};
-
 struct cScratch {
     fs::path Top, Data, Article;
     cScratch()
