@@ -192,11 +192,15 @@ public:
         ASSERT_TRUE(cMailbox::CreateEmptyMailbox(GroupStorePath(account, group)));
     }
 
-    // Queues the tasks and waits until their queue ends and their threads
-    // are gone; true when the queue stopped on an error.
+    // Queues the tasks in one go on the UI thread, as a window does (so the
+    // first cannot end, and close its queue, before the others are queued),
+    // and waits until their queue ends and their threads are gone; true when
+    // the queue stopped on an error.
     bool Run(const std::vector<std::shared_ptr<cTask>>& tasks)
     {
-        for (const auto& task : tasks) task->AddToQueue();
+        Platform.RunOnUiThread([&] {
+            for (const auto& task : tasks) task->AddToQueue();
+        });
         const bool stopped = Window.WaitForEnd();
         WaitForTaskThreads();
         return stopped;
