@@ -34,6 +34,24 @@ constexpr cIconSource ImageSources[] = {
     {imgIncomplete, "dialog-warning", "incomplete.svg"},
 };
 
+constexpr cIconSource CommandSources[] = {
+    {ciFetchHeaders, "mail-send-receive", "cmd-fetch-headers.svg"},
+    {ciDownloadSelected, "go-down", "cmd-download-selected.svg"},
+    {ciBinaryView, "view-list-details", "cmd-binary-view.svg"},
+    {ciCompose, "mail-message-new", "cmd-compose.svg"},
+    {ciReply, "mail-reply-sender", "cmd-reply.svg"},
+    {ciForward, "mail-forward", "cmd-forward.svg"},
+    {ciPrint, "document-print", "cmd-print.svg"},
+    {ciSave, "document-save", "cmd-save.svg"},
+    {ciCopy, "edit-copy", "cmd-copy.svg"},
+    {ciLaunch, "document-open", "cmd-launch.svg"},
+    {ciProperties, "document-properties", "cmd-properties.svg"},
+    {ciDelete, "edit-delete", "cmd-delete.svg"},
+    {ciNewsgroups, nullptr, "cmd-newsgroups.svg"},
+    {ciFind, "edit-find", "cmd-find.svg"},
+    {ciDownloadsBrowser, "folder-download", "cmd-downloads-browser.svg"},
+};
+
 constexpr cIconSource TaskStateSources[] = {
     {0, nullptr, "task-queued.svg"},
     {1, "media-playback-start", "task-running.svg"},
@@ -65,6 +83,8 @@ QIcon Lookup(const cIconSource (&sources)[N], int number)
 }  // namespace
 
 QIcon ImageIcon(int imageNumber) { return Lookup(ImageSources, imageNumber); }
+
+QIcon CommandIcon(eCommandIcon command) { return Lookup(CommandSources, command); }
 
 QIcon TaskStateIcon(int state) { return Lookup(TaskStateSources, state); }
 

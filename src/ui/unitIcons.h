@@ -23,6 +23,26 @@ inline constexpr int imgIncomplete = 21;   // state image of a binary series row
 // (a row without a state image).
 QIcon ImageIcon(int imageNumber);
 
+// Icons of the commands on the toolbar, in the menus and in the pop-ups.
+enum eCommandIcon {
+    ciFetchHeaders,
+    ciDownloadSelected,
+    ciBinaryView,
+    ciCompose,
+    ciReply,
+    ciForward,
+    ciPrint,
+    ciSave,
+    ciCopy,
+    ciLaunch,
+    ciProperties,
+    ciDelete,
+    ciNewsgroups,
+    ciFind,
+    ciDownloadsBrowser,
+};
+QIcon CommandIcon(eCommandIcon command);
+
 // The icon of a task state (0 queued, 1 running, 2 finished, 3 failed); a
 // null icon for any other value.
 QIcon TaskStateIcon(int state);

@@ -27,6 +27,8 @@ class TfrmTidora120IDWnd;
 struct cFolderNode;
 class cFolderTreeModel;
 class cMessageListModel;
+class TfraMessageFrame;
+struct cMessage;
 
 class TfrmMain : public QMainWindow, public cMainWindowListener {
     Q_OBJECT
@@ -57,6 +59,33 @@ public:
     void ClearMessageList();
     void UpdateStatusCounts();
     int AdjustUnreadCount(int change, cFolderNode* node = nullptr);
+
+    // ---- Reading (unitMain_Viewing.cpp): the focused row, the viewer, body
+    // fetches, zoom and focus, the message commands' enabled states
+    void lstMsgsChangeNode(QObject* sender, const QModelIndex& node);
+    void ShowSelectedMessage();
+    void UpdateMessageCommands();
+    void DownloadSelected(bool showWindow);
+    void QueueBodyFetch(cMessage* message, bool showWindow);
+
+    // ---- Navigation (unitMain_Navigation.cpp); each starts at the focused
+    // row and does nothing without one or without a target
+    void NextUnread();
+    void NextUnreadInThread();
+    void NextThread();
+    void NextUnreadThread();
+    void NextInOrder();
+    void PreviousInOrder();
+    void NextFromMe();
+    void PreviousFromMe();
+    void ExpandThread();
+    void CollapseThread();
+
+    // ---- Read marks (unitMain_ReadMarks.cpp)
+    void ToggleRead();
+    void MarkThreadRead();
+    void MarkAllRead(cFolderNode* node);
+    void ApplyMarkReadOnExit(cFolderNode* node);
 
     // ---- Commands (unitMain_Servers.cpp)
     void FetchHeaders(bool automatic);

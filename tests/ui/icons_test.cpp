@@ -35,6 +35,17 @@ private slots:
         QVERIFY(PaintsSomething(ProgramIcon(), 32));
     }
 
+    // Every command of the toolbar and the menus has an icon, even with no theme.
+    void everyCommandDraws()
+    {
+        for (int command = ciFetchHeaders; command <= ciDownloadsBrowser; ++command) {
+            const QIcon icon = CommandIcon(static_cast<eCommandIcon>(command));
+            QVERIFY2(!icon.isNull(), qPrintable(QString::number(command)));
+            QVERIFY2(PaintsSomething(icon, 16), qPrintable(QString::number(command)));
+            QVERIFY2(PaintsSomething(icon, 24), qPrintable(QString::number(command)));
+        }
+    }
+
     void numbersOutsideTheListGiveNoIcon()
     {
         for (int number : {-1, 0, 7, 17, 20, 22})
@@ -49,7 +60,11 @@ private slots:
         (void)ImageIcon(imgRoot);  // loads the resources
         for (const char* name : {"server", "group", "tasks", "attachment", "root", "local-folder",
                                  "unread", "read", "from-me", "incomplete", "task-queued",
-                                 "task-running", "task-finished", "task-failed", "program"}) {
+                                 "task-running", "task-finished", "task-failed", "program",
+                                 "cmd-fetch-headers", "cmd-download-selected", "cmd-binary-view",
+                                 "cmd-compose", "cmd-reply", "cmd-forward", "cmd-print", "cmd-save",
+                                 "cmd-copy", "cmd-launch", "cmd-properties", "cmd-delete",
+                                 "cmd-newsgroups", "cmd-find", "cmd-downloads-browser"}) {
             const QString path = QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name));
             QVERIFY2(PaintsSomething(QIcon(path), 16), qPrintable(path));
         }
