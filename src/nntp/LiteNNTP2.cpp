@@ -56,16 +56,16 @@ bool SplitOverviewLine(std::string_view line, std::string_view (&fields)[Overvie
     return true;
 }
 
-// Empty when the record was filled, else why a number field failed.
-std::string FillRecord(const std::string_view (&f)[OverviewFields], cXOverBlock& r)
+// Adds the record of a split overview line to blocks; empty when it was
+// added, else why a number field failed. The texts are built in place: one
+// allocation each and no copy.
+std::string AddRecord(const std::string_view (&f)[OverviewFields], cXOverBlocks& blocks)
 {
-    if (!TryStrToInt(f[0], r.Number)) return NotAnInteger(f[0]);
-    if (!TryStrToInt(f[6], r.Bytes)) return NotAnInteger(f[6]);
-    r.Subject.assign(f[1]);
-    r.From.assign(f[2]);
-    r.Date.assign(f[3]);
-    r.MessageID.assign(f[4]);
-    r.References.assign(f[5]);
+    int32_t number = 0, bytes = 0;
+    if (!TryStrToInt(f[0], number)) return NotAnInteger(f[0]);
+    if (!TryStrToInt(f[6], bytes)) return NotAnInteger(f[6]);
+    blocks.push_back(cXOverBlock{number, bytes, std::string(f[2]), std::string(f[1]),
+                                 std::string(f[4]), std::string(f[5]), std::string(f[3])});
     return {};
 }
 
@@ -203,12 +203,8 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int64_t capacity, int32_t 
         // line, or a damaged line that stops the transfer.
         while (buffer.PeekLine(line) && SplitOverviewLine(line, fields)) {
             if (conversionFailure.empty() && int64_t(Blocks.size()) < capacity) {
-                cXOverBlock& record = Blocks.emplace_back();
-                conversionFailure = FillRecord(fields, record);
-                if (conversionFailure.empty())
-                    Progress(OnXOverProgress, record.Number);
-                else
-                    Blocks.pop_back();
+                conversionFailure = AddRecord(fields, Blocks);
+                if (conversionFailure.empty()) Progress(OnXOverProgress, Blocks.back().Number);
             }
             buffer.TakeLine();
         }

@@ -92,11 +92,12 @@ bool TLiteSocket::ReadChunk(bool Append)
         SetError(Transport ? ClosedMessage : NotConnectedMessage, etConnect);
         return false;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(TimeOut);
     char chunk[ReadChunkSize];
-    // Data that is already waiting is read without a wait first: a large
-    // transfer then costs one system call per chunk instead of two.
+    // Data that is already waiting is read without a wait and without a look
+    // at the clock: a large transfer costs one system call per chunk. The
+    // deadline starts with the first wait.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline;
     bool waited = false;
     for (;;) {
         std::ptrdiff_t n;
@@ -117,12 +118,14 @@ bool TLiteSocket::ReadChunk(bool Append)
             SetError(ClosedMessage, etConnect);
             return false;
         }
-        if (waited && Clock::now() >= deadline) {
+        if (!waited) {
+            deadline = Clock::now() + std::chrono::seconds(TimeOut);
+            waited = true;
+        } else if (Clock::now() >= deadline) {
             SetError(TimeoutMessage, etTimeout);
             return false;
         }
         Transport->WaitForData(ReadSliceMs);
-        waited = true;
     }
 }
 

@@ -1,33 +1,22 @@
 #include "ui/unitFolderTreeModel.h"
 
 #include "ui/unitDisplayText.h"
+#include "ui/unitIcons.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QStyle>
 
 namespace {
 
-// Desktop theme icons by their freedesktop names, with the style's own
-// pictures where the theme has none.
-QIcon FolderIcon(eFolderKind kind)
+int FolderImage(eFolderKind kind)
 {
-    QStyle* style = QApplication::style();
     switch (kind) {
-    case fkRoot:
-        return QIcon::fromTheme(QStringLiteral("internet-news-reader"),
-                                style->standardIcon(QStyle::SP_ComputerIcon));
-    case fkLocalFolder:
-        return QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon));
-    case fkServer:
-        return QIcon::fromTheme(QStringLiteral("network-server"),
-                                style->standardIcon(QStyle::SP_DriveNetIcon));
-    case fkNewsgroup:
-        return QIcon::fromTheme(QStringLiteral("folder-remote"),
-                                style->standardIcon(QStyle::SP_DirLinkIcon));
+    case fkRoot: return imgRoot;
+    case fkLocalFolder: return imgLocalFolder;
+    case fkServer: return imgServer;
+    case fkNewsgroup: return imgGroup;
     }
-    return {};
+    return -1;
 }
 
 }
@@ -104,7 +93,7 @@ QVariant cFolderTreeModel::data(const QModelIndex& index, int role) const
     if (!node) return {};
     switch (role) {
     case Qt::DisplayRole: return DisplayText(node->Caption);
-    case Qt::DecorationRole: return FolderIcon(node->Info.Kind);
+    case Qt::DecorationRole: return ImageIcon(FolderImage(node->Info.Kind));
     case Qt::FontRole: {
         if (node->Info.UnreadCount <= 0) return {};
         QFont bold;

@@ -7,15 +7,16 @@
 #include "ui/unitDisplayText.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitIcons.h"
+#include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
 #include "ui/unitUiState.h"
 #include "windows/unitAppID.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTextBrowser>
 #include <QTreeView>
 #include <QWindowStateChangeEvent>
 
@@ -81,13 +82,18 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
     RestoreState();
     if (AppWindow) AppWindow->SetMainWindow(this);
     SetMainWindowListener(this);
+    SetArticleListener(this);
+    // The window sees the keys before its controls do, and the Z key wherever it goes.
+    qApp->installEventFilter(this);
     BuildFolderTree();
 }
 
 TfrmMain::~TfrmMain()
 {
+    qApp->removeEventFilter(this);
     SetTasksRunningNotifier(nullptr);
     if (MainWindowListener() == this) SetMainWindowListener(nullptr);
+    if (ArticleListener() == this) SetArticleListener(nullptr);
     ReleaseCurrentStore();
 }
 
@@ -98,7 +104,7 @@ void TfrmMain::CreateControls()
     RightSplitter->setHandleWidth(HorizontalSplitterHeight);
     RightSplitter->setChildrenCollapsible(false);
     RightSplitter->addWidget(CreateMessageList());
-    RightSplitter->addWidget(MessageFrame = new QTextBrowser);
+    RightSplitter->addWidget(MessageFrame = new TfraMessageFrame);
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
     RightSplitter->setStretchFactor(0, 1);
     RightSplitter->setStretchFactor(1, 1);
@@ -154,6 +160,10 @@ QTreeView* TfrmMain::CreateMessageList()
     lstMsgs->setSortingEnabled(true);
     lstMsgs->sortByColumn(cMessageListModel::clnDateTime, Qt::DescendingOrder);
     connect(lstMsgs, &QTreeView::expanded, this, &TfrmMain::lstMsgsExpanded);
+    connect(lstMsgs->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { lstMsgsChangeNode(lstMsgs, current); });
+    lstMsgs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstMsgs, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowMessagePopup);
     return lstMsgs;
 }
 
@@ -169,7 +179,8 @@ void TfrmMain::RestoreState()
     actShowIncomplete->setChecked(ReadBool("ShowIncompleteBinaries", false));
     actStatusBar->setChecked(ReadBool("ViewStatusBar", true));
     statusBar()->setVisible(actStatusBar->isChecked());
-    MessageFrame->clear();
+    MessageFrame->ClearView(false);
+    MessageFrame->ApplySettings();
 }
 
 void TfrmMain::SaveState()
@@ -235,10 +246,12 @@ void TfrmMain::ReleaseCurrentStore()
 void TfrmMain::lstFoldersChangeNode(const QModelIndex& current, const QModelIndex& previous)
 {
     const cFolderNode* before = FoldersModel->NodeOf(previous);
+    if (CurrentStore) ApplyMarkReadOnExit(FoldersModel->NodeOf(previous));
     ReleaseCurrentStore();
-    MessageFrame->clear();
+    MessageFrame->ClearView(false);
     cFolderNode* node = FoldersModel->NodeOf(current);
     const std::string previousServer = before ? ServerNameOf(*before) : SelectedServer();
+    if (actZoomMessagePane->isChecked()) actZoomMessagePane->trigger();
     // The idle connection the last task left is worth keeping only while the
     // user stays on its server.
     if (SelectedServer() != previousServer) ReleaseMainFormConnection(previousServer);
@@ -302,11 +315,15 @@ void TfrmMain::lstFoldersCollapsed(const QModelIndex& index)
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     SaveState();
+    if (CurrentStore) ApplyMarkReadOnExit(CurrentFolder());
     SaveUnreadStats(FoldersModel->Tree());
     ReleaseCurrentStore();
-    MessageFrame->clear();
+    MessageFrame->SaveState();
     ClearMessageList();
+    // Nobody is left to use the connection kept for the user's server.
+    ReleaseMainFormConnection(SelectedServer());
     if (MainWindowListener() == this) SetMainWindowListener(nullptr);
+    if (ArticleListener() == this) SetArticleListener(nullptr);
     event->accept();
     if (AppWindow) AppWindow->MainWindowClosed();
 }
@@ -317,12 +334,28 @@ void TfrmMain::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        const bool wasMinimised = change->oldState() & Qt::WindowMinimized;
+        const bool isMinimised = windowState() & Qt::WindowMinimized;
+        if (wasMinimised && !isMinimised) {
             setWindowState(RestoreMaximised ? Qt::WindowMaximized : Qt::WindowNoState);
-        else if (!(windowState() & Qt::WindowMinimized))
+            MinimiseOtherWindows(false);
+        } else if (!wasMinimised && isMinimised) {
+            MinimiseOtherWindows(true);
+        } else if (!isMinimised) {
             RestoreMaximised = windowState() & Qt::WindowMaximized;
+        }
     }
     QMainWindow::changeEvent(event);
+}
+
+// The program's other visible windows follow the main window down and back.
+void TfrmMain::MinimiseOtherWindows(bool minimise)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || window->isMinimized() == minimise) continue;
+        window->setWindowState(minimise ? window->windowState() | Qt::WindowMinimized
+                                        : window->windowState() & ~Qt::WindowMinimized);
+    }
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event)

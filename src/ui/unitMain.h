@@ -10,18 +10,22 @@
 // The code is split by feature: unitMain.cpp start-up, shut-down, layout
 // and the folder tree; unitMain_Commands.cpp the menus, toolbar and status
 // bar; unitMain_Messages.cpp the message list; unitMain_Servers.cpp the
-// server commands and compaction.
+// server commands and compaction; unitMain_Viewing.cpp the focused row, the
+// viewer, body fetches, keys, zoom and focus; unitMain_MessageCommands.cpp
+// the commands on the messages of the current folder.
 
 #include "store/unitMailboxFactory.h"
+#include "tasks/unitArticleListener.h"
 #include "tasks/unitTaskListeners.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QTextBrowser;
 class QTreeView;
 class TfrmTidora120IDWnd;
 struct cFolderNode;
@@ -30,7 +34,7 @@ class cMessageListModel;
 class TfraMessageFrame;
 struct cMessage;
 
-class TfrmMain : public QMainWindow, public cMainWindowListener {
+class TfrmMain : public QMainWindow, public cMainWindowListener, public cArticleListener {
     Q_OBJECT
 public:
     // Frees itself once closed.
@@ -53,6 +57,12 @@ public:
     void MarkGroupHasNews(const std::string& server, const std::string& group) override;
     void RebuildMessageList(int32_t purgeBelow) override;
 
+    // cArticleListener
+    void OnMessageFetched(const std::string& server, const std::string& group,
+                          cMessage* msg) override;
+    void OnMessageMoved(cMessage* msg, const std::string& fromPath,
+                        const std::string& toPath) override;
+
     // ---- Message list (unitMain_Messages.cpp)
     void DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber);
     void DisplayPostsBinary(bool purge, int32_t lowestArticleNumber);
@@ -67,6 +77,8 @@ public:
     void UpdateMessageCommands();
     void DownloadSelected(bool showWindow);
     void QueueBodyFetch(cMessage* message, bool showWindow);
+    // The record of the focused row, or null.
+    cMessage* FocusedMessage() const;
 
     // ---- Navigation (unitMain_Navigation.cpp); each starts at the focused
     // row and does nothing without one or without a target
@@ -107,6 +119,30 @@ private slots:
     void lstMsgsExpanded(const QModelIndex& index);
 
 private:
+    // unitMain_Viewing.cpp
+    bool IsLocalFolderShown() const;
+    // The keys the window sees before the focused control; true when used.
+    bool HandleWindowKey(QObject* watched, QKeyEvent* event);
+    void TrackZKey(QEvent* event);
+    bool SpaceKey();
+    bool EscapeKey();
+    void FocusMessageList();
+    void FocusMessageBody();
+    void ZoomListAndBody(bool zoomed);
+    void ZoomMessagePane(bool zoomed);
+    void ShowMessagePopup(const QPoint& pos);
+
+    // unitMain_MessageCommands.cpp
+    void CreateMessageActions();
+    void CreateMessagesPopup();
+    // Gives the focused message its body lists from the current store when
+    // it lacks them; false (the store reported why) when that fails.
+    bool LoadFocusedBody(cMessage* msg);
+    void ShowFocusedProperties();
+    void ShowFocusedSeriesReport();
+    void SendNow();
+    void DeleteSelectedMessages();
+
     // unitMain.cpp
     void CreateControls();
     QTreeView* CreateFolderList();
@@ -119,9 +155,13 @@ private:
     void ShowFolder(cFolderNode* node);
     void ShowNewsgroup(cFolderNode& node);
     void UpdateTitle(const cFolderNode* node);
+    void MinimiseOtherWindows(bool minimise);
 
     // unitMain_Commands.cpp
+    QAction* NewAction(const char* name, const char* caption, const QKeySequence& key = {});
     void CreateActions();
+    void CreateNavigationActions();
+    void CreateFocusActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
@@ -138,7 +178,7 @@ private:
     QTreeView* lstFolders = nullptr;
     cMessageListModel* MsgsModel = nullptr;
     QTreeView* lstMsgs = nullptr;
-    QTextBrowser* MessageFrame = nullptr;
+    TfraMessageFrame* MessageFrame = nullptr;
     QSplitter* MainSplitter = nullptr;
     QSplitter* RightSplitter = nullptr;
     QLabel* TasksPanel = nullptr;
@@ -146,6 +186,7 @@ private:
     QLabel* StatusCountsPanel = nullptr;
     QMenu* ServerPopup = nullptr;
     QMenu* GroupPopup = nullptr;
+    QMenu* MsgsPopup = nullptr;
 
     QAction* actFetchHeaders = nullptr;
     QAction* actDownloadGroupsList = nullptr;
@@ -159,6 +200,41 @@ private:
     QAction* tbBinaryView = nullptr;
     QAction* actAbout = nullptr;
 
+    // Message commands
+    QAction* actDownloadSelected = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actSaveMessage = nullptr;
+    QAction* actMessageProperties = nullptr;
+    QAction* actBinarySeriesDetails = nullptr;
+    QAction* actReplyByEmail = nullptr;
+    QAction* actSendNow = nullptr;
+    QAction* actDeleteMessage = nullptr;
+
+    // Navigation, read marks, focus and zoom
+    QAction* actNextUnread = nullptr;
+    QAction* actNextUnreadInThread = nullptr;
+    QAction* actNextThread = nullptr;
+    QAction* actNextUnreadThread = nullptr;
+    QAction* actNextInOrder = nullptr;
+    QAction* actPreviousInOrder = nullptr;
+    QAction* actNextFromMe = nullptr;
+    QAction* actPreviousFromMe = nullptr;
+    QAction* actNavigateWithoutDownloading = nullptr;
+    QAction* actToggleRead = nullptr;
+    QAction* actExpandThread = nullptr;
+    QAction* actCollapseThread = nullptr;
+    QAction* actMarkThreadRead = nullptr;
+    QAction* actMarkGroupRead = nullptr;
+    QAction* actFocusList = nullptr;
+    QAction* actFocusBody = nullptr;
+    QAction* actZoomListAndBody = nullptr;
+    QAction* actZoomMessagePane = nullptr;
+
     cMailboxHandle CurrentStore;
     bool RestoreMaximised = false;
+    // Z held down: moving in the list neither shows nor fetches.
+    bool ZKeyDown = false;
+    // Pane sizes to come back to after a zoom.
+    int FolderListWidthBeforeZoom = 0;
+    int MessageListHeightBeforeZoom = 0;
 };

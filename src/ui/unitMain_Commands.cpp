@@ -7,6 +7,7 @@
 #include "tasks/unitTasksProgress.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitIcons.h"
+#include "ui/unitMessageFrame.h"
 #include "ui/unitUiState.h"
 #include "windows/unitAbout.h"
 #include "windows/unitAppID.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -35,70 +37,141 @@ QIcon ToolIcon(const char* themeName, QStyle::StandardPixmap fallback)
 }
 }
 
+QAction* TfrmMain::NewAction(const char* name, const char* caption, const QKeySequence& key)
+{
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) action->setShortcut(key);
+    return action;
+}
+
 void TfrmMain::CreateActions()
 {
-    auto make = [this](const char* name, const char* caption) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QString::fromLatin1(name));
-        return action;
-    };
-    actFetchHeaders = make("actFetchHeaders", "&Fetch new headers");
-    actFetchHeaders->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    actFetchHeaders = NewAction("actFetchHeaders", "&Fetch new headers", Qt::CTRL | Qt::Key_G);
     actFetchHeaders->setToolTip(QStringLiteral("Fetch headers"));
-    actFetchHeaders->setIcon(ToolIcon("mail-receive", QStyle::SP_ArrowDown));
+    actFetchHeaders->setIcon(CommandIcon(ciFetchHeaders));
     connect(actFetchHeaders, &QAction::triggered, this, [this] { FetchHeaders(false); });
 
-    tbBinaryView = make("tbBinaryView", "Binary view");
+    tbBinaryView = NewAction("tbBinaryView", "Binary view");
     tbBinaryView->setCheckable(true);
     tbBinaryView->setToolTip(QStringLiteral("Toggle binary view"));
-    tbBinaryView->setIcon(ToolIcon("application-x-executable", QStyle::SP_FileDialogDetailedView));
+    tbBinaryView->setIcon(CommandIcon(ciBinaryView));
     connect(tbBinaryView, &QAction::triggered, this, &TfrmMain::ToggleBinaryView);
 
-    actDownloadGroupsList = make("actDownloadGroupsList", "Download groups list");
+    actDownloadGroupsList = NewAction("actDownloadGroupsList", "Download groups list");
     connect(actDownloadGroupsList, &QAction::triggered, this, &TfrmMain::DownloadGroupsList);
-    actUnsubscribe = make("actUnsubscribe", "&Unsubscribe from group");
+    actUnsubscribe = NewAction("actUnsubscribe", "&Unsubscribe from group");
     connect(actUnsubscribe, &QAction::triggered, this, &TfrmMain::UnsubscribeFromGroup);
-    actDeleteServer = make("actDeleteServer", "&Delete");
+    actDeleteServer = NewAction("actDeleteServer", "&Delete");
     connect(actDeleteServer, &QAction::triggered, this, &TfrmMain::DeleteServer);
-    actCompactAll = make("actCompactAll", "&Compact all");
+    actCompactAll = NewAction("actCompactAll", "&Compact all");
     connect(actCompactAll, &QAction::triggered, this, &TfrmMain::CompactAll);
-    actClose = make("actClose", "&Close");
+    actClose = NewAction("actClose", "&Close");
     connect(actClose, &QAction::triggered, this, [this] {
         if (AppWindow) AppWindow->close();
         else close();
     });
 
-    actOnlyUnread = make("actOnlyUnread", "&Only conversations with unread");
+    actOnlyUnread = NewAction("actOnlyUnread", "&Only conversations with unread", Qt::CTRL | Qt::Key_U);
     actOnlyUnread->setCheckable(true);
-    actOnlyUnread->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     connect(actOnlyUnread, &QAction::triggered, this, [this] {
-        if (!IsBinaryView() && CurrentStore) DisplayPostsThreaded(false, 0);
+        if (IsBinaryView() || !CurrentStore) return;
+        MessageFrame->ClearView(false);
+        DisplayPostsThreaded(false, 0);
     });
-    actShowIncomplete = make("actShowIncomplete", "Show incomplete binaries");
+    actShowIncomplete = NewAction("actShowIncomplete", "Show incomplete binaries");
     actShowIncomplete->setCheckable(true);
     connect(actShowIncomplete, &QAction::triggered, this, [this] {
         if (IsBinaryView() && CurrentStore) DisplayPostsBinary(false, 0);
     });
-    actStatusBar = make("actStatusBar", "&Statusbar");
+    actStatusBar = NewAction("actStatusBar", "&Statusbar");
     actStatusBar->setCheckable(true);
     actStatusBar->setChecked(true);
     connect(actStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    actAbout = make("actAbout", "&About...");
+    actAbout = NewAction("actAbout", "&About...");
     actAbout->setToolTip(QStringLiteral("About..."));
     actAbout->setIcon(ToolIcon("help-about", QStyle::SP_MessageBoxInformation));
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
+
+    CreateMessageActions();
+    CreateNavigationActions();
+    CreateFocusActions();
+}
+
+void TfrmMain::CreateNavigationActions()
+{
+    auto command = [this](QAction*& action, const char* name, const char* caption,
+                          const QKeySequence& key, void (TfrmMain::*run)()) {
+        action = NewAction(name, caption, key);
+        connect(action, &QAction::triggered, this, run);
+    };
+    command(actNextUnread, "actNextUnread", "Next &unread", Qt::Key_N, &TfrmMain::NextUnread);
+    command(actNextUnreadInThread, "actNextUnreadInThread", "Next unread in &thread", Qt::Key_J,
+            &TfrmMain::NextUnreadInThread);
+    command(actNextThread, "actNextThread", "Next &thread", Qt::Key_T, &TfrmMain::NextThread);
+    command(actNextUnreadThread, "actNextUnreadThread", "&Next unread thread", Qt::Key_U,
+            &TfrmMain::NextUnreadThread);
+    command(actNextInOrder, "actNextInOrder", "Next in &order", Qt::Key_Period, &TfrmMain::NextInOrder);
+    command(actPreviousInOrder, "actPreviousInOrder", "&Previous in order", Qt::Key_Comma,
+            &TfrmMain::PreviousInOrder);
+    command(actNextFromMe, "actNextFromMe", "Next from me", Qt::Key_BracketRight, &TfrmMain::NextFromMe);
+    command(actPreviousFromMe, "actPreviousFromMe", "&Previous from me", Qt::Key_BracketLeft,
+            &TfrmMain::PreviousFromMe);
+    command(actToggleRead, "actToggleRead", "&Toggle read/unread", Qt::Key_M, &TfrmMain::ToggleRead);
+    command(actExpandThread, "actExpandThread", "&Expand thread", Qt::Key_X, &TfrmMain::ExpandThread);
+    command(actCollapseThread, "actCollapseThread", "&Collapse thread", Qt::Key_C,
+            &TfrmMain::CollapseThread);
+    command(actMarkThreadRead, "actMarkThreadRead", "Mark &thread read", Qt::Key_H,
+            &TfrmMain::MarkThreadRead);
+    actMarkGroupRead = NewAction("actMarkGroupRead", "Mark &group read", Qt::Key_G);
+    connect(actMarkGroupRead, &QAction::triggered, this, [this] { MarkAllRead(CurrentFolder()); });
+
+    // Z is watched as a held key, not taken as a shortcut: the item only
+    // names it.
+    actNavigateWithoutDownloading =
+        NewAction("actNavigateWithoutDownloading", "Navigate without downloading\tZ");
+    actNavigateWithoutDownloading->setEnabled(false);
+}
+
+void TfrmMain::CreateFocusActions()
+{
+    actFocusList = NewAction("actFocusList", "Focus message &list", Qt::Key_V);
+    connect(actFocusList, &QAction::triggered, this, &TfrmMain::FocusMessageList);
+    actFocusBody = NewAction("actFocusBody", "Focus message &body", Qt::Key_B);
+    connect(actFocusBody, &QAction::triggered, this, &TfrmMain::FocusMessageBody);
+    actZoomListAndBody = NewAction("actZoomListAndBody", "&Zoom messages list and body", Qt::Key_F4);
+    actZoomListAndBody->setCheckable(true);
+    connect(actZoomListAndBody, &QAction::toggled, this, &TfrmMain::ZoomListAndBody);
+    actZoomMessagePane = NewAction("actZoomMessagePane", "&Zoom message pane");
+    actZoomMessagePane->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    actZoomMessagePane->setCheckable(true);
+    connect(actZoomMessagePane, &QAction::toggled, this, &TfrmMain::ZoomMessagePane);
 }
 
 void TfrmMain::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(actSaveMessage);
+    file->addAction(actPrint);
     file->addAction(actCompactAll);
     file->addAction(actClose);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(actOnlyUnread);
     view->addAction(actShowIncomplete);
     view->addAction(actStatusBar);
+    QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
+    message->addActions({actReplyByEmail, actPrint});
+    message->addSeparator();
+    message->addActions({actBinarySeriesDetails, actMessageProperties, actSendNow, actDeleteMessage});
+    QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
+    actions->addActions({actNextUnread, actNextUnreadInThread, actNextThread, actNextUnreadThread,
+                         actNextInOrder, actPreviousInOrder, actNextFromMe, actPreviousFromMe,
+                         actNavigateWithoutDownloading, actToggleRead});
+    actions->addSeparator();
+    actions->addActions({actExpandThread, actCollapseThread, actMarkThreadRead, actMarkGroupRead});
+    actions->addSeparator();
+    actions->addActions({actFocusList, actFocusBody, actZoomListAndBody, actZoomMessagePane});
     QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
     server->addAction(actDownloadGroupsList);
     server->addAction(actFetchHeaders);
@@ -113,7 +186,9 @@ void TfrmMain::CreateMenus()
     ServerPopup->addSeparator();
     ServerPopup->addAction(actDeleteServer);
     GroupPopup = new QMenu(this);
+    GroupPopup->addAction(QStringLiteral("&Mark all read"), this, [this] { MarkAllRead(CurrentFolder()); });
     GroupPopup->addAction(QStringLiteral("&Unsubscribe"), this, &TfrmMain::UnsubscribeFromGroup);
+    CreateMessagesPopup();
 }
 
 void TfrmMain::CreateToolBar()
@@ -123,6 +198,9 @@ void TfrmMain::CreateToolBar()
     bar->setMovable(false);
     bar->setIconSize(QSize(32, 32));
     bar->addAction(actFetchHeaders);
+    bar->addAction(actDownloadSelected);
+    bar->addSeparator();
+    bar->addAction(actPrint);
     bar->addSeparator();
     bar->addAction(tbBinaryView);
     bar->addSeparator();
@@ -164,6 +242,9 @@ void TfrmMain::SetStatusText(const std::string& text)
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == TasksPanel && event->type() == QEvent::MouseButtonRelease) StatusBarClicked();
+    TrackZKey(event);
+    if (event->type() == QEvent::KeyPress && HandleWindowKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -188,6 +269,7 @@ void TfrmMain::EnableFolderCommands()
     actFetchHeaders->setEnabled(isGroup);
     tbBinaryView->setEnabled(isGroup);
     actUnsubscribe->setEnabled(isGroup);
+    actMarkGroupRead->setEnabled(isGroup);
 }
 
 void TfrmMain::ShowFolderPopup(const QPoint&)

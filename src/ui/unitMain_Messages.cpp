@@ -8,11 +8,11 @@
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMessageViews.h"
 #include "ui/unitFolderTreeModel.h"
+#include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
 #include "ui/unitUiState.h"
 
 #include <QLabel>
-#include <QTextBrowser>
 #include <QTreeView>
 
 namespace {
@@ -41,6 +41,7 @@ void TfrmMain::DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber)
     UpdateStatusCounts();
     SelectFirstNode(lstMsgs, true);
     lstMsgs->setFocus();
+    UpdateMessageCommands();
 }
 
 void TfrmMain::DisplayPostsBinary(bool purge, int32_t lowestArticleNumber)
@@ -61,13 +62,15 @@ void TfrmMain::DisplayPostsBinary(bool purge, int32_t lowestArticleNumber)
     UpdateStatusCounts();
     SelectFirstNode(lstMsgs, true);
     lstMsgs->setFocus();
+    UpdateMessageCommands();
 }
 
 void TfrmMain::ClearMessageList()
 {
     MsgsModel->Clear();
-    MessageFrame->clear();
+    MessageFrame->ClearView(false);
     UpdateStatusCounts();
+    UpdateMessageCommands();
 }
 
 void TfrmMain::UpdateStatusCounts()

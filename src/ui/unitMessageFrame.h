@@ -11,14 +11,22 @@
 
 #include "model/unitArticle.h"
 
+#include <QByteArray>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
+class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QSplitter;
 class QTextBrowser;
+class QTimer;
+class QUrl;
 
 class TfraMessageFrame : public QWidget {
     Q_OBJECT
@@ -54,12 +62,65 @@ public:
     void SetTopLineVisible(bool visible);
     // The body viewer, for focus handling by the main window.
     QTextBrowser* Viewer() const { return MsgViewer; }
+    // True while the rest of a long converted body is still being added to
+    // the viewer (the first screen shows at once, the rest follows in steps).
+    bool Loading() const { return FPendingLine < FPendingHtml.size(); }
 
 private:
     class cBodyBrowser;
-    // ... controls and handlers: see unitMessageFrame.cpp
+    class cBodyDocument;
+    friend class cBodyBrowser;
+    friend class cBodyDocument;
+
+    void CreateHeaderStrip();
+    void CreateAttachmentsStrip();
+    void CreateMenus();
+    void ShowBody(cMessage* message);
+    void LoadHtmlLines(cStringList html);
+    QString NextHtmlChunk();
+    void AppendNextHtmlChunk();
+    void StopLoading();
+    void ShowAttachments(const cMessage* message);
+    void SetAttachmentsVisible(bool visible);
+    int SelectedAttachment() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Event handlers.
+    void MsgViewerHotSpotClick(const QUrl& link);
+    QByteArray MsgViewerImageRequest(const QString& source);
+    bool MsgViewerKeyDown(QKeyEvent* event);
+    void popBodyPopup();
+    void popBody_LaunchAsLinkClick();
+    void popBody_PropertiesClick();
+    void popAttachments_OpenClick();
+    void popAttachments_SaveClick();
+    void popAttachments_OpenAttachsFolderClick();
+    void lstAttachmentsMouseDown(const QPoint& pos);
 
     cMessageRef FMessage;
     bool FShown = false;
+    int FAttachPaneHeight = 46;
+    // Holds the last image handed to the viewer; freed by SaveState.
+    QByteArray FImageBuffer;
+    // The converted body still to be added, and the colour tags open where
+    // the next piece starts.
+    cStringList FPendingHtml;
+    size_t FPendingLine = 0;
+    std::vector<std::string> FOpenFonts;
+    QTimer* FLoadTimer = nullptr;
+
+    QFrame* TopLine = nullptr;
+    QFrame* pnlHeaders = nullptr;
+    QLabel* lblSubject = nullptr;
+    QLabel* lblFrom = nullptr;
+    QLabel* lblDateTime = nullptr;
+    QSplitter* AttachPaneSplitter = nullptr;
     QTextBrowser* MsgViewer = nullptr;
+    QFrame* pnlAttachments = nullptr;
+    QListWidget* lstAttachments = nullptr;
+    QMenu* popBody = nullptr;
+    QMenu* popAttachments = nullptr;
+    QAction* popBody_CopyToClipboard = nullptr;
+    QAction* popBody_LaunchAsLink = nullptr;
 };

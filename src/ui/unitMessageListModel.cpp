@@ -4,31 +4,15 @@
 #include "model/unitUtils.h"
 #include "ui/unitDisplayText.h"
 #include "ui/unitIcons.h"
+#include "ui/unitMessageListSort.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
-#include <algorithm>
-
 namespace {
 
 const char* const ColumnCaptions[] = {" Subject", " Author", " DateTime", " Size"};
-
-// Byte by byte with ASCII letters folded to upper case; a text that is the
-// start of the other comes first.
-int CompareFolded(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // The state image of a row: incomplete before attachment before from me.
 int StateImage(const cMessage& msg)
@@ -63,13 +47,7 @@ cMessageListModel::cMessageListModel(QObject* parent) : QAbstractItemModel(paren
 
 int cMessageListModel::CompareRows(const cMessage& a, const cMessage& b, int column)
 {
-    switch (column) {
-    case clnSubject: return CompareFolded(a.Subject, b.Subject);
-    case clnAuthor: return CompareFolded(a.FromName, b.FromName);
-    case clnDateTime: return a.Date > b.Date ? 1 : (a.Date < b.Date ? -1 : 0);
-    case clnSize: return a.Size > b.Size ? 1 : (a.Size < b.Size ? -1 : 0);
-    default: return 0;
-    }
+    return CompareMessages(a, b, column);
 }
 
 void cMessageListModel::SetRows(cMessageTree&& tree, bool binaryView)
@@ -114,16 +92,12 @@ void cMessageListModel::ArrangeRows()
 
 void cMessageListModel::SortSiblings()
 {
-    const bool down = Order == Qt::DescendingOrder;
-    auto less = [&](int32_t x, int32_t y) {
-        const int c = CompareRows(*Tree.Node(x).Msg, *Tree.Node(y).Msg, SortCol);
-        return down ? c > 0 : c < 0;
-    };
+    cSiblingSorter sorter(Tree, SortCol, Order == Qt::DescendingOrder);
     auto sortBlock = [&](int32_t parentNode) {
-        auto first = SortedSlots.begin() + SlotBase(parentNode);
-        auto last = first + Tree.ChildCount(parentNode);
-        std::stable_sort(first, last, less);
-        for (auto it = first; it != last; ++it) ViewRow[size_t(*it)] = int32_t(it - first);
+        int32_t* first = SortedSlots.data() + SlotBase(parentNode);
+        int32_t* last = first + Tree.ChildCount(parentNode);
+        sorter.Sort(first, last);
+        for (int32_t* it = first; it != last; ++it) ViewRow[size_t(*it)] = int32_t(it - first);
     };
     sortBlock(-1);
     for (int32_t n = 0; n < Tree.NodeCount(); ++n)
@@ -168,18 +142,10 @@ cMessage* cMessageListModel::RowMessage(const QModelIndex& index) const
 
 QModelIndex cMessageListModel::FindMessageRow(const cMessage* msg) const
 {
-    // Tree order: a row before its children, siblings in the shown order.
-    std::vector<std::pair<int32_t, int32_t>> stack{{-1, 0}};
-    while (!stack.empty()) {
-        auto& [parentNode, row] = stack.back();
-        if (row == Tree.ChildCount(parentNode)) {
-            stack.pop_back();
-            continue;
-        }
-        const int32_t node = SortedSlots[size_t(SlotBase(parentNode) + row++)];
+    // Each record has one row in either view, so the first row in tree order
+    // is the only one: a straight pass over the nodes finds it.
+    for (int32_t node = 0; node < Tree.NodeCount(); ++node)
         if (Tree.Node(node).Msg.get() == msg) return IndexOfNode(node, 0);
-        if (Tree.Node(node).ChildCount > 0) stack.push_back({node, 0});
-    }
     return {};
 }
 
@@ -188,6 +154,102 @@ void cMessageListModel::FillMessageRow(const QModelIndex& index)
     const int32_t node = NodeOf(index);
     if (node < 0) return;
     emit dataChanged(IndexOfNode(node, 0), IndexOfNode(node, ColumnCount - 1));
+}
+
+void cMessageListModel::MessageRowsChanged()
+{
+    if (TopLevelCount() == 0) return;
+    // A range wider than one cell makes the view repaint all it shows,
+    // children included.
+    emit dataChanged(index(0, 0), index(TopLevelCount() - 1, ColumnCount - 1),
+                     {Qt::FontRole, Qt::DecorationRole});
+}
+
+int32_t cMessageListModel::NextNode(int32_t node) const
+{
+    const cMessageNode& own = Tree.Node(node);
+    if (own.ChildCount > 0) return SortedSlots[size_t(own.FirstChild)];
+    for (;;) {
+        const int32_t parentNode = Tree.Node(node).Parent;
+        const int32_t row = ViewRow[size_t(node)] + 1;
+        if (row < Tree.ChildCount(parentNode)) return SortedSlots[size_t(SlotBase(parentNode) + row)];
+        if (parentNode < 0) return -1;
+        node = parentNode;
+    }
+}
+
+int32_t cMessageListModel::PreviousNode(int32_t node) const
+{
+    const int32_t parentNode = Tree.Node(node).Parent;
+    const int32_t row = ViewRow[size_t(node)];
+    if (row == 0) return parentNode;
+    // The last row in tree order below the previous sibling.
+    node = SortedSlots[size_t(SlotBase(parentNode) + row - 1)];
+    for (const cMessageNode* n = &Tree.Node(node); n->ChildCount > 0; n = &Tree.Node(node))
+        node = SortedSlots[size_t(n->FirstChild + n->ChildCount - 1)];
+    return node;
+}
+
+QModelIndex cMessageListModel::NextInTreeOrder(const QModelIndex& index) const
+{
+    const int32_t node = NodeOf(index);
+    return node < 0 ? QModelIndex() : IndexOfNode(NextNode(node), 0);
+}
+
+QModelIndex cMessageListModel::PreviousInTreeOrder(const QModelIndex& index) const
+{
+    const int32_t node = NodeOf(index);
+    return node < 0 ? QModelIndex() : IndexOfNode(PreviousNode(node), 0);
+}
+
+QModelIndex cMessageListModel::FindInTreeOrder(const QModelIndex& from, bool forwards,
+                                              const tJudge& judge) const
+{
+    // The walk runs a few rows ahead of the judging and asks for their
+    // records early: a million rows cost a million reads from all over the
+    // heap, and overlapped they take a fraction of the time.
+    constexpr size_t Ahead = 16;
+    int32_t ring[Ahead];
+    size_t first = 0, count = 0;
+    int32_t walker = NodeOf(from);
+    auto fill = [&] {
+        while (count < Ahead && walker >= 0) {
+            walker = forwards ? NextNode(walker) : PreviousNode(walker);
+            if (walker < 0) break;
+            __builtin_prefetch(Tree.Node(walker).Msg.get());
+            ring[(first + count++) % Ahead] = walker;
+        }
+    };
+    for (fill(); count > 0; fill()) {
+        const int32_t node = ring[first];
+        first = (first + 1) % Ahead;
+        --count;
+        const cMessageNode& row = Tree.Node(node);
+        switch (judge(*row.Msg, row.Parent < 0)) {
+        case eVerdict::Take: return IndexOfNode(node, 0);
+        case eVerdict::Stop: return {};
+        case eVerdict::Skip: break;
+        }
+    }
+    return {};
+}
+
+QModelIndex cMessageListModel::ThreadRoot(const QModelIndex& index) const
+{
+    int32_t node = NodeOf(index);
+    if (node < 0) return {};
+    while (Tree.Node(node).Parent >= 0) node = Tree.Node(node).Parent;
+    return IndexOfNode(node, 0);
+}
+
+void cMessageListModel::ForEachMessage(const std::function<void(cMessage&)>& visit) const
+{
+    constexpr int32_t Ahead = 16;  // records asked for early, as above
+    const int32_t count = Tree.NodeCount();
+    for (int32_t n = 0; n < count; ++n) {
+        if (n + Ahead < count) __builtin_prefetch(Tree.Node(n + Ahead).Msg.get());
+        visit(*Tree.Node(n).Msg);
+    }
 }
 
 QModelIndex cMessageListModel::index(int row, int column, const QModelIndex& parent) const

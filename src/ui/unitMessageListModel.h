@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QSize>
 
+#include <functional>
 #include <vector>
 
 class cMessageListModel : public QAbstractItemModel {
@@ -35,6 +36,24 @@ public:
     QModelIndex FindMessageRow(const cMessage* msg) const;
     // The record of a row changed: redraw the row.
     void FillMessageRow(const QModelIndex& index);
+    // The read marks of many rows changed: one repaint for all of them
+    // instead of a signal per row.
+    void MessageRowsChanged();
+
+    // Tree order: depth first, a row before its children (collapsed ones
+    // too), children in their sorted order. A step costs at most the depth
+    // of the rows, never their number; past either end the index is invalid.
+    QModelIndex NextInTreeOrder(const QModelIndex& index) const;
+    QModelIndex PreviousInTreeOrder(const QModelIndex& index) const;
+    // The first row after (forwards) or before from, in tree order, that
+    // judge takes; none when it says stop first or the list ends.
+    enum class eVerdict { Skip, Take, Stop };
+    using tJudge = std::function<eVerdict(const cMessage& msg, bool topLevel)>;
+    QModelIndex FindInTreeOrder(const QModelIndex& from, bool forwards, const tJudge& judge) const;
+    // The top-level ancestor of a row; a top-level row is its own root.
+    QModelIndex ThreadRoot(const QModelIndex& index) const;
+    // Every row's record, in no particular order.
+    void ForEachMessage(const std::function<void(cMessage&)>& visit) const;
 
     // Sort column and direction; down (descending) negates the comparison.
     int SortColumn() const { return SortCol; }
@@ -60,6 +79,8 @@ private:
     void ArrangeRows();
     void SortSiblings();
     QModelIndex IndexOfNode(int32_t node, int column) const;
+    int32_t NextNode(int32_t node) const;
+    int32_t PreviousNode(int32_t node) const;
 
     cMessageTree Tree;
     bool Binary = false;

@@ -6,12 +6,15 @@
 #include "store/unitInterfaceUtils.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitFolderTreeModel.h"
+#include "ui/unitIcons.h"
 #include "ui/unitMain.h"
 #include "windows/unitAppID.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,13 @@ QStringList Texts(std::initializer_list<const char*> texts)
     QStringList list;
     for (const char* t : texts) list << QString::fromLatin1(t);
     return list;
+}
+
+// The row's icon draws the same picture as the image number's icon.
+bool ShowsImage(const QModelIndex& index, int imageNumber)
+{
+    const QImage shown = index.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    return !shown.isNull() && shown == ImageIcon(imageNumber).pixmap(16, 16).toImage();
 }
 
 bool IsBold(const QModelIndex& index) { return index.data(Qt::FontRole).value<QFont>().bold(); }
@@ -101,7 +111,10 @@ private slots:
         QVERIFY(view->isExpanded(model.index(3, 0, root)));
         QVERIFY(!view->isHeaderHidden());
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral(" Name"));
-        QVERIFY(!model.index(0, 0, root).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(ShowsImage(root, imgRoot));
+        QVERIFY(ShowsImage(model.index(0, 0, root), imgLocalFolder));
+        QVERIFY(ShowsImage(server, imgServer));
+        QVERIFY(ShowsImage(model.index(1, 0, server), imgGroup));
         QCOMPARE(view->currentIndex(), root);
         QCOMPARE(Main->windowTitle(), QStringLiteral("Halbrek Tidora"));
         SaveScreenshotWhenAsked();

@@ -11,6 +11,7 @@
 #include "model/unitUtils.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
+#include "store/unitMailboxFactory.h"
 #include "support/FakeNntpServer.h"
 #include "support/RecordingPlatform.h"
 #include "tasks/unitConnections.h"
@@ -364,6 +365,91 @@ private slots:
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
+    // The server no longer holds articles 1 and 2: the rebuild after the
+    // fetch erases them with the new ones shown.
+    void fetchedHeadersRebuildTheListWithAPurge()
+    {
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("GROUP alt.test\r\n")
+                                   .serverSends("211 3 3 5 alt.test\r\n")
+                                   .expectClient("XOVER 4-5\r\n")
+                                   .serverSends("224 overview follows\r\n" + Overview(4, "four", "") +
+                                                Overview(5, "five", "") + ".\r\n"));
+        AddAccount("srv", server.Port());
+        const std::string path = GroupStorePath("srv", "alt.test");
+        Store(path, {{1, "<a>", "", "one"}, {2, "<b>", "", "two"}, {3, "<c>", "", "three"}});
+        OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 3);
+        Open();
+        Select(Node(path));
+        QCOMPARE(Counts(), Text(" 3 messages, 0 unread (3 conversations)"));
+        Action("actFetchHeaders")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 3 messages, 2 unread (3 conversations)"), 10000);
+        FINISH_TASK_THREADS();
+        QStringList subjects;
+        for (int r = 0; r < Messages()->model()->rowCount(); ++r)
+            subjects << Messages()->model()->index(r, 0).data().toString();
+        subjects.sort();
+        QCOMPARE(subjects, QStringList({Text("five"), Text("four"), Text("three")}));
+        cMailboxHandle store;
+        QVERIFY(GetMailboxForFile(path, store));
+        cMessageList records;
+        QVERIFY(store->GetArticlesList(records));
+        DereferenceMailbox(store);
+        QCOMPARE(records.size(), size_t(3));
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+    }
+
+    // The restore comes as a plain normal state, as the desktop sends it.
+    void minimisingTakesEveryWindowAndRestoringGivesBackTheStateBefore()
+    {
+        Open();
+        QWidget other;
+        other.show();
+        for (const bool maximised : {true, false}) {
+            Main->setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+            Main->repaint();
+            Main->setWindowState(Main->windowState() | Qt::WindowMinimized);
+            QVERIFY(other.isMinimized());
+            Main->setWindowState(Qt::WindowNoState);
+            QCOMPARE(Main->isMaximized(), maximised);
+            QVERIFY(!other.isMinimized());
+        }
+    }
+
+    // A store another holder keeps locked, and one whose index is garbage:
+    // each says what is wrong, the list stays empty and the files keep
+    // every byte.
+    void storesThatCannotBeReadLeaveTheListEmptyAndLoseNothing()
+    {
+        AddAccount("srv", 0);
+        const std::string locked = GroupStorePath("srv", "alt.locked");
+        const std::string damaged = GroupStorePath("srv", "alt.damaged");
+        Store(locked, {{1, "<a>", "", "kept"}});
+        Store(damaged, {});
+        {
+            std::ofstream out(damaged, std::ios::binary);
+            out << std::string(70, '\xff');
+        }
+        const std::string lockedBytes = ReadBytes(locked), damagedBytes = ReadBytes(damaged);
+        cMailbox holder;
+        QVERIFY(holder.LoadFile(locked));
+        Open();
+        for (const std::string& path : {locked, damaged}) {
+            const size_t before = Platform->Messages().size();
+            Select(Node(path));
+            QVERIFY(Platform->Messages().size() > before);
+            QCOMPARE(Messages()->model()->rowCount(), 0);
+            // Commands on the empty list find nothing to act on.
+            QTest::keyClick(Messages(), Qt::Key_Space);
+            Action("actMarkGroupRead")->trigger();
+            QVERIFY(!Main->TasksRunning());
+        }
+        Select(Folders()->model()->index(0, 0));
+        QCOMPARE(ReadBytes(locked), lockedBytes);
+        QCOMPARE(ReadBytes(damaged), damagedBytes);
+    }
+
     void placementAndFontsKeepWhatTheOptionsFileLacks()
     {
         QWidget window;
@@ -426,6 +512,11 @@ private:
                                 "Re: " + subject, false, 1700});
         }
         return articles;
+    }
+    static std::string ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static std::string ReadGroupsList(const std::string& account)
     {

@@ -10,6 +10,8 @@
 #include <QPersistentModelIndex>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -134,6 +136,118 @@ private slots:
         y.Subject = b.toLatin1().toStdString();
         const int c = cMessageListModel::CompareRows(x, y, cMessageListModel::clnSubject);
         QCOMPARE((c > 0) - (c < 0), sign);
+    }
+
+    void sortCases_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QList<int>>("expected");  // article numbers, top to bottom
+        // Articles 1..4: subjects "b", "A", "a", "B"; sizes 10, 9, 100, 9; dates rise with the number.
+        QTest::newRow("subject up: case alone ties, order kept") << 0 << false << QList<int>{2, 3, 1, 4};
+        QTest::newRow("subject down: ties keep their order") << 0 << true << QList<int>{1, 4, 2, 3};
+        QTest::newRow("size up: 9 before 10") << 3 << false << QList<int>{2, 4, 1, 3};
+        QTest::newRow("size down") << 3 << true << QList<int>{3, 1, 2, 4};
+        QTest::newRow("date down: newest first") << 2 << true << QList<int>{4, 3, 2, 1};
+        QTest::newRow("date up") << 2 << false << QList<int>{1, 2, 3, 4};
+    }
+    void sortCases()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, down);
+        QFETCH(QList<int>, expected);
+        cMessageList records;
+        const char* subjects[] = {"b", "A", "a", "B"};
+        const int32_t sizes[] = {10, 9, 100, 9};
+        for (int n = 1; n <= 4; ++n) {
+            records.push_back(Article(n, "<" + std::to_string(n) + ">", {}, subjects[n - 1]));
+            records.back()->Size = sizes[n - 1];
+        }
+        cMessageTree tree;
+        cViewCounts counts;
+        BuildThreadedView(std::move(records), {}, tree, counts);
+        cMessageListModel model;
+        model.SetRows(std::move(tree), false);
+        // From article order, so that ties show the order they had.
+        model.sort(cMessageListModel::clnDateTime, Qt::AscendingOrder);
+        model.sort(column, down ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QList<int> order;
+        for (int r = 0; r < model.rowCount(); ++r) order << Number(model, model.index(r, 0));
+        QCOMPARE(order, expected);
+    }
+
+    // Subjects from a few bytes, long shared starts and every length around
+    // the sixteen bytes the sort keys hold: the sorted rows agree with the
+    // comparison, and equal rows keep the order they had.
+    void sortAgreesWithTheComparisonOnAwkwardTexts()
+    {
+        std::mt19937 random(11);
+        const std::string bytes = std::string("aAbB[ ") + char(0xe9) + char(0xc9);
+        cMessageList records;
+        for (int n = 1; n <= 3000; ++n) {
+            std::string subject = random() % 2 ? "Re: a rather long shared start " : "";
+            for (size_t k = random() % 20; k > 0; --k) subject += bytes[random() % bytes.size()];
+            records.push_back(Article(n, "<" + std::to_string(n) + ">", {}, subject));
+            records.back()->FromName = subject.substr(0, random() % 24);
+            records.back()->Size = int32_t(random() % 50) - 25;
+            records.back()->Date = double(random() % 40) - 20;
+        }
+        cMessageTree tree;
+        cViewCounts counts;
+        BuildThreadedView(std::move(records), {}, tree, counts);
+        cMessageListModel model;
+        model.SetRows(std::move(tree), false);
+        for (int column = 0; column < cMessageListModel::ColumnCount; ++column) {
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                std::vector<int32_t> before;
+                for (int r = 0; r < model.rowCount(); ++r) before.push_back(Number(model, model.index(r, 0)));
+                model.sort(column, order);
+                for (int r = 1; r < model.rowCount(); ++r) {
+                    const cMessage& a = *model.RowMessage(model.index(r - 1, 0));
+                    const cMessage& b = *model.RowMessage(model.index(r, 0));
+                    int c = cMessageListModel::CompareRows(a, b, column);
+                    if (order == Qt::DescendingOrder) c = -c;
+                    QVERIFY2(c <= 0, qPrintable(QStringLiteral("column %1 row %2").arg(column).arg(r)));
+                    if (c == 0) {
+                        const auto pos = [&](int32_t n) { return std::find(before.begin(), before.end(), n); };
+                        QVERIFY(pos(a.ArticleNumber) < pos(b.ArticleNumber));
+                    }
+                }
+            }
+        }
+    }
+
+    // Stepping forwards through the whole list meets every row in tree order
+    // (a row before its children, collapsed or not); stepping back meets them
+    // in reverse. Each row's root is its top-level ancestor.
+    void stepsThroughTheTreeInBothDirections()
+    {
+        cMessageListModel model;
+        model.SetRows(ManyThreads(2000), false);
+        model.sort(cMessageListModel::clnSubject, Qt::AscendingOrder);
+        std::vector<QModelIndex> expected;
+        std::vector<QModelIndex> roots;
+        std::function<void(const QModelIndex&, const QModelIndex&)> walk = [&](const QModelIndex& parent,
+                                                                               const QModelIndex& root) {
+            for (int r = 0; r < model.rowCount(parent); ++r) {
+                const QModelIndex row = model.index(r, 0, parent);
+                expected.push_back(row);
+                roots.push_back(root.isValid() ? root : row);
+                walk(row, root.isValid() ? root : row);
+            }
+        };
+        walk({}, {});
+        QCOMPARE(expected.size(), size_t(2000));
+        size_t i = 0;
+        for (QModelIndex row = model.index(0, 0); row.isValid(); row = model.NextInTreeOrder(row), ++i) {
+            QCOMPARE(row, expected[i]);
+            QCOMPARE(model.ThreadRoot(row), roots[i]);
+        }
+        QCOMPARE(i, expected.size());
+        for (QModelIndex row = expected.back(); row.isValid(); row = model.PreviousInTreeOrder(row))
+            QCOMPARE(row, expected[--i]);
+        QCOMPARE(i, size_t(0));
+        QVERIFY(!model.NextInTreeOrder({}).isValid());
     }
 
     void unreadRowsAreBoldOnlyInTheThreadedView()

@@ -1,0 +1,135 @@
+// The commands on the messages of the current folder: deleting in a local
+// folder, sending a saved article now (which moves it to "Sent"), and the
+// keys of the menus, which must each name one command only.
+
+#include "MainWindowTestEnv.h"
+
+#include "support/FakeNntpServer.h"
+#include "tasks/unitTask_PostMessage.h"
+#include "tasks/unitTasksProgress.h"
+
+#include <QKeySequence>
+#include <QMap>
+
+using namespace mainwindowtest;
+
+namespace {
+
+// A saved article of the user's, addressed to srv's alt.test.
+void StoreOutgoing(const std::string& path, const std::string& subject, const std::string& body)
+{
+    QVERIFY(cMailbox::CreateEmptyMailbox(path));
+    cMailbox store;
+    QVERIFY(store.LoadFile(path));
+    cMessageRef msg = cMessageRef::Adopt(NewMessage(true));
+    msg->Subject = subject;
+    msg->ServerName = "srv";
+    msg->Newsgroups = "alt.test";
+    msg->Read = 1;
+    msg->HasBody = 1;
+    *msg->Headers = {"From: Ann <ann@example.org>", "Subject: " + subject, "Newsgroups: alt.test"};
+    *msg->Body = ListFromText(body);
+    QVERIFY(store.AddMessage(msg.get()));
+}
+
+// What the client sends after the server's 340: the lines, then the dot.
+std::string Wire(const cStringList& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
+    return out + ".\r\n";
+}
+
+}
+
+class MessageCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Env.Init(); }
+    void cleanup() { Env.Cleanup(); }
+
+    void deleteInDraftErasesTheSelectedAndFocusesTheFirstLeft()
+    {
+        const std::string draft = AppPaths().NewsDir + "Draft.mdx";
+        Store(draft, {{1, "first", true, "one"}, {2, "second", false, "two"}, {3, "third", true, "three"}});
+        Env.Open();
+        Env.SelectFolder(draft);
+        QCOMPARE(Env.Counts(), Text(" 3 messages, 1 unread (3 conversations)"));
+        Env.Focus(1);
+        Env.Focus(3);
+        QVERIFY(Env.Frame()->Shown());
+        Env.Messages()->selectionModel()->select(Env.Row(2), QItemSelectionModel::Select |
+                                                                 QItemSelectionModel::Rows);
+        Env.Action("actDeleteMessage")->trigger();
+
+        QCOMPARE(Env.Counts(), Text(" 1 messages, 0 unread (1 conversations)"));
+        QCOMPARE(Env.Node(draft)->Info.MessageCount, 1);
+        const cMessageList left = StoredRecords(draft);
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(left.front()->Subject), Text("first"));
+        QCOMPARE(Env.Messages()->currentIndex(), Env.Row(1));
+        QCOMPARE(Env.Frame()->ShownMessage(), Env.Record(1));
+
+        // The last one gone, the viewer shows nothing.
+        QTest::keyClick(Env.Messages(), Qt::Key_Delete);
+        QCOMPARE(Env.MessagesModel()->rowCount(), 0);
+        QVERIFY(StoredRecords(draft).empty());
+        QVERIFY(!Env.Frame()->Shown());
+        QVERIFY(Env.Frame()->Viewer()->toPlainText().isEmpty());
+        QVERIFY(!Env.Action("actDeleteMessage")->isEnabled());
+        QVERIFY(Env.Platform->Messages().empty());
+    }
+
+    void sendNowPostsTheArticleAndMovesItToSent()
+    {
+        const std::string unsent = LocalFolderPath("Unsent");
+        StoreOutgoing(unsent, "Test post", "Hello,\r\n\r\nbye");
+        const std::string article = Wire({"From: Ann <ann@example.org>", "Subject: Test post",
+                                          "Newsgroups: alt.test", "", "Hello,", "", "bye", ""});
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("POST\r\n")
+                                   .serverSends("340 send article\r\n")
+                                   .expectClient(article)
+                                   .serverSends("240 article posted\r\n"));
+        Env.AddAccount("srv", server.Port());
+        InstallTasksProgressWindow();
+        Env.Open();
+        Env.SelectFolder(unsent);
+        QVERIFY(Env.Action("actSendNow")->isEnabled());
+        Env.Action("actSendNow")->trigger();
+        // The user's own command shows the tasks window.
+        QVERIFY(TasksProgressWindow()->isVisible());
+        FINISH_TASK_THREADS();
+
+        QTRY_COMPARE(Env.Counts(), Text(" 0 messages, 0 unread (0 conversations)"));
+        QVERIFY(StoredRecords(unsent).empty());
+        QCOMPARE(StoredRecords(LocalFolderPath("Sent")).size(), size_t(1));
+        QCOMPARE(Env.Node(LocalFolderPath("Sent"))->Info.MessageCount, 1);
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+    }
+
+    void everyKeyNamesOneCommand()
+    {
+        Env.Open();
+        QMap<QString, QString> owners;
+        for (const QAction* action : Env.Main->findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts()) {
+                const QString text = key.toString();
+                QVERIFY2(!owners.contains(text), qPrintable(text + Text(" is taken by ") + owners[text] +
+                                                            Text(" and ") + action->objectName()));
+                owners[text] = action->objectName();
+            }
+        }
+        QCOMPARE(owners.value(Text("N")), Text("actNextUnread"));
+        QCOMPARE(owners.value(Text("Alt+Return")), Text("actMessageProperties"));
+        QCOMPARE(owners.value(Text("Return")), Text("actZoomMessagePane"));
+    }
+
+private:
+    cMainWindowEnv Env;
+};
+
+QTEST_MAIN(MessageCommandsTest)
+#include "message_commands_test.moc"

@@ -1,0 +1,374 @@
+// The message viewer pane as the user meets it: the header strip, the body
+// (wrapped once and converted, or plain), the attachments strip with sizes,
+// images from the downloads folder only, which links reach the system, the
+// pop-up's enabled items, scrolling, saving and the reference it holds.
+
+#include "config/unitOptionKeys.h"
+#include "model/unitAppPaths.h"
+#include "store/unitInterfaceUtils.h"
+#include "support/RecordingPlatform.h"
+#include "ui/unitMessageFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <fstream>
+
+namespace {
+
+QString Text(const char* s) { return QString::fromUtf8(s); }
+
+void WriteFile(const std::string& path, size_t bytes)
+{
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+cMessageRef PlainMessage(const cStringList& body)
+{
+    auto msg = cMessageRef::Adopt(NewMessage(true));
+    msg->Subject = "Re: what? a/b";
+    msg->From = "Ann Archer <ann@example.org>";
+    msg->Date = 45658.5;  // 1 January 2025, noon
+    msg->HasBody = 1;
+    *msg->Headers = {"From: Ann Archer <ann@example.org>", "Subject: Re: what? a/b"};
+    *msg->Body = body;
+    return msg;
+}
+
+cMessageRef HtmlMessage(const std::string& html)
+{
+    auto msg = PlainMessage({});
+    msg->IsHTML = 1;
+    *msg->HtmlBody = {html};
+    return msg;
+}
+
+QStringList Captions(const QListWidget* list)
+{
+    QStringList captions;
+    for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+    return captions;
+}
+
+}
+
+class MessageFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(Dir->isValid());
+        Platform = std::make_unique<cScopedRecordingPlatform>();
+        SetAppPaths(Dir->path().toStdString());
+        CreateDataDirectories(AppPaths());
+        OpenOptionsFile(AppPaths().OptionsFile);
+        Frame = std::make_unique<TfraMessageFrame>();
+        Frame->ApplySettings();
+    }
+    void cleanup()
+    {
+        Frame.reset();
+        CloseOptionsFile();
+        Platform.reset();
+        Dir.reset();
+    }
+
+    void headerStripShowsSubjectSenderAndDate()
+    {
+        auto msg = PlainMessage({"hello"});
+        Show(msg.get());
+        QCOMPARE(Child<QLabel>("lblSubject")->text(), Text("Re: what? a/b"));
+        QCOMPARE(Child<QLabel>("lblFrom")->text(), Text("Ann Archer <ann@example.org>"));
+        QCOMPARE(Child<QLabel>("lblDateTime")->text(), Text("1/1/2025 12:00:00 PM"));
+        QTest::mouseClick(Child<QLabel>("lblFrom"), Qt::LeftButton);
+        QCOMPARE(Opened(), std::vector<std::string>{"mailto:Ann Archer <ann@example.org>"});
+    }
+
+    void attachmentsStripShowsNamesAndSizesOnlyWhenThereAreAttachments()
+    {
+        const std::string downloads = AppPaths().DownloadsDir;
+        WriteFile(downloads + "photo.jpg", 2048);
+        WriteFile(downloads + "small.txt", 10);
+        auto msg = PlainMessage({"see attached"});
+        AddAttachmentEntry("photo.jpg", msg.get());
+        AddAttachmentEntry("small.txt" + std::string(1, FieldSeparator) + "cid:part2@example.org", msg.get());
+        AddAttachmentEntry("deleted.zip", msg.get());
+        Show(msg.get());
+        auto* list = Child<QListWidget>("lstAttachments");
+        QVERIFY(Child<QWidget>("pnlAttachments")->isVisibleTo(Frame.get()));
+        QCOMPARE(Captions(list), QStringList({Text("photo.jpg (2.00 KB)"), Text("small.txt (10 bytes)"),
+                                              Text("deleted.zip (0 bytes)")}));
+        QVERIFY(!list->item(0)->icon().isNull());
+
+        // A message without attachments: no panel and no splitter handle.
+        auto plain = PlainMessage({"nothing attached"});
+        Show(plain.get());
+        QVERIFY(!Child<QWidget>("pnlAttachments")->isVisibleTo(Frame.get()));
+        QVERIFY(!Child<QSplitter>("AttachPaneSplitter")->handle(1)->isVisibleTo(Frame.get()));
+        QCOMPARE(list->count(), 0);
+    }
+
+    void imagesComeFromTheDownloadsFolderOnly()
+    {
+        const std::string downloads = AppPaths().DownloadsDir;
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(QString::fromStdString(downloads + "part1.png")));
+        QVERIFY(image.save(QString::fromStdString(downloads + "plain.png")));
+        // Beside the downloads folder: never reachable from an article.
+        QVERIFY(image.save(QString::fromStdString(AppPaths().DataDir + "outside.png")));
+        auto msg = HtmlMessage("<html><body><img src=\"cid:part1@example.org\"></body></html>");
+        AddAttachmentEntry("part1.png" + std::string(1, FieldSeparator) + "cid:part1@example.org", msg.get());
+        AddAttachmentEntry("escape.png" + std::string(1, FieldSeparator) + "cid:escape@example.org", msg.get());
+        (*msg->Attachments)[1] = "../outside.png" + std::string(1, FieldSeparator) + "cid:escape@example.org";
+        Show(msg.get());
+        QCOMPARE(ImageSize("cid:part1@example.org"), QSize(4, 3));
+        QCOMPARE(ImageSize("plain.png"), QSize(4, 3));
+        const char* refused[] = {
+            "http://example.org/track.png", "cid:escape@example.org", "../outside.png",
+            "file:///etc/hostname", "cid:unknown@example.org",
+        };
+        for (const char* source : refused) QVERIFY2(!ImageSize(source).isValid(), source);
+        const std::string absolute = AppPaths().DataDir + "outside.png";
+        QVERIFY(!ImageSize(absolute.c_str()).isValid());
+
+        // The next message's part of the same content id is its own picture.
+        QVERIFY(QImage(2, 2, QImage::Format_RGB32).save(QString::fromStdString(downloads + "next.png")));
+        auto next = HtmlMessage("<html><body><img src=\"cid:part1@example.org\"></body></html>");
+        AddAttachmentEntry("next.png" + std::string(1, FieldSeparator) + "cid:part1@example.org", next.get());
+        Show(next.get());
+        QCOMPARE(ImageSize("cid:part1@example.org"), QSize(2, 2));
+    }
+
+    void plainBodyIsWrappedOnceAndShownConverted()
+    {
+        auto msg = PlainMessage({std::string(100, 'w'), "> quoted, see http://example.org/page"});
+        Show(msg.get());
+        const cStringList wrapped{std::string(71, 'w') + "-", std::string(29, 'w') + " ",
+                                  "> quoted, see http://example.org/page"};
+        QCOMPARE(*msg->Body, wrapped);
+        QVERIFY(Viewer()->toHtml().contains(Text("href=\"http://example.org/page\"")));
+        Show(msg.get());
+        QCOMPARE(*msg->Body, wrapped);
+    }
+
+    void aLongBodyArrivesInPiecesWithoutGapsOrLostColours()
+    {
+        cStringList body{"intro", "--"};
+        for (int i = 0; i < 4000; ++i) body.push_back("signature line " + std::to_string(i) + " of the sender");
+        auto msg = PlainMessage(body);
+        Show(msg.get());
+        QVERIFY(Frame->Loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!Frame->Loading(), 60000);
+        QStringList expected;
+        for (const std::string& line : body) expected << QString::fromStdString(line);
+        const QString shown = Viewer()->toPlainText(), wanted = expected.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        int at = 0;
+        while (at < shown.size() && at < wanted.size() && shown[at] == wanted[at]) ++at;
+        QVERIFY2(shown == wanted, qPrintable(shown.mid(std::max(0, at - 40), 80) + QStringLiteral(" <> ") + wanted.mid(std::max(0, at - 40), 80)));
+        // The signature colour opened at the top still holds at the end.
+        const QTextBlock last = Viewer()->document()->lastBlock();
+        QVERIFY(last.begin() != last.end());
+        QCOMPARE(last.begin().fragment().charFormat().foreground().color(), QColor(0x80, 0x80, 0x40));
+        QVERIFY(Viewer()->document()->blockCount() > 1);
+    }
+
+    void withoutConversionTheBodyIsPlainTextTwoPointsLarger()
+    {
+        OptionsFile()->WriteString("MsgFont", "Name", "DejaVu Sans");
+        OptionsFile()->WriteInteger("MsgFont", "Size", 11);
+        OptionKeys::ConvertToHTML.Write(false);
+        Frame->ApplySettings();
+        auto msg = PlainMessage({"> <b>not bold</b> http://example.org"});
+        Show(msg.get());
+        QCOMPARE(Viewer()->font().pointSize(), 13);
+        QCOMPARE(Viewer()->document()->defaultFont().pointSize(), 13);
+        QCOMPARE(Viewer()->toPlainText(), Text("> <b>not bold</b> http://example.org\n"));
+        QVERIFY(!Viewer()->toHtml().contains(Text("href=")));
+    }
+
+    void popUpItemsFollowTheShownMessageAndTheSelection()
+    {
+        auto* menu = Child<QMenu>("popBody");
+        const char* items[] = {"popBody_CopyToClipboard", "popBody_LaunchAsLink", "popBody_Save",
+                               "popBody_Print", "popBody_Properties"};
+        auto enabled = [&] {
+            emit menu->aboutToShow();
+            QList<bool> states;
+            for (const char* name : items) states << Child<QAction>(name)->isEnabled();
+            return states;
+        };
+        QCOMPARE(enabled(), QList<bool>({false, false, false, false, false}));
+        auto msg = PlainMessage({"some text"});
+        Show(msg.get());
+        QCOMPARE(enabled(), QList<bool>({false, false, true, true, true}));
+        Viewer()->selectAll();
+        QCOMPARE(enabled(), QList<bool>({true, true, true, true, true}));
+        Frame->ClearView(false);
+        QCOMPARE(enabled(), QList<bool>({false, false, false, false, false}));
+    }
+
+    void ctrlCCopiesTheSelection()
+    {
+        auto msg = PlainMessage({"copy me"});
+        Show(msg.get());
+        QApplication::clipboard()->setText(Text("before"));
+        QTest::keyClick(Viewer(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), Text("before"));
+        Viewer()->selectAll();
+        QTest::keyClick(Viewer(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text().trimmed(), Text("copy me"));
+    }
+
+    void onlyWebMailAndNewsLinksReachTheSystem_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        const std::pair<const char*, bool> cases[] = {
+            {"http://example.org/a?b=c", true},  {"https://example.org/", true},
+            {"ftp://ftp.example.org/pub", true}, {"mailto:ann@example.org", true},
+            {"news:alt.test", true},             {"file:///etc/passwd", false},
+            {"javascript:alert(1)", false},      {"smb://host/share", false},
+            {"page.html", false},
+        };
+        for (const auto& [link, opened] : cases) QTest::newRow(link) << Text(link) << opened;
+    }
+    void onlyWebMailAndNewsLinksReachTheSystem()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        auto msg = HtmlMessage("<a href=\"" + link.toStdString() + "\">x</a>");
+        Show(msg.get());
+        emit Viewer()->anchorClicked(QUrl(link));
+        QCOMPARE(Opened(), opened ? std::vector<std::string>{link.toStdString()} : std::vector<std::string>{});
+        QVERIFY(Viewer()->source().isEmpty());
+    }
+
+    void scrollByMovesTheBodyDown()
+    {
+        Frame->show();
+        cStringList body;
+        for (int i = 0; i < 300; ++i) body.push_back("line " + std::to_string(i));
+        auto msg = PlainMessage(body);
+        Show(msg.get());
+        QCoreApplication::processEvents();
+        QScrollBar* bar = Viewer()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 120);
+        Frame->ScrollBy(60);
+        QCOMPARE(bar->value(), 60);
+        Frame->ScrollBy(60);
+        QCOMPARE(bar->value(), 120);
+    }
+
+    void holdsOneReferenceWhileShownAndSavesItsState()
+    {
+        auto msg = PlainMessage({"text"});
+        Show(msg.get());
+        QCOMPARE(msg->RefCount.load(), 2);
+        QVERIFY(Frame->Shown());
+        QCOMPARE(Frame->ShownMessage(), msg.get());
+        Frame->ClearView(false);
+        QCOMPARE(msg->RefCount.load(), 1);
+        QVERIFY(!Frame->Shown());
+        QCOMPARE(Child<QLabel>("lblSubject")->text(), Text("(No message selected)"));
+        QVERIFY(Viewer()->toPlainText().isEmpty());
+
+        Show(msg.get());
+        Frame->SaveState();
+        QCOMPARE(msg->RefCount.load(), 1);
+        QVERIFY(OptionsFile()->ValueExists("MsgViewerFrame", "AttachPaneHeight"));
+        QVERIFY(OptionsFile()->ReadInteger("MsgViewerFrame", "AttachPaneHeight", 0) >= 46);
+    }
+
+    void savesTheMessageUnderASanitizedSubject()
+    {
+        auto msg = PlainMessage({"body line"});
+        Show(msg.get());
+        const QString target = Dir->path() + Text("/saved.txt");
+        QString proposed, chosen;
+        AnswerFileDialog([&](QFileDialog* dialog) {
+            proposed = dialog->selectedFiles().value(0);
+            // Typed as the user would: the dialog leaves a focused name field alone.
+            dialog->findChild<QLineEdit*>(Text("fileNameEdit"))->setText(target);
+            chosen = dialog->selectedFiles().value(0);
+        });
+        Frame->SaveMessageToDisk();
+        QVERIFY2(proposed.endsWith(Text("/Re what ab.txt")), qPrintable(proposed));
+        QCOMPARE(chosen, target);
+        QVERIFY(Platform->Platform.Messages().empty());
+        std::ifstream in(target.toStdString(), std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QCOMPARE(QByteArray::fromStdString(saved), QByteArray("From: Ann Archer <ann@example.org>\r\nSubject: Re: what? a/b\r\n\r\n"
+                                    "body line\r\n"));
+    }
+
+private:
+    template <typename T>
+    T* Child(const char* name) const
+    {
+        T* child = Frame->findChild<T*>(Text(name));
+        if (!child) qFatal("no child %s", name);
+        return child;
+    }
+    QTextBrowser* Viewer() const { return Frame->Viewer(); }
+    std::vector<std::string> Opened() const { return Platform->Platform.Opened; }
+
+    void Show(cMessage* msg)
+    {
+        Frame->ClearView(true);
+        Frame->DisplayMessage(msg);
+    }
+
+    QSize ImageSize(const char* source) const
+    {
+        const QVariant image =
+            Viewer()->document()->resource(QTextDocument::ImageResource, QUrl(Text(source)));
+        // Once laid out, the document keeps the decoded picture instead of the bytes.
+        if (image.typeId() == QMetaType::QImage) return image.value<QImage>().size();
+        if (image.typeId() == QMetaType::QPixmap) return image.value<QPixmap>().size();
+        if (image.typeId() == QMetaType::QByteArray) return QImage::fromData(image.toByteArray()).size();
+        return {};
+    }
+
+    // Answers the next file dialog: the handler picks the file, then it is accepted.
+    void AnswerFileDialog(std::function<void(QFileDialog*)> handler)
+    {
+        auto* timer = new QTimer(Frame.get());
+        connect(timer, &QTimer::timeout, timer, [timer, handler] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                timer->stop();
+                handler(dialog);
+                static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, via the base
+                timer->deleteLater();
+                return;
+            }
+        });
+        timer->start(20);
+    }
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<cScopedRecordingPlatform> Platform;
+    std::unique_ptr<TfraMessageFrame> Frame;
+};
+
+QTEST_MAIN(MessageFrameTest)
+#include "message_frame_test.moc"
