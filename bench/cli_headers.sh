@@ -10,24 +10,17 @@
 # group the first time. TIDORA_BENCH_ARTICLES asks nntp_bench for a smaller
 # group.
 set -eu
+NAME=cli_headers
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-CLI=$BUILD/src/tidora-cli
-INN_DIR=${TIDORA_BENCH_INN_DIR:-/var/tmp/tidora-bench-inn}
 GROUP=tidora.bench
 RUNS=3
+. "$SRC/bench/lib/inn-bench.sh"
 
-[ -x /usr/lib/news/bin/innd ] || { echo "cli_headers: INN 2 is not installed; skipped"; exit 0; }
-[ -x "$CLI" ] || { echo "cli_headers: $CLI is not built; skipped"; exit 0; }
-
-# Fills the group once (it starts and stops the server itself).
-if [ -x "$BUILD/bench/nntp_bench" ] && [ -z "${TIDORA_BENCH_INN_DIR:-}" ]; then
-    "$BUILD/bench/nntp_bench" --benchmark_filter='^$' >/dev/null
-fi
-"$SRC/scripts/inn-test-server.sh" start "$INN_DIR" >/dev/null
-WORK=$(mktemp -d /tmp/tidora-cli-bench-XXXXXX)
-trap '"$SRC/scripts/inn-test-server.sh" stop "$INN_DIR"; rm -rf "$WORK"' EXIT
-. "$INN_DIR/server.env"
+inn_bench_require
+[ -x /usr/bin/time ] || { echo "$NAME: /usr/bin/time is not installed; skipped"; exit 0; }
+inn_bench_fill
+inn_bench_start
 
 # Prints the seconds of the best of $RUNS raw pulls and the record count.
 raw_pull() {
@@ -56,35 +49,37 @@ print("%.3f %s %.1f" % (best, count, size / 1048576))
 PY
 }
 
-now() { date +%s.%N; }
-
-# Prints the seconds of the best of $RUNS fetches, each into an empty store.
+# Prints the seconds of the best of $RUNS fetches, each into an empty store,
+# the CPU seconds (user + system) of that run, its peak resident memory in
+# MB and the CLI's closing status. The CPU time is the steadier figure on a
+# busy machine.
 cli_fetch() {
-    best=""
+    best="" cpu="" peak=""
     for run in $(seq "$RUNS"); do
         data="$WORK/data$run"
-        "$CLI" --data-dir "$data" account add bench --server "$INN_HOST" \
-            --port "$INN_READER_PORT" >/dev/null
-        # No download limit: the whole group is fetched (the file ends lines with CR LF).
-        sed -i 's/^\[Server\]\r$/[Server]\r\nDownloadLimitExists=0\r/' "$data/News/bench/Settings.ini"
-        "$CLI" --data-dir "$data" subscribe bench "$GROUP" >/dev/null
-        start=$(now)
-        "$CLI" --data-dir "$data" headers fetch bench "$GROUP" >"$WORK/out" 2>"$WORK/err" ||
+        inn_bench_account "$data" "$GROUP"
+        /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" \
+            "$CLI" --data-dir "$data" headers fetch bench "$GROUP" >"$WORK/out" 2>"$WORK/err" ||
             { cat "$WORK/err" >&2; exit 1; }
-        took=$(awk "BEGIN { print $(now) - $start }")
-        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then best=$took; fi
+        read -r took user system kb <"$WORK/time"
+        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then
+            best=$took
+            cpu=$(awk "BEGIN { print $user + $system }")
+            peak=$(awk "BEGIN { printf \"%.0f\", $kb / 1024 }")
+        fi
         rm -rf "$data"
     done
-    printf '%.3f %s\n' "$best" "$(cat "$WORK/out")"
+    printf '%s %s %s %s\n' "$best" "$cpu" "$peak" "$(cat "$WORK/out")"
 }
 
 set -- $(raw_pull)
 raw=$1 records=$2 megabytes=$3
 set -- $(cli_fetch)
-cli=$1
-shift
+cli=$1 cpu=$2 peak=$3
+shift 3
 status="$*"
 echo "group $GROUP: $records articles, $megabytes MB of overview"
 printf '%-36s %8s s\n' "raw XOVER pull (best of $RUNS)" "$raw"
-printf '%-36s %8s s   (%s)\n' "tidora-cli headers fetch (best of $RUNS)" "$cli" "$status"
+printf '%-36s %8s s   (%s s cpu, peak %s MB; %s)\n' "tidora-cli headers fetch (best of $RUNS)" \
+    "$cli" "$cpu" "$peak" "$status"
 printf '%-36s %8.2fx   (goal: 1.5x or less)\n' "ratio" "$(awk "BEGIN { print $cli / $raw }")"

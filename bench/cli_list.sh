@@ -8,41 +8,24 @@
 # The server and its filled spool are the NNTP benchmark's
 # (/var/tmp/tidora-bench-inn); nntp_bench fills the group the first time.
 set -eu
+NAME=cli_list
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-CLI=$BUILD/src/tidora-cli
-INN_DIR=/var/tmp/tidora-bench-inn
-LOCK=/var/tmp/tidora-bench-inn.lock
 GROUP=tidora.bench
 RUNS=3
+. "$SRC/bench/lib/inn-bench.sh"
 
-[ -x /usr/lib/news/bin/innd ] || { echo "cli_list: INN 2 is not installed; skipped"; exit 0; }
-[ -x "$CLI" ] || { echo "cli_list: $CLI is not built; skipped"; exit 0; }
-[ -x /usr/bin/time ] || { echo "cli_list: /usr/bin/time is not installed; skipped"; exit 0; }
-
-# Fills the group once (it starts and stops the server itself, under the lock).
-if [ -x "$BUILD/bench/nntp_bench" ]; then
-    "$BUILD/bench/nntp_bench" --benchmark_filter='^$' >/dev/null
-fi
-
-# Every user of the shared instance holds the lock while it uses it.
-exec 9>"$LOCK"
-flock 9
-"$SRC/scripts/inn-test-server.sh" start "$INN_DIR" >/dev/null
-WORK=$(mktemp -d /tmp/tidora-cli-list-XXXXXX)
-trap '"$SRC/scripts/inn-test-server.sh" stop "$INN_DIR"; rm -rf "$WORK"' EXIT
-. "$INN_DIR/server.env"
+inn_bench_require
+[ -x /usr/bin/time ] || { echo "$NAME: /usr/bin/time is not installed; skipped"; exit 0; }
+inn_bench_fill
+inn_bench_start
 
 DATA=$WORK/data
-"$CLI" --data-dir "$DATA" account add bench --server "$INN_HOST" --port "$INN_READER_PORT" >/dev/null
-# The settings file has CR LF line ends.
-sed -i "s/^\\[Server\\]\r\$/[Server]\r\nDownloadLimitExists=0\r/" "$DATA/News/bench/Settings.ini"
-"$CLI" --data-dir "$DATA" subscribe bench "$GROUP" >/dev/null
+inn_bench_account "$DATA" "$GROUP"
 "$CLI" --data-dir "$DATA" headers fetch bench "$GROUP" >/dev/null 2>"$WORK/err" ||
     { cat "$WORK/err" >&2; exit 1; }
-"$SRC/scripts/inn-test-server.sh" stop "$INN_DIR" >/dev/null
-trap 'rm -rf "$WORK"' EXIT
-flock -u 9
+# The listing needs no server.
+inn_bench_stop
 
 # Prints "wall-seconds cpu-seconds peak-MB rows" of the best of $RUNS runs
 # (by wall time) of list with the given options. The CPU time (user + system)

@@ -9,30 +9,18 @@
 # series go into its group tidora.bench.large the first time (once; the
 # spool is kept).
 set -eu
+NAME=cli_series
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-CLI=$BUILD/src/tidora-cli
-INN_DIR=/var/tmp/tidora-bench-inn
-LOCK=/var/tmp/tidora-bench-inn.lock
 GROUP=tidora.bench.large
 RUNS=3
+. "$SRC/bench/lib/inn-bench.sh"
 
-[ -x /usr/lib/news/bin/innd ] || { echo "cli_series: INN 2 is not installed; skipped"; exit 0; }
-[ -x "$CLI" ] || { echo "cli_series: $CLI is not built; skipped"; exit 0; }
-
-# The NNTP benchmark fills the group first, so its 50 MB article stays the
-# group's first.
-if [ -x "$BUILD/bench/nntp_bench" ]; then
-    "$BUILD/bench/nntp_bench" --benchmark_filter='^$' >/dev/null
-fi
-
-# Every user of the shared instance holds the lock while it uses it.
-exec 9>"$LOCK"
-flock 9
-"$SRC/scripts/inn-test-server.sh" start "$INN_DIR" >/dev/null
-WORK=$(mktemp -d /tmp/tidora-cli-series-XXXXXX)
-trap '"$SRC/scripts/inn-test-server.sh" stop "$INN_DIR"; rm -rf "$WORK"' EXIT
-. "$INN_DIR/server.env"
+inn_bench_require
+# nntp_bench fills the group first, so its 50 MB article stays the group's
+# first.
+inn_bench_fill
+inn_bench_start
 
 # Feeds both series unless the group holds them already.
 python3 - "$INN_HOST" "$INN_FEED_PORT" "$INN_READER_PORT" "$GROUP" <<'PY'
@@ -119,10 +107,7 @@ for name, encode in ((b"tidora-series-yenc.bin", yenc_parts), (b"tidora-series-u
 PY
 
 DATA=$WORK/data
-"$CLI" --data-dir "$DATA" account add bench --server "$INN_HOST" --port "$INN_READER_PORT" >/dev/null
-# The settings file has CR LF line ends.
-sed -i "s/^\\[Server\\]\r\$/[Server]\r\nDownloadLimitExists=0\r/" "$DATA/News/bench/Settings.ini"
-"$CLI" --data-dir "$DATA" subscribe bench "$GROUP" >/dev/null
+inn_bench_account "$DATA" "$GROUP"
 "$CLI" --data-dir "$DATA" headers fetch bench "$GROUP" >/dev/null 2>"$WORK/err" ||
     { cat "$WORK/err" >&2; exit 1; }
 "$CLI" --data-dir "$DATA" list bench "$GROUP" --binary --format json >"$WORK/series.json"

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <netdb.h>
@@ -40,14 +41,42 @@ struct cServer {
 };
 cServer Server;
 
-// Best seconds per benchmark, for the closing comparison.
-std::map<std::string, double> Best;
+// Best wall and CPU seconds per benchmark, for the closing comparison. The
+// CPU time (user and system) is the steadier figure on a busy machine.
+struct cBest {
+    double Wall = 0;
+    double Cpu = 0;
+};
+std::map<std::string, cBest> Best;
 
-void Record(const std::string& name, double seconds)
+double CpuSeconds()
 {
-    auto it = Best.find(name);
-    if (it == Best.end() || seconds < it->second) Best[name] = seconds;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+// One measured run: wall and CPU time from its construction to Stop.
+class cRun {
+public:
+    void Stop(const std::string& name) const
+    {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - WallStart).count();
+        const double cpu = CpuSeconds() - CpuStart;
+        auto it = Best.find(name);
+        if (it == Best.end()) {
+            Best[name] = {wall, cpu};
+            return;
+        }
+        it->second.Wall = std::min(it->second.Wall, wall);
+        it->second.Cpu = std::min(it->second.Cpu, cpu);
+    }
+
+private:
+    std::chrono::steady_clock::time_point WallStart = std::chrono::steady_clock::now();
+    double CpuStart = CpuSeconds();
+};
 
 // --- the server ------------------------------------------------------------
 
@@ -269,11 +298,6 @@ struct cReader : TLiteNNTP2 {
     }
 };
 
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_XOver(benchmark::State& state)
 {
     cReader nntp;
@@ -282,11 +306,11 @@ void BM_XOver(benchmark::State& state)
     ResetPeakMemory();
     size_t records = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const cRun run;
         cXOverBlocks blocks;
         if (!nntp.XOver(nntp.MessageLow, nntp.MessageHigh, blocks)) return state.SkipWithError("XOVER failed");
         records = blocks.size();
-        Record("xover", Seconds(start));
+        run.Stop("xover");
     }
     state.counters["records"] = double(records);
     state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsIterationInvariantRate);
@@ -307,10 +331,10 @@ void BM_XOverRawPull(benchmark::State& state)
         "XOVER " + std::to_string(probe.MessageLow) + "-" + std::to_string(probe.MessageHigh) + "\r\n";
     size_t bytes = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const cRun run;
         SendAll(fd, command);
         bytes = PullToEndLine(fd, size_t(state.range(0)));
-        Record("xover_raw_" + std::to_string(state.range(0)), Seconds(start));
+        run.Stop("xover_raw_" + std::to_string(state.range(0)));
     }
     close(fd);
     state.counters["MB"] = double(bytes) / (1 << 20);
@@ -325,9 +349,9 @@ void BM_GetArticle(benchmark::State& state)
     int32_t stored = 0;
     nntp.OnBodyProgress = [&](TLiteNNTP2&, int32_t bytes) { stored = bytes; };
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const cRun run;
         if (!nntp.GetArticle(akArticle, nntp.MessageLow, out)) return state.SkipWithError("ARTICLE failed");
-        Record("article", Seconds(start));
+        run.Stop("article");
     }
     state.counters["MB"] = double(stored) / (1 << 20);
     state.counters["MB/s"] = benchmark::Counter(double(stored) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
@@ -343,27 +367,40 @@ void BM_GetArticleRawPull(benchmark::State& state)
     ReadLine(fd);
     size_t bytes = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const cRun run;
         SendAll(fd, "ARTICLE " + std::to_string(probe.MessageLow) + "\r\n");
         bytes = PullToEndLine(fd, size_t(state.range(0)));
-        Record("article_raw_" + std::to_string(state.range(0)), Seconds(start));
+        run.Stop("article_raw_" + std::to_string(state.range(0)));
     }
     close(fd);
     state.counters["MB"] = double(bytes) / (1 << 20);
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each client figure against the raw pulls with 64 KB reads and with the
+// client's own 1024-byte reads: the second shows how much of the gap the
+// read size alone makes.
 void PrintComparison()
 {
-    auto ratio = [](const std::string& parsed, const std::string& raw) {
-        if (!Best.count(parsed) || !Best.count(raw)) return;
-        std::printf("%-8s best %.3f s; %-17s best %.3f s: %.2fx\n", parsed.c_str(), Best[parsed],
-                    raw.c_str(), Best[raw], Best[parsed] / Best[raw]);
+    auto ratio = [](const std::string& client, const std::string& raw) {
+        if (!Best.count(client) || !Best.count(raw)) return;
+        const cBest& c = Best[client];
+        const cBest& r = Best[raw];
+        std::printf("%-8s best %.3f s (%.3f s cpu); %-17s best %.3f s (%.3f s cpu): %.2fx wall\n",
+                    client.c_str(), c.Wall, c.Cpu, raw.c_str(), r.Wall, r.Cpu, c.Wall / r.Wall);
     };
     for (const char* size : {"65536", "1024"}) {
         ratio("xover", std::string("xover_raw_") + size);
         ratio("article", std::string("article_raw_") + size);
     }
+    auto floor = [](const std::string& what) {
+        const std::string small = what + "_raw_1024", large = what + "_raw_65536";
+        if (!Best.count(small) || !Best.count(large)) return;
+        std::printf("%-8s raw pull with 1024-byte reads / with 64 KB reads: %.2fx wall\n",
+                    what.c_str(), Best[small].Wall / Best[large].Wall);
+    };
+    floor("xover");
+    floor("article");
 }
 
 }  // namespace

@@ -409,6 +409,12 @@ std::string NewMessageID()
     return id + "@localhost>";
 }
 
+std::string VersionText()
+{
+    return std::to_string(ProgramVersionHundredths / 100) + Platform().Locale().DecimalSeparator +
+           ZeroPad(ProgramVersionHundredths % 100, 2);
+}
+
 namespace {
 
 std::string OneLine(std::string value)
@@ -418,11 +424,6 @@ std::string OneLine(std::string value)
     return value;
 }
 
-std::string VersionText()
-{
-    return std::to_string(ProgramVersionHundredths / 100) + Platform().Locale().DecimalSeparator +
-           ZeroPad(ProgramVersionHundredths % 100, 2);
-}
 
 cStringList ReadLinesOfFile(const std::string& path)
 {

@@ -17,6 +17,8 @@
 inline constexpr const char* ProgramName = "Halbrek Tidora";
 // The version as the X-Newsreader header writes it: two decimals.
 inline constexpr int ProgramVersionHundredths = 126;
+// The version with two decimals and the system's decimal separator.
+std::string VersionText();
 // Stands in for the two numbers of a part counter in a series key.
 inline constexpr const char* PartPlaceholder = "(%Korvu_Part)";
 inline constexpr const char* NoNameFileName = "No name";

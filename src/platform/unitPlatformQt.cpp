@@ -62,14 +62,30 @@ MsgAnswer cQtPlatform::ShowMessage(const std::string& text, const std::string& c
     return answer;
 }
 
+std::string WithoutTimeZone(const std::string& format)
+{
+    std::string result;
+    bool quoted = false;
+    for (const char c : format) {
+        if (c == '\'') quoted = !quoted;
+        if (quoted || c != 't') {
+            result += c;
+            continue;
+        }
+        while (!result.empty() && result.back() == ' ') result.pop_back();
+    }
+    const size_t first = result.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : result.substr(first);
+}
+
 cLocaleFormats cQtPlatform::Locale() const
 {
     const QLocale locale = QLocale::system();
     cLocaleFormats f;
     f.ShortDateFormat = ToStd(locale.dateFormat(QLocale::ShortFormat));
     f.LongDateFormat = ToStd(locale.dateFormat(QLocale::LongFormat));
-    f.ShortTimeFormat = ToStd(locale.timeFormat(QLocale::ShortFormat));
-    f.LongTimeFormat = ToStd(locale.timeFormat(QLocale::LongFormat));
+    f.ShortTimeFormat = WithoutTimeZone(ToStd(locale.timeFormat(QLocale::ShortFormat)));
+    f.LongTimeFormat = WithoutTimeZone(ToStd(locale.timeFormat(QLocale::LongFormat)));
     const QString dec = locale.decimalPoint();
     const QString group = locale.groupSeparator();
     f.DecimalSeparator = dec.size() == 1 && dec[0].unicode() < 128 ? char(dec[0].unicode()) : '.';

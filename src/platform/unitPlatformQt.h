@@ -3,6 +3,13 @@
 
 #include "platform/unitPlatform.h"
 
+#include <string>
+
+// A Qt time format without its time-zone field ("t" to "tttt" outside
+// quotes) and the blank before it: the program shows local times, and the
+// date formatter has no zone letter.
+std::string WithoutTimeZone(const std::string& format);
+
 class cQtPlatform : public cPlatform {
 public:
     void RunOnUiThread(const std::function<void()>& fn) override;

@@ -77,6 +77,7 @@ public:
     bool TryLoadFile(const std::string& path, std::string& error);
 
 private:
+    friend class cReadFlagWriter;
     bool LoadFileLocked(const std::string& path, std::string& error);
     bool AddLocked(cMessage* msg, std::string& error);
     bool EraseAt(int32_t indexOffset, std::string& error);

@@ -22,6 +22,8 @@ inline constexpr size_t RecordFixedSize = 50;   // up to and including L
 inline constexpr size_t RecordTrailerSize = 2;  // CR LF
 inline constexpr size_t RecordMinSize = RecordFixedSize + RecordTrailerSize;
 inline constexpr size_t RecordErasedOffset = 0;
+inline constexpr size_t RecordArticleNumberOffset = 21;
+inline constexpr size_t RecordReadFlagOffset = 41;
 inline constexpr size_t RecordBlockLengthOffset = 46;
 inline constexpr std::string_view BodyBlockEnd = "???@MW_SEPARATOR???\r\n";
 

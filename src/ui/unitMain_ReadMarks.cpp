@@ -19,17 +19,18 @@
 
 namespace {
 
-// Past this many changed rows one repaint of the list is cheaper than a
-// signal per row.
-constexpr int RowByRowRepaintLimit = 256;
+// Past this many rows one repaint of the list is cheaper than a signal per
+// row, and writing flag bytes cheaper than a rewrite per record.
+constexpr int RowByRowLimit = 256;
 
 bool IsUnread(const cMessage& msg) { return msg.Read != 1; }
 
 // A series row's record in memory holds the view's texts: only its flag
 // byte may be written.
-cReadMarkWriter::eHow HowFor(const cMessageListModel& model)
+cReadMarkWriter::eHow HowFor(const cMessageListModel& model, qsizetype rows)
 {
-    return model.IsBinaryView() ? cReadMarkWriter::eHow::FlagOnly : cReadMarkWriter::eHow::WholeRecord;
+    const bool flags = model.IsBinaryView() || rows > RowByRowLimit;
+    return flags ? cReadMarkWriter::eHow::FlagOnly : cReadMarkWriter::eHow::WholeRecord;
 }
 
 }  // namespace
@@ -39,15 +40,16 @@ void TfrmMain::ToggleRead()
     const cMessage* focused = MsgsModel->RowMessage(lstMsgs->currentIndex());
     if (!focused || IsBinaryView() || !CurrentStore) return;
     const uint8_t mark = focused->Read == 0 ? 1 : 0;
-    cReadMarkWriter writer(*CurrentStore, HowFor(*MsgsModel));
+    const QModelIndexList selected = lstMsgs->selectionModel()->selectedRows();
+    cReadMarkWriter writer(*CurrentStore, HowFor(*MsgsModel, selected.size()));
     std::vector<QModelIndex> changed;
-    for (const QModelIndex& row : lstMsgs->selectionModel()->selectedRows()) {
+    for (const QModelIndex& row : selected) {
         cMessage* msg = MsgsModel->RowMessage(row);
         if (!msg || msg->Read == mark) continue;
         if (writer.Write(*msg, mark)) changed.push_back(row);
         else if (writer.Failed()) break;  // reported
     }
-    if (changed.size() > size_t(RowByRowRepaintLimit)) MsgsModel->MessageRowsChanged();
+    if (changed.size() > size_t(RowByRowLimit)) MsgsModel->MessageRowsChanged();
     else for (const QModelIndex& row : changed) MsgsModel->FillMessageRow(row);
     const int count = int(changed.size());
     AdjustUnreadCount(mark ? -count : count);
@@ -58,7 +60,7 @@ void TfrmMain::MarkThreadRead()
 {
     QModelIndex row = MsgsModel->ThreadRoot(lstMsgs->currentIndex());
     if (!row.isValid() || !CurrentStore) return;
-    cReadMarkWriter writer(*CurrentStore, HowFor(*MsgsModel));
+    cReadMarkWriter writer(*CurrentStore, HowFor(*MsgsModel, 1));
     int changed = 0;
     // The root, then the rows below it: the conversation ends at the next
     // top-level row.

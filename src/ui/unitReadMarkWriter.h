@@ -5,21 +5,21 @@
 // Two ways. A few rows of the threaded view go through the store's own
 // in-place rewrite of the record. Marking a whole group, and every row of
 // the binary view, changes only the read flag byte of each stored record
-// through a mapping of the index file: a million separate writes take
-// seconds, a million bytes in a mapping a fraction of one. It is also what a
-// series row needs: its record in memory carries the view's subject (part
-// 1's) and size (the sum of the parts), which must never reach the store;
-// the flag byte of the head's own record is all that changes.
+// (cReadFlagWriter): a million separate writes take seconds, a million
+// flag bytes a fraction of one. It is also what a series row needs: its
+// record in memory carries the view's subject (part 1's) and size (the sum
+// of the parts), which must never reach the store.
 
 #include "store/unitMailbox.h"
+#include "store/unitMailboxReadFlags.h"
 
 #include <cstdint>
+#include <memory>
 
 class cReadMarkWriter {
 public:
     enum class eHow { WholeRecord, FlagOnly };
     cReadMarkWriter(cMailbox& store, eHow how);
-    ~cReadMarkWriter();
     cReadMarkWriter(const cReadMarkWriter&) = delete;
     cReadMarkWriter& operator=(const cReadMarkWriter&) = delete;
 
@@ -31,14 +31,11 @@ public:
 
 private:
     bool WriteFlag(cMessage& msg, uint8_t read);
-    bool Map(int64_t needed);
-    void Unmap();
-    void Report(const std::string& error);
 
     cMailbox& Store;
     eHow How;
     bool Failure = false;
-    int IndexFd = -1;
-    char* Mapped = nullptr;
-    int64_t MappedSize = 0;
+    // Holds the store's lock while it lives: made at the first flag and
+    // dropped before a failure is shown.
+    std::unique_ptr<cReadFlagWriter> Flags;
 };

@@ -1,5 +1,6 @@
 #include "windows/unitAbout.h"
 
+#include "model/unitNewsUtils.h"
 #include "platform/unitPlatform.h"
 #include "ui/unitIcons.h"
 
@@ -9,10 +10,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-
-#ifndef TIDORA_VERSION
-#error "TIDORA_VERSION must name the program's version"
-#endif
 
 namespace {
 
@@ -70,7 +67,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     auto* lblSubtitle = StyledLabel(QStringLiteral("Newsreader for the masses"), false, true, this);
     lblSubtitle->setObjectName(QStringLiteral("lblSubtitle"));
     auto* lblVersion =
-        new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(TIDORA_VERSION)), this);
+        new QLabel(QStringLiteral("Version %1").arg(QString::fromStdString(VersionText())), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblHomePage = new cLinkLabel(QString::fromLatin1(HomePageAddress), this);
     lblHomePage->setObjectName(QStringLiteral("lblHomePage"));

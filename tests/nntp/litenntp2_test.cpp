@@ -227,6 +227,36 @@ TEST_F(NntpCommands, XOverEndLineSplitAcrossChunks)
     }
 }
 
+TEST_F(NntpCommands, XOverAndListReplySplitAtEveryByteParseAsWhole)
+{
+    const std::string overview = OverviewLine(7) + OverviewLine(8, "") + ".\r\n";
+    const std::string groups = "alt.a 2 1 y\r\nalt.b 0 1 n\r\n.\r\n";
+    cRecordingNntp nntp;
+    cScriptedConnection conn(nntp);
+    // The status lines too arrive a byte at a time.
+    auto bytewise = [&](const std::string& text) {
+        for (char ch : text) conn.Script.serverSends(std::string(1, ch));
+    };
+    bytewise("200 hi\r\n");
+    conn.Script.expectClient("XOVER 7-8\r\n");
+    bytewise("224 data\r\n" + overview);
+    conn.Script.expectClient("LIST\r\n");
+    bytewise("215 list\r\n" + groups);
+    ASSERT_TRUE(nntp.Connect());
+    cXOverBlocks blocks;
+    ASSERT_TRUE(nntp.XOver(7, 8, blocks));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].Subject, "Subject 7");
+    EXPECT_EQ(blocks[0].References, "<r@x>");
+    EXPECT_EQ(blocks[1].Date, "Mon, 1 Jan 2024 10:00:00 +0000");
+    EXPECT_EQ(blocks[1].References, "");
+    EXPECT_EQ(nntp.ProgressOf("XOver"), (std::vector<int32_t>{7, 8, 8}));
+    cStringList list;
+    ASSERT_TRUE(nntp.GetGroupsList(list));
+    EXPECT_EQ(list, (cStringList{"alt.a", "alt.b"}));
+    EXPECT_EQ(conn.Problems(), "");
+}
+
 TEST_F(NntpCommands, XOverKeepsOnlyTheRangeAndReadsTheRestToTheEnd)
 {
     script.expectClient("XOVER 10-11\r\n")

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -111,6 +114,67 @@ TEST(LiteSocket, WithoutLoggingNeitherReadsNorWritesRaiseEventsButStatusTextsDo)
     // A read without a status line has no code; its text is all it received.
     EXPECT_EQ(nntp.ResponseCode(), "");
     EXPECT_EQ(nntp.ResponseText(), "data line\r\n");
+}
+
+// A connection whose next reply arrives during the first wait after the
+// client wrote its command; it counts the reads and the waits.
+class cReplyOnWaitTransport : public cSocketTransport {
+public:
+    explicit cReplyOnWaitTransport(std::vector<std::string> replies) : Replies(std::move(replies)) {}
+    int Waits = 0;
+    int Reads = 0;
+
+    void WaitForData(int) override
+    {
+        ++Waits;
+        if (Asked && Next < Replies.size()) Pending = Replies[Next++];
+        Asked = false;
+    }
+    std::ptrdiff_t Read(char* buffer, std::size_t max) override
+    {
+        ++Reads;
+        if (Pending.empty()) return Next < Replies.size() ? NothingYet : PeerClosed;
+        const size_t n = std::min(max, Pending.size());
+        Pending.copy(buffer, n);
+        Pending.erase(0, n);
+        return std::ptrdiff_t(n);
+    }
+    std::size_t Write(std::string_view data) override
+    {
+        Asked = true;
+        return data.size();
+    }
+    void Shutdown() override {}
+
+private:
+    std::vector<std::string> Replies;
+    size_t Next = 0;
+    std::string Pending;
+    bool Asked = true;  // the greeting comes unasked
+};
+
+TEST(LiteSocket, DataAlreadyWaitingIsReadWithoutAWait)
+{
+    // 100 KB of body: 100 chunks, and one wait only, for the reply to begin.
+    const std::string line(1022, 'x');
+    std::string body;
+    for (int i = 0; i < 100; ++i) body += line + "\r\n";
+    const std::string reply = "222 1 <a@b>\r\n" + body + ".\r\n";
+    cReplyOnWaitTransport* transport = nullptr;
+    cRecordingNntp nntp;
+    nntp.TransportFactory = [&](std::string&) {
+        auto t = std::make_unique<cReplyOnWaitTransport>(std::vector<std::string>{"200 hi\r\n", reply});
+        transport = t.get();
+        return t;
+    };
+    ASSERT_TRUE(nntp.Connect());
+    EXPECT_EQ(transport->Waits, 1);
+    std::ostringstream out;
+    ASSERT_TRUE(nntp.GetArticle(akBody, 1, out));
+    EXPECT_EQ(out.str(), body.substr(0, body.size() - 2));
+    EXPECT_EQ(transport->Waits, 2);
+    // One read per reply that found nothing, then full chunks.
+    EXPECT_EQ(transport->Reads, 2 + 1 + int((reply.size() + ReadChunkSize - 1) / ReadChunkSize));
 }
 
 TEST(LiteSocket, SilentServerTimesOutAfterTimeOutPlusAtMostOneSlice)

@@ -24,7 +24,7 @@ private slots:
         QVERIFY(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->font().bold());
         QCOMPARE(text("lblSubtitle"), QStringLiteral("Newsreader for the masses"));
         QVERIFY(about.findChild<QLabel*>(QStringLiteral("lblSubtitle"))->font().italic());
-        QCOMPARE(text("lblVersion"), QStringLiteral("Version 0.1.0"));
+        QCOMPARE(text("lblVersion"), QStringLiteral("Version 1.26"));
         QCOMPARE(text("lblHomePage"), QString::fromLatin1(HomePageAddress));
         QVERIFY(!about.findChild<QLabel*>(QStringLiteral("imgIcon"))->pixmap().isNull());
         // Fixed size, at least the design size.
@@ -34,6 +34,15 @@ private slots:
         about.show();
         QTest::mouseClick(about.findChild<QLabel*>(QStringLiteral("lblHomePage")), Qt::LeftButton);
         QCOMPARE(recorder.Platform.Opened, std::vector<std::string>{HomePageAddress});
+    }
+
+    void theVersionUsesTheSystemDecimalSeparator()
+    {
+        cScopedRecordingPlatform recorder;
+        recorder.Platform.LocaleFormats.DecimalSeparator = ',';
+        TfrmAbout about;
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Version 1,26"));
     }
 
     void closeEndsTheModalBox()
