@@ -28,7 +28,7 @@ inn_bench_fill() {
     # A directory of the caller's own is filled by the caller.
     [ -z "${TIDORA_BENCH_INN_DIR:-}" ] || return 0
     if [ -x "$BUILD/bench/nntp_bench" ]; then
-        "$BUILD/bench/nntp_bench" --benchmark_filter='^$' >/dev/null
+        "$BUILD/bench/nntp_bench" --benchmark_list_tests=true >/dev/null
     fi
 }
 

@@ -64,7 +64,9 @@ public:
 
     std::vector<cLinkSpan> Find()
     {
-        for (const char* prefix : {"http://", "ftp://", "mailto:"}) AddPrefixLink(prefix);
+        // "https://" besides the classic three: most addresses posted today
+        // are secure ones, and "http://" does not occur inside them.
+        for (const char* prefix : {"https://", "http://", "ftp://", "mailto:"}) AddPrefixLink(prefix);
         if (Line.find("mailto:") == npos) AddAddress();
         return Spans;
     }

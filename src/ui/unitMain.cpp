@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeView>
@@ -40,6 +42,20 @@ QStringList MessageColumnNames()
             QStringLiteral("clnDateTime"), QStringLiteral("clnSize")};
 }
 
+// The design sizes suit a small screen and a small font; on a larger screen
+// a window that opens for the first time grows with it, up to four fifths
+// of the screen, and its panes keep their proportions.
+double DesignScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1.0;
+    const QRect room = screen->availableGeometry();
+    return std::max(1.0, std::min(0.8 * room.width() / WindowSize.width(),
+                                  0.8 * room.height() / WindowSize.height()));
+}
+
+int Scaled(int designValue) { return int(designValue * DesignScale()); }
+
 int ReadInt(const char* key, int def)
 {
     const auto ini = OptionsFile();
@@ -53,7 +69,7 @@ void SetDefaultColumnWidths(QTreeView* list)
     auto roomFor = [&](const char* text) {
         return metrics.horizontalAdvance(QString::fromLatin1(text)) + padding;
     };
-    const int widths[] = {MessageColumnWidths[0],
+    const int widths[] = {Scaled(MessageColumnWidths[0]),
                           std::max(MessageColumnWidths[1], 16 * metrics.averageCharWidth()),
                           std::max(MessageColumnWidths[2], roomFor(WidestDateTime)),
                           std::max(MessageColumnWidths[3], roomFor(WidestSize))};
@@ -73,7 +89,9 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Halbrek Tidora"));
     setWindowIcon(ProgramIcon());
-    resize(WindowSize);
+    resize(WindowSize * DesignScale());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     CreateActions();
     CreateControls();
     CreateMenus();
@@ -108,7 +126,7 @@ void TfrmMain::CreateControls()
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
     RightSplitter->setStretchFactor(0, 1);
     RightSplitter->setStretchFactor(1, 1);
-    RightSplitter->setSizes({MessageListHeight, WindowSize.height() - MessageListHeight});
+    RightSplitter->setSizes({Scaled(MessageListHeight), height() - Scaled(MessageListHeight)});
 
     MainSplitter = new QSplitter(Qt::Horizontal);
     MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
@@ -117,7 +135,7 @@ void TfrmMain::CreateControls()
     MainSplitter->addWidget(CreateFolderList());
     MainSplitter->addWidget(RightSplitter);
     MainSplitter->setStretchFactor(1, 1);
-    MainSplitter->setSizes({FolderListWidth, WindowSize.width() - FolderListWidth});
+    MainSplitter->setSizes({Scaled(FolderListWidth), width() - Scaled(FolderListWidth)});
     setCentralWidget(MainSplitter);
 }
 
@@ -171,10 +189,10 @@ void TfrmMain::RestoreState()
 {
     LoadWindowPlacement(this, QString::fromLatin1(MainWnd), false);
     LoadGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
-    MainSplitter->setSizes({ReadInt("FolderListWidth", FolderListWidth),
-                            width() - ReadInt("FolderListWidth", FolderListWidth)});
-    RightSplitter->setSizes({ReadInt("MessageListHeight", MessageListHeight),
-                             height() - ReadInt("MessageListHeight", MessageListHeight)});
+    const int folderListWidth = ReadInt("FolderListWidth", Scaled(FolderListWidth));
+    const int messageListHeight = ReadInt("MessageListHeight", Scaled(MessageListHeight));
+    MainSplitter->setSizes({folderListWidth, width() - folderListWidth});
+    RightSplitter->setSizes({messageListHeight, height() - messageListHeight});
     actOnlyUnread->setChecked(ReadBool("ViewOnlyThreadsWithUnread", false));
     actShowIncomplete->setChecked(ReadBool("ShowIncompleteBinaries", false));
     actStatusBar->setChecked(ReadBool("ViewStatusBar", true));

@@ -77,6 +77,12 @@ TEST(TextToHTML, LinksAndAddresses)
         {"http://a.org http://b.org",
          Anchor("http://a.org", "http://a.org") + "&nbsp;http://b.org<br>"},
         {"HTTP://A.ORG", "HTTP://A.ORG<br>"},
+        // Secure addresses are links too, each prefix with its own first link.
+        {"see https://x.org/a.",
+         "see&nbsp;" + Anchor("https://x.org/a.", "https://x.org/a.") + "<br>"},
+        {"https://a.org http://b.org https://c.org",
+         Anchor("https://a.org", "https://a.org") + "&nbsp;" + Anchor("http://b.org", "http://b.org") +
+             "&nbsp;https://c.org<br>"},
         {"ftp://ftp.x.org/pub", Anchor("ftp://ftp.x.org/pub", "ftp://ftp.x.org/pub") + "<br>"},
         // A link ends where the next one starts.
         {"ftp://a.org/http://b.org",
