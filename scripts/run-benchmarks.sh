@@ -5,7 +5,7 @@ set -eu
 BUILD=${1:-build}
 # The programs restart themselves with malloc on huge pages; the benchmark
 # programs get the same heap from the environment.
-export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1"
 # The window benchmarks need no screen.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for b in "$BUILD"/bench/*_bench; do

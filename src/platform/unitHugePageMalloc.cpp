@@ -10,7 +10,7 @@
 void RestartWithHugePageMalloc([[maybe_unused]] char** argv)
 {
 #ifdef __linux__
-    constexpr const char* Tunable = "glibc.malloc.hugetlb=1";
+    constexpr const char* Tunable = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1";
     const char* current = std::getenv("GLIBC_TUNABLES");
     const std::string tunables = current ? current : "";
     if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
