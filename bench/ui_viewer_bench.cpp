@@ -65,7 +65,10 @@ cMessageRef Article()
     return msg;
 }
 
-void BM_ShowPlainArticle(benchmark::State& state)
+// Shows the article in an emptied viewer pane once per iteration; the clock
+// runs from the display call until waitFor(frame) returns.
+template <typename tWaitFor>
+void MeasureShowing(benchmark::State& state, const tWaitFor& waitFor)
 {
     TfraMessageFrame frame;
     frame.resize(900, 700);
@@ -78,10 +81,18 @@ void BM_ShowPlainArticle(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
         frame.DisplayMessage(msg.get());
-        frame.Viewer()->viewport()->repaint();
-        QCoreApplication::processEvents();
+        waitFor(frame);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ArticleBytes));
+}
+
+// Until the first screen is drawn.
+void BM_ShowPlainArticle(benchmark::State& state)
+{
+    MeasureShowing(state, [](TfraMessageFrame& frame) {
+        frame.Viewer()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    });
 }
 BENCHMARK(BM_ShowPlainArticle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -89,20 +100,9 @@ BENCHMARK(BM_ShowPlainArticle)->Unit(benchmark::kMillisecond)->UseRealTime();
 // meanwhile: the rest is added between events).
 void BM_ShowPlainArticleComplete(benchmark::State& state)
 {
-    TfraMessageFrame frame;
-    frame.resize(900, 700);
-    frame.ApplySettings();
-    frame.show();
-    for (auto _ : state) {
-        state.PauseTiming();
-        cMessageRef msg = Article();
-        frame.ClearView(false);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        frame.DisplayMessage(msg.get());
+    MeasureShowing(state, [](TfraMessageFrame& frame) {
         while (frame.Loading()) QCoreApplication::processEvents();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ArticleBytes));
+    });
 }
 BENCHMARK(BM_ShowPlainArticleComplete)->Unit(benchmark::kMillisecond)->UseRealTime();
 

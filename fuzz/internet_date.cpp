@@ -1,5 +1,6 @@
 // Arbitrary bytes as a date text: parsing never crashes and never gives a
-// value outside the dates the system can show; a date it reads, written as
+// value outside the dates the system can show; the shortcut for usual dates
+// gives exactly what the general parser gives; a date it reads, written as
 // an Internet date and read again, gives the same moment.
 
 #include "model/unitDateFormat.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -38,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.empty()) return 0;
 
     const double date = ParseInternetDate(text);
+    double usual = 0;
+    if (TryParseUsualInternetDate(text, usual)) {
+        const double general = ParseInternetDateGeneral(text);
+        Check(std::memcmp(&usual, &general, sizeof usual) == 0,
+              "the shortcut's date equals the general parser's", text);
+    }
     Check(std::isfinite(date), "a finite date", text);
     Check(date > -693595 && date < 2958467, "a date within years 1 to 9999", text);
     const double zone = ZoneOffset(text, false);

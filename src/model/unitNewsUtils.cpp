@@ -74,13 +74,17 @@ std::string OwnIdentity(const std::string& accountName)
 
 std::string NormalizeReferences(std::string_view raw, int32_t& count)
 {
-    const std::string s = Trim(raw);
+    const std::string_view s = TrimBlanks(raw);
     std::string result;
     count = 0;
+    if (s.find('>') == npos) return result;
+    // The ids and one blank between them mostly take no more room than the
+    // value they come from.
+    result.reserve(s.size());
     size_t pos = 0;
     for (size_t gt; (gt = s.find('>', pos)) != npos;) {
         if (!result.empty()) result += ' ';
-        result.append(s, pos, gt + 1 - pos);
+        result.append(s.substr(pos, gt + 1 - pos));
         ++count;
         pos = gt + 1;
         const size_t lt = s.find('<', pos);
@@ -169,7 +173,7 @@ void BlankControlCharacters(std::string& text)
 
 struct cEncodedWord {
     size_t End = 0; // one past its "?="
-    std::string Charset;
+    std::string_view Charset;
     char Encoding = 0;
     std::string_view Encoded;
 };
@@ -181,7 +185,7 @@ bool ParseEncodedWord(std::string_view text, size_t start, cEncodedWord& word)
     const size_t charsetStart = start + 2;
     const size_t question = text.find('?', charsetStart);
     if (question == npos) return false;
-    word.Charset = std::string(text.substr(charsetStart, question - charsetStart));
+    word.Charset = text.substr(charsetStart, question - charsetStart);
     const char letter = question + 1 < text.size() ? text[question + 1] : 0;
     word.Encoding = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
     const size_t encodedStart = std::min(question + 3, text.size());
@@ -200,6 +204,7 @@ std::string DecodeQWord(std::string_view text) { return DecodeQuoted(text, true)
 
 std::string DecodeEncodedWords(const std::string& text)
 {
+    if (text.find("=?") == npos) return text;
     std::string out;
     size_t pos = 0;
     for (size_t start; (start = text.find("=?", pos)) != npos;) {
@@ -224,6 +229,11 @@ std::string DecodeEncodedWords(const std::string& text)
     }
     out.append(text, pos, npos);
     return out;
+}
+
+void DecodeEncodedWordsInPlace(std::string& text)
+{
+    if (text.find("=?") != npos) text = DecodeEncodedWords(text);
 }
 
 // ---- Part counters

@@ -55,6 +55,9 @@ std::string DecodeQWord(std::string_view text);
 // UTF-8 (an unknown charset keeps the decoded bytes). Decoded text is never
 // searched again. Blanks between two encoded words stay.
 std::string DecodeEncodedWords(const std::string& text);
+// The same on the text itself, which stays untouched (no copy made) when it
+// holds no "=?".
+void DecodeEncodedWordsInPlace(std::string& text);
 
 // ---- Part counters of binary posts
 

@@ -8,22 +8,25 @@
 #include <utility>
 
 namespace {
-std::string Trimmed(std::string_view text)
+// Blanks and control characters off both ends, in place.
+void TrimInPlace(std::string& text)
 {
-    size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return std::string(text.substr(first, last - first));
+    const std::string_view kept = TrimBlanks(text);
+    if (kept.size() == text.size()) return;
+    const size_t first = static_cast<size_t>(kept.data() - text.data());
+    text.erase(first + kept.size());
+    text.erase(0, first);
 }
 }  // namespace
 
 cOverviewExtras PrepareOverviewRecord(cXOverBlock& record)
 {
     cOverviewExtras extras;
-    record.From = DecodeEncodedWords(record.From);
-    record.Subject = DecodeEncodedWords(record.Subject);
-    record.MessageID = Trimmed(record.MessageID);
-    record.References = NormalizeReferences(Trimmed(record.References), extras.ThreadDepth);
+    DecodeEncodedWordsInPlace(record.From);
+    DecodeEncodedWordsInPlace(record.Subject);
+    TrimInPlace(record.MessageID);
+    // NormalizeReferences trims the value itself.
+    record.References = NormalizeReferences(record.References, extras.ThreadDepth);
     extras.Date = ParseInternetDate(record.Date);
     return extras;
 }

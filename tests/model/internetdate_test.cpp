@@ -99,6 +99,91 @@ TEST_F(InternetDate, ZoneOffset)
     EXPECT_DOUBLE_EQ(ZoneOffset("+0100", true), 6.0 / 24);
 }
 
+// The shortcut for the usual date shape must read every text exactly as the
+// general reading does, or leave it alone.
+class UsualDateShortcut : public InternetDate {
+protected:
+    // Same bits, not merely near: the stored dates must not change.
+    static void ExpectSameAsGeneral(const std::string& text, bool shortcutExpected)
+    {
+        double shortcut = -1;
+        const bool taken = TryParseUsualInternetDate(text, shortcut);
+        const double general = ParseInternetDateGeneral(text);
+        if (taken) {
+            EXPECT_EQ(shortcut, general) << "\"" << text << "\"";
+        }
+        if (shortcutExpected) {
+            EXPECT_TRUE(taken) << "\"" << text << "\"";
+        }
+        EXPECT_EQ(ParseInternetDate(text), general) << "\"" << text << "\"";
+    }
+};
+
+TEST_F(UsualDateShortcut, TakesTheUsualShapesWithTheGeneralResult)
+{
+    for (const char* text : {
+             "Wed, 16 Dec 2026 16:11:25 +0000", "Wed, 16 Dec 2026 16:11:25 -0500",
+             "16 Dec 2026 16:11:25 +0130", "Fri, 2 Jan 2004 15:04:05 +0100 (CET)",
+             "Fri,2 Jan 2004 15:04:05 +0100", "2 jan 2004 15:04:05 gmt", "2 JAN 2004 15:04 EST",
+             "2 Jan 2004 15:04", "2 Jan 2004 15:04:05", "  2 Jan 2004 15:04:05 +0100\r\n",
+             "2 Jan 2004 15:04:05 Z", "2 Jan 2004 15:04:05 +2500", "2 Jan 2004 15:04:05 -2359",
+             "29 Feb 2004 23:59:59 +0000", "1 Jan 0100 00:00:00 +0000", "31 Dec 9999 23:59:59 -1200",
+             // Read by the shortcut as unreadable: 0.
+             "29 Feb 2003 15:04:05 +0100", "32 Jan 2004 15:04:05 +0100", "0 Jan 2004 15:04:05 +0100",
+             "2 Jan 2004 24:00:00 +0100", "2 Jan 2004 15:60:00 +0100", "2 Jan 2004 15:04:60 +0100"})
+        ExpectSameAsGeneral(text, true);
+}
+
+TEST_F(UsualDateShortcut, LeavesOtherShapesToTheGeneralReading)
+{
+    for (const char* text : {
+             "   ", "Wed,", "garbage", "2004-01-02T15:04:05Z", "2 Jan 2004",
+             // Odd spacing and separators.
+             "2  Jan 2004 15:04:05 +0100", "2\tJan 2004 15:04:05 +0100", "2 Jan\xA0" "2004 15:04:05 +0100",
+             "2 Jan 2004 15:04:05  +0100", "2 Jan 2004 15:04:05 +0100 extra",
+             // Two-digit and short years take the current century.
+             "2 Jan 04 15:04:05 +0100", "2 Jan 0004 15:04:05 +0100", "2 Jan 99 15:04:05 +0100",
+             "2 Jan 20045 15:04:05 +0100", "2 Jan 65536 15:04:05 +0100",
+             // Day, month and time shapes the general rules read their own way.
+             "2 Foo 2004 15:04:05 +0100", "002 Jan 2004 15:04:05 +0100", "+2 Jan 2004 15:04:05 +0100", "2 January 2004 15:04:05 +0100",
+             "2 Janx 2004 15:04:05 +0100", "2 Jan 2004 9:05:00 +0100", "2 Jan 2004 15:04:055 +0100",
+             "2 Jan 2004 15.04.05 +0100", "2 Jan 2004 15:04:05x +0100", "2 Jan 2004 15:04:",
+             // Zones: long, short, signed oddly, markers.
+             "2 Jan 2004 15:04:05 +01", "2 Jan 2004 15:04:05 +010000", "2 Jan 2004 15:04:05 ++100",
+             "2 Jan 2004 15:04:05 +01a0", "2 Jan 2004 15:04:05 EST5EDT", "2 Jan 2004 15:04:05 Europe/Paris",
+             "2 Jan 2004 03:04:05 PM +0100", "2 Jan 2004 03:04:05 am", "2 Jan 2004 03:04:05 AMT",
+             "2 Jan 2004 12:30:00 PM", "2 Jan 2004 xx:04:05 PM",
+             // Comments and commas in odd places.
+             "(Wed) 2 Jan 2004 15:04:05", "2 Jan 2004 15:04:05 (+0100", "Wed, 2 Jan, 2004 15:04:05 +0100",
+             "Wed 2 Jan 2004 15:04:05 +0100"})
+        ExpectSameAsGeneral(text, false);
+}
+
+TEST_F(UsualDateShortcut, AgreesWithTheGeneralReadingOnAlteredDates)
+{
+    // Every local zone text form, including the unusual ones.
+    for (const int offset : {60, 0, -300, 345, -1439, 1440, 6000}) {
+        Scope.Platform.UtcOffsetMinutes = offset;
+        std::mt19937 random(offset + 7);
+        const std::string seeds[] = {"Wed, 16 Dec 2026 16:11:25 +0000", "2 Jan 2004 15:04 -0830",
+                                     "Sun, 31 Dec 1899 23:59:59 GMT (UTC)"};
+        const char alphabet[] = " \t,:()+-0123456789AaMmPpJanDecGT\xA0";
+        for (int i = 0; i < 4000; ++i) {
+            std::string text = seeds[random() % std::size(seeds)];
+            for (int edits = 1 + random() % 3; edits > 0; --edits) {
+                const size_t at = random() % (text.size() + 1);
+                const char c = alphabet[random() % (sizeof alphabet - 1)];
+                switch (random() % 3) {
+                case 0: text.insert(at, 1, c); break;
+                case 1: if (at < text.size()) text.erase(at, 1); break;
+                default: if (at < text.size()) text[at] = c; break;
+                }
+            }
+            ExpectSameAsGeneral(text, false);
+        }
+    }
+}
+
 TEST(DateValue, EncodeDecodeAndWeekdays)
 {
     EXPECT_EQ(Text(0), "1899-12-30 00:00:00");

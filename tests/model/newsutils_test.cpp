@@ -157,7 +157,12 @@ TEST_F(NewsUtils, DecodeEncodedWords)
         {"=?utf-8?Q?a=0D=0Ab=01c?=", "a  b c"},
         {"plain", "plain"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodeEncodedWords(c.Text), c.Decoded) << c.Text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeEncodedWords(c.Text), c.Decoded) << c.Text;
+        std::string inPlace = c.Text;
+        DecodeEncodedWordsInPlace(inPlace);
+        EXPECT_EQ(inPlace, c.Decoded) << c.Text;
+    }
 }
 
 TEST_F(NewsUtils, DetectPartNumbers)

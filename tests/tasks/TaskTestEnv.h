@@ -10,6 +10,7 @@
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
 #include "support/RecordingPlatform.h"
+#include "support/TestAccounts.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTask.h"
 #include "tasks/unitTaskListeners.h"
@@ -179,14 +180,7 @@ public:
     cTaskTestEnv& operator=(const cTaskTestEnv&) = delete;
 
     // An account on the loopback server at port (empty host with port 0).
-    void AddAccount(const std::string& account, int port)
-    {
-        std::filesystem::create_directories(ServerDir(account));
-        auto settings = OpenServerSettings(account);
-        settings->SetServer(port ? "127.0.0.1" : "");
-        settings->SetPort(port);
-        settings->SetTimeout(5);
-    }
+    void AddAccount(const std::string& account, int port) { AddTestAccount(account, port); }
     void Subscribe(const std::string& account, const std::string& group)
     {
         ASSERT_TRUE(cMailbox::CreateEmptyMailbox(GroupStorePath(account, group)));

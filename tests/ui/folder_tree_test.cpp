@@ -1,9 +1,10 @@
 // The first window as the user sees it: the folder tree of a data directory,
 // its texts, order, bold marks and expansion, the title, and the way out.
 
+#include "TestDataDir.h"
+
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
-#include "store/unitInterfaceUtils.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitIcons.h"
@@ -16,7 +17,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -75,20 +75,15 @@ class FolderTreeTest : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Dir->isValid());
-        SetAppPaths(Dir->path().toStdString());
-        CreateDataDirectories(AppPaths());
+        QVERIFY(Data.Create());
         // The accounts here have no server: entering a group must not fetch.
-        OpenOptionsFile(AppPaths().OptionsFile);
         OptionKeys::FetchHeadersOnEnter.Write(false);
     }
     void cleanup()
     {
         delete Main.data();
         AppWindow.reset();
-        CloseOptionsFile();
-        Dir.reset();
+        Data.Remove();
     }
 
     void twoAccountsShowAbbreviatedGroupsInOrderWithUnreadMarks()
@@ -264,7 +259,7 @@ private:
     }
 
     cScopedRecordingPlatform Platform;
-    std::unique_ptr<QTemporaryDir> Dir;
+    cTestDataDir Data;
     std::unique_ptr<TfrmTidora120IDWnd> AppWindow;
     QPointer<TfrmMain> Main;
 };

@@ -4,49 +4,27 @@
 // unread filter, the server commands, compaction and the state kept in
 // "Options.ini" from one start to the next.
 
-#include "UiTaskWait.h"
-#include "config/unitOptionKeys.h"
-#include "config/unitSecretBox.h"
-#include "model/unitAppPaths.h"
+#include "MainWindowTestEnv.h"
+#include "StoreWriter.h"
+
 #include "model/unitUtils.h"
-#include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
 #include "store/unitMailboxFactory.h"
 #include "support/FakeNntpServer.h"
-#include "support/RecordingPlatform.h"
+#include "support/FileBytes.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskThreads.h"
 #include "tasks/unitTasksProgress.h"
-#include "ui/unitFolderTreeModel.h"
-#include "ui/unitMain.h"
 #include "ui/unitUiState.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPointer>
 #include <QStatusBar>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QThread>
-#include <QTreeView>
 
-#include <filesystem>
 #include <fstream>
 
-namespace {
+using namespace mainwindowtest;
 
-// The recording platform, with hand-overs from task threads queued to the
-// event loop as the program does.
-class cQtRecordingPlatform : public cRecordingPlatform {
-public:
-    void RunOnUiThread(const std::function<void()>& fn) override
-    {
-        if (QThread::currentThread() == qApp->thread()) fn();
-        else QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
-    }
-};
+namespace {
 
 struct cArticle {
     int32_t Number;
@@ -57,31 +35,24 @@ struct cArticle {
     int32_t Size = 100;
 };
 
-void Store(const std::string& path, const std::vector<cArticle>& articles)
+cMessageRef RecordOf(const cArticle& a)
 {
-    QVERIFY(cMailbox::CreateEmptyMailbox(path));
-    cMailbox store;
-    QVERIFY(store.LoadFile(path));
-    for (const cArticle& a : articles) {
-        cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
-        msg->ArticleNumber = a.Number;
-        msg->MessageID = a.Id;
-        msg->References = a.References;
-        msg->ThreadDepth = a.References.empty()
-                               ? 0
-                               : int32_t(std::count(a.References.begin(), a.References.end(), ' ') + 1);
-        msg->ThreadPath = a.References.empty() ? a.Id : a.References + " " + a.Id;
-        msg->Subject = a.Subject;
-        static const char* const Names[] = {"Ann Archer", "Bob Baker", "Cleo Cole", "Dan Dunn"};
-        msg->FromName = Names[a.Number % 4];
-        msg->Date = 46000 + a.Number * 0.013;  // some days of 2025, in article order
-        msg->Read = a.Read ? 1 : 0;
-        msg->Size = a.Size;
-        QVERIFY(store.AddMessage(msg.get()));
-    }
+    cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
+    msg->ArticleNumber = a.Number;
+    msg->MessageID = a.Id;
+    msg->References = a.References;
+    msg->ThreadDepth = ThreadDepthOf(a.References);
+    msg->ThreadPath = a.References.empty() ? a.Id : a.References + " " + a.Id;
+    msg->Subject = a.Subject;
+    static const char* const Names[] = {"Ann Archer", "Bob Baker", "Cleo Cole", "Dan Dunn"};
+    msg->FromName = Names[a.Number % 4];
+    msg->Date = 46000 + a.Number * 0.013;  // some days of 2025, in article order
+    msg->Read = a.Read ? 1 : 0;
+    msg->Size = a.Size;
+    return msg;
 }
 
-QString Text(const char* s) { return QString::fromLatin1(s); }
+void Store(const std::string& path, const std::vector<cArticle>& articles) { WriteStore(path, articles, RecordOf); }
 
 }
 
@@ -89,108 +60,87 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Dir->isValid());
-        Platform = std::make_unique<cQtRecordingPlatform>();
-        SetPlatform(Platform.get());
-        SetAppPaths(Dir->path().toStdString());
-        CreateDataDirectories(AppPaths());
-        SetSecretKeyFile(AppPaths().DataDir + "secret.key");
-        OpenOptionsFile(AppPaths().OptionsFile);
-        OptionKeys::FetchHeadersOnEnter.Write(false);
-    }
-    void cleanup()
-    {
-        CloseMain();
-        FINISH_TASK_THREADS();
-        SetTasksWindowFactory(nullptr);
-        CloseOptionsFile();
-        SetSecretKeyFile("");
-        SetPlatform(nullptr);
-        Platform.reset();
-        Dir.reset();
-    }
+    void init() { Env.Init(); }
+    void cleanup() { Env.Cleanup(); }
 
     void emptyDataDirectoryShowsTheRootWithCommandsOff()
     {
-        Open();
-        QCOMPARE(Main->windowTitle(), Text("Halbrek Tidora"));
-        QCOMPARE(Folders()->model()->rowCount(Folders()->model()->index(0, 0)), 3);
-        QVERIFY(!Action("actFetchHeaders")->isEnabled());
-        QVERIFY(!Action("tbBinaryView")->isEnabled());
-        QVERIFY(!Action("actUnsubscribe")->isEnabled());
-        QVERIFY(!Action("actDownloadGroupsList")->isEnabled());
-        QCOMPARE(Counts(), QString());
-        QCOMPARE(Messages()->model()->rowCount(), 0);
+        Env.Open();
+        QCOMPARE(Env.Main->windowTitle(), Text("Halbrek Tidora"));
+        QCOMPARE(Env.Folders()->model()->rowCount(Env.Folders()->model()->index(0, 0)), 3);
+        QVERIFY(!Env.Action("actFetchHeaders")->isEnabled());
+        QVERIFY(!Env.Action("tbBinaryView")->isEnabled());
+        QVERIFY(!Env.Action("actUnsubscribe")->isEnabled());
+        QVERIFY(!Env.Action("actDownloadGroupsList")->isEnabled());
+        QCOMPARE(Env.Counts(), QString());
+        QCOMPARE(Env.Messages()->model()->rowCount(), 0);
     }
 
     void localFolderShowsItsMessagesThreadedAtOnce()
     {
         Store(AppPaths().NewsDir + "Draft.mdx",
               {{0, "<a>", "", "first"}, {0, "<b>", "<a>", "Re: first", false}, {0, "<c>", "", "other"}});
-        Open();
-        Select(Node(AppPaths().NewsDir + "Draft.mdx"));
-        QCOMPARE(Main->windowTitle(), Text("Tidora - [Draft]"));
-        QVERIFY(!Action("tbBinaryView")->isEnabled());
-        QVERIFY(!Action("tbBinaryView")->isChecked());
-        QCOMPARE(Counts(), Text(" 3 messages, 1 unread (2 conversations)"));
-        QCOMPARE(Node(AppPaths().NewsDir + "Draft.mdx")->Info.UnreadCount, 1);
+        Env.Open();
+        Env.SelectFolder(AppPaths().NewsDir + "Draft.mdx");
+        QCOMPARE(Env.Main->windowTitle(), Text("Tidora - [Draft]"));
+        QVERIFY(!Env.Action("tbBinaryView")->isEnabled());
+        QVERIFY(!Env.Action("tbBinaryView")->isChecked());
+        QCOMPARE(Env.Counts(), Text(" 3 messages, 1 unread (2 conversations)"));
+        QCOMPARE(Env.Node(AppPaths().NewsDir + "Draft.mdx")->Info.UnreadCount, 1);
         // The filter hides nothing in a local folder.
-        Action("actOnlyUnread")->trigger();
-        QCOMPARE(Messages()->model()->rowCount(), 2);
+        Env.Action("actOnlyUnread")->trigger();
+        QCOMPARE(Env.Messages()->model()->rowCount(), 2);
     }
 
     void emptyFolderCountsZeroEverywhere()
     {
-        Open();
-        Select(Node(AppPaths().NewsDir + "Sent.mdx"));
-        QCOMPARE(Counts(), Text(" 0 messages, 0 unread (0 conversations)"));
+        Env.Open();
+        Env.SelectFolder(AppPaths().NewsDir + "Sent.mdx");
+        QCOMPARE(Env.Counts(), Text(" 0 messages, 0 unread (0 conversations)"));
     }
 
     void groupWithoutFetchOnEnterShowsStoredMessagesAndFiltersUnread()
     {
-        AddAccount("srv", 0);
+        Env.AddAccount("srv", 0);
         Store(GroupStorePath("srv", "alt.test"),
               {{1, "<a>", "", "read thread"}, {2, "<b>", "<a>", "Re: read thread"},
                {3, "<c>", "", "new thread"}, {4, "<d>", "<c>", "Re: new thread", false}});
-        Open();
-        Select(Node(GroupStorePath("srv", "alt.test")));
-        QCOMPARE(Main->windowTitle(), Text("Tidora - [alt.test]"));
-        QVERIFY(Action("tbBinaryView")->isEnabled());
-        QVERIFY(Action("actFetchHeaders")->isEnabled());
-        QCOMPARE(Counts(), Text(" 4 messages, 1 unread (2 conversations)"));
-        Action("actOnlyUnread")->trigger();
-        QCOMPARE(Counts(), Text(" 4 messages, 1 unread (1 conversations)"));
-        QCOMPARE(Messages()->model()->index(0, 0).data().toString(), Text("new thread"));
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.test"));
+        QCOMPARE(Env.Main->windowTitle(), Text("Tidora - [alt.test]"));
+        QVERIFY(Env.Action("tbBinaryView")->isEnabled());
+        QVERIFY(Env.Action("actFetchHeaders")->isEnabled());
+        QCOMPARE(Env.Counts(), Text(" 4 messages, 1 unread (2 conversations)"));
+        Env.Action("actOnlyUnread")->trigger();
+        QCOMPARE(Env.Counts(), Text(" 4 messages, 1 unread (1 conversations)"));
+        QCOMPARE(Env.Messages()->model()->index(0, 0).data().toString(), Text("new thread"));
     }
 
     void binaryViewJoinsPartsAndShowsIncompleteOnRequest()
     {
-        AddAccount("srv", 0);
+        Env.AddAccount("srv", 0);
         Store(GroupStorePath("srv", "alt.bin"),
               {{10, "<1>", "", "pic.jpg (1/3)", true, 100}, {11, "<2>", "", "pic.jpg (2/3)", true, 200},
                {12, "<3>", "", "pic.jpg (2/3)", true, 200}, {13, "<4>", "", "pic.jpg (3/3)", true, 300},
                {14, "<5>", "", "song.mp3 (1/2)", true, 50}, {15, "<6>", "", "plain talk"}});
         OpenServerSettings("srv")->SetBinaryView("alt.bin", true);
-        Open();
-        Select(Node(GroupStorePath("srv", "alt.bin")));
-        QVERIFY(Action("tbBinaryView")->isChecked());
-        QCOMPARE(Counts(), Text(" 1 binary serieses displayed"));
-        const QModelIndex series = Messages()->model()->index(0, 0);
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.bin"));
+        QVERIFY(Env.Action("tbBinaryView")->isChecked());
+        QCOMPARE(Env.Counts(), Text(" 1 binary serieses displayed"));
+        const QModelIndex series = Env.Messages()->model()->index(0, 0);
         QCOMPARE(series.data().toString(), Text("pic.jpg (1/3)"));
         // The repeated second part is counted once.
-        QCOMPARE(Messages()->model()->index(0, 3).data().toString(), QString::fromStdString(FormatSize(600)));
+        QCOMPARE(Env.Messages()->model()->index(0, 3).data().toString(), QString::fromStdString(FormatSize(600)));
         QVERIFY(!series.data(Qt::FontRole).value<QFont>().bold());
 
-        Action("actShowIncomplete")->trigger();
-        QCOMPARE(Counts(), Text(" 2 binary serieses displayed"));
+        Env.Action("actShowIncomplete")->trigger();
+        QCOMPARE(Env.Counts(), Text(" 2 binary serieses displayed"));
 
         // Back to threads: the choice is kept per group.
-        Action("tbBinaryView")->trigger();
+        Env.Action("tbBinaryView")->trigger();
         QVERIFY(!OpenServerSettings("srv")->BinaryView("alt.bin"));
-        QCOMPARE(Counts(), Text(" 6 messages, 0 unread (6 conversations)"));
+        QCOMPARE(Env.Counts(), Text(" 6 messages, 0 unread (6 conversations)"));
     }
 
     // One fake server takes one connection: the second group's fetch can
@@ -210,34 +160,34 @@ private slots:
                                    .expectClient("XOVER 5-5\r\n")
                                    .serverSends("224 overview follows\r\n" + Overview(5, "news", "") +
                                                 ".\r\n"));
-        AddAccount("srv", server.Port());
+        Env.AddAccount("srv", server.Port());
         Store(GroupStorePath("srv", "alt.test"), {});
         Store(GroupStorePath("srv", "alt.other"), {});
-        Open();
-        Select(Node(GroupStorePath("srv", "alt.test")));
-        QCOMPARE(Messages()->model()->rowCount(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 2 messages, 2 unread (1 conversations)"), 10000);
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.test"));
+        QCOMPARE(Env.Messages()->model()->rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Counts(), Text(" 2 messages, 2 unread (1 conversations)"), 10000);
         FINISH_TASK_THREADS();
         QCOMPARE(ConnectionRegistry().Count(), 1);
 
-        Select(Node(GroupStorePath("srv", "alt.other")));
-        QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 1 messages, 1 unread (1 conversations)"), 10000);
+        Env.SelectFolder(GroupStorePath("srv", "alt.other"));
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Counts(), Text(" 1 messages, 1 unread (1 conversations)"), 10000);
         FINISH_TASK_THREADS();
         QCOMPARE(ConnectionRegistry().Count(), 1);
         // Leaving the server lets the idle connection go.
-        Select(Node(AppPaths().NewsDir + "Draft.mdx"));
+        Env.SelectFolder(AppPaths().NewsDir + "Draft.mdx");
         QCOMPARE(ConnectionRegistry().Count(), 0);
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
     }
 
     void expandingAConversationOpensAllOfIt()
     {
-        AddAccount("srv", 0);
+        Env.AddAccount("srv", 0);
         Store(GroupStorePath("srv", "alt.talk"), Conversations(60));
-        Open();
-        Select(Node(GroupStorePath("srv", "alt.talk")));
-        QCOMPARE(Counts(), Text(" 300 messages, 120 unread (60 conversations)"));
-        QTreeView* list = Messages();
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.talk"));
+        QCOMPARE(Env.Counts(), Text(" 300 messages, 120 unread (60 conversations)"));
+        QTreeView* list = Env.Messages();
         const QModelIndex top = list->model()->index(0, 0);
         list->expand(top);
         // Every row below it that has replies is open: three levels of them.
@@ -255,49 +205,49 @@ private slots:
 
     void unsubscribeMovesTheStoreToTheTrashAndForgetsTheGroup()
     {
-        AddAccount("srv", 0);
+        Env.AddAccount("srv", 0);
         Store(GroupStorePath("srv", "alt.test"), {{1, "<a>", "", "x"}});
         OpenServerSettings("srv")->SetBinaryView("alt.test", true);
-        Open();
-        cFolderNode* server = Node(ServerDir("srv"));
-        Select(Node(GroupStorePath("srv", "alt.test")));
-        Action("actUnsubscribe")->trigger();
-        QCOMPARE(FoldersModel()->NodeOf(Folders()->currentIndex()), server);
+        Env.Open();
+        cFolderNode* server = Env.Node(ServerDir("srv"));
+        Env.SelectFolder(GroupStorePath("srv", "alt.test"));
+        Env.Action("actUnsubscribe")->trigger();
+        QCOMPARE(Env.FoldersModel()->NodeOf(Env.Folders()->currentIndex()), server);
         QVERIFY(server->Children.empty());
-        QCOMPARE(Platform->Trashed, std::vector<std::string>({GroupStorePath("srv", "alt.test"),
+        QCOMPARE(Env.Platform->Trashed, std::vector<std::string>({GroupStorePath("srv", "alt.test"),
                                                              BodyFileName(GroupStorePath("srv", "alt.test"))}));
         QVERIFY(!OpenServerSettings("srv")->Ini().SectionExists("alt.test"));
     }
 
     void deleteServerAsksFirst()
     {
-        AddAccount("srv", 0);
-        Open();
-        Select(Node(ServerDir("srv")));
-        Platform->QueueAnswer(MsgAnswer::No);
-        Action("actDeleteServer")->trigger();
-        QVERIFY(Node(ServerDir("srv")));
-        QVERIFY(Platform->Trashed.empty());
-        QCOMPARE(Platform->Messages().back().Text, std::string("Are you certain you wish to remove this server?"));
-        QCOMPARE(Platform->Messages().back().Caption, std::string("srv"));
+        Env.AddAccount("srv", 0);
+        Env.Open();
+        Env.SelectFolder(ServerDir("srv"));
+        Env.Platform->QueueAnswer(MsgAnswer::No);
+        Env.Action("actDeleteServer")->trigger();
+        QVERIFY(Env.Node(ServerDir("srv")));
+        QVERIFY(Env.Platform->Trashed.empty());
+        QCOMPARE(Env.Platform->Messages().back().Text, std::string("Are you certain you wish to remove this server?"));
+        QCOMPARE(Env.Platform->Messages().back().Caption, std::string("srv"));
 
-        Platform->QueueAnswer(MsgAnswer::Yes);
-        Action("actDeleteServer")->trigger();
-        QVERIFY(!Node(ServerDir("srv")));
-        QCOMPARE(Folders()->currentIndex(), Folders()->model()->index(0, 0));
-        QCOMPARE(Platform->Trashed, std::vector<std::string>({AppPaths().NewsDir + "srv"}));
+        Env.Platform->QueueAnswer(MsgAnswer::Yes);
+        Env.Action("actDeleteServer")->trigger();
+        QVERIFY(!Env.Node(ServerDir("srv")));
+        QCOMPARE(Env.Folders()->currentIndex(), Env.Folders()->model()->index(0, 0));
+        QCOMPARE(Env.Platform->Trashed, std::vector<std::string>({AppPaths().NewsDir + "srv"}));
     }
 
     void compactAllWalksEveryStoreAndEndsOnTheRoot()
     {
-        AddAccount("srv", 0);
+        Env.AddAccount("srv", 0);
         Store(GroupStorePath("srv", "alt.test"), {{1, "<a>", "", "x"}});
-        Open();
-        Select(Node(GroupStorePath("srv", "alt.test")));
-        Action("actCompactAll")->trigger();
-        QCOMPARE(Folders()->currentIndex(), Folders()->model()->index(0, 0));
-        QCOMPARE(Main->findChild<QLabel*>(Text("StatusTextPanel"))->text(), Text(" Compaction done!"));
-        QVERIFY(Platform->Messages().empty());
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.test"));
+        Env.Action("actCompactAll")->trigger();
+        QCOMPARE(Env.Folders()->currentIndex(), Env.Folders()->model()->index(0, 0));
+        QCOMPARE(Env.Main->findChild<QLabel*>(Text("StatusTextPanel"))->text(), Text(" Compaction done!"));
+        QVERIFY(Env.Platform->Messages().empty());
     }
 
     void compactAllIsRefusedWhileTasksRun()
@@ -308,39 +258,39 @@ private slots:
                                    .expectClient("LIST\r\n")
                                    .stall(1500)
                                    .serverSends("215 list follows\r\nalt.test 2 1 y\r\n.\r\n"));
-        AddAccount("srv", server.Port());
-        Open();
-        Select(Node(ServerDir("srv")));
-        Action("actDownloadGroupsList")->trigger();
-        QVERIFY(Main->TasksRunning());
-        Action("actCompactAll")->trigger();
-        QCOMPARE(Platform->Messages().size(), size_t(1));
-        QCOMPARE(Platform->Messages().back().Text, std::string("Please wait for all tasks to finish"));
-        QCOMPARE(Platform->Messages().back().Caption, std::string("Tasks running"));
-        QCOMPARE(FoldersModel()->NodeOf(Folders()->currentIndex()), Node(ServerDir("srv")));
-        QTRY_VERIFY_WITH_TIMEOUT(!Main->TasksRunning(), 10000);
+        Env.AddAccount("srv", server.Port());
+        Env.Open();
+        Env.SelectFolder(ServerDir("srv"));
+        Env.Action("actDownloadGroupsList")->trigger();
+        QVERIFY(Env.Main->TasksRunning());
+        Env.Action("actCompactAll")->trigger();
+        QCOMPARE(Env.Platform->Messages().size(), size_t(1));
+        QCOMPARE(Env.Platform->Messages().back().Text, std::string("Please wait for all tasks to finish"));
+        QCOMPARE(Env.Platform->Messages().back().Caption, std::string("Tasks running"));
+        QCOMPARE(Env.FoldersModel()->NodeOf(Env.Folders()->currentIndex()), Env.Node(ServerDir("srv")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Env.Main->TasksRunning(), 10000);
         QCOMPARE(QString::fromStdString(ReadGroupsList("srv")), Text("alt.test\r\n"));
-        Select(Folders()->model()->index(0, 0));
+        Env.SelectFolderRow(Env.Folders()->model()->index(0, 0));
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
     }
 
     void stateSurvivesARestart()
     {
-        Open();
-        Main->resize(900, 640);
-        Action("actOnlyUnread")->trigger();
-        Action("actStatusBar")->trigger();
-        Messages()->header()->moveSection(3, 0);
-        Messages()->sortByColumn(0, Qt::AscendingOrder);
-        CloseMain();
+        Env.Open();
+        Env.Main->resize(900, 640);
+        Env.Action("actOnlyUnread")->trigger();
+        Env.Action("actStatusBar")->trigger();
+        Env.Messages()->header()->moveSection(3, 0);
+        Env.Messages()->sortByColumn(0, Qt::AscendingOrder);
+        Env.CloseMain();
 
-        Open();
-        QCOMPARE(Main->size(), QSize(900, 640));
-        QVERIFY(Action("actOnlyUnread")->isChecked());
-        QVERIFY(!Action("actStatusBar")->isChecked());
-        QCOMPARE(Messages()->header()->logicalIndex(0), 3);
-        QCOMPARE(Messages()->header()->sortIndicatorSection(), 0);
-        QCOMPARE(Messages()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        Env.Open();
+        QCOMPARE(Env.Main->size(), QSize(900, 640));
+        QVERIFY(Env.Action("actOnlyUnread")->isChecked());
+        QVERIFY(!Env.Action("actStatusBar")->isChecked());
+        QCOMPARE(Env.Messages()->header()->logicalIndex(0), 3);
+        QCOMPARE(Env.Messages()->header()->sortIndicatorSection(), 0);
+        QCOMPARE(Env.Messages()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
         const auto ini = OptionsFile();
         QCOMPARE(QString::fromStdString(ini->ReadString("MessageListColumns", "Column0_Name", "")),
                  Text("clnSize"));
@@ -354,8 +304,8 @@ private slots:
                                                              {"Column1_Sort", "3"},
                                                              {"Column2_Name", "clnSize"},
                                                              {"Column2_Visible", "0"}});
-        Open();
-        QHeaderView* header = Messages()->header();
+        Env.Open();
+        QHeaderView* header = Env.Messages()->header();
         QCOMPARE(header->visualIndex(1), 1);
         QCOMPARE(header->sectionSize(1), 150);
         QCOMPARE(header->visualIndex(3), 2);
@@ -376,19 +326,19 @@ private slots:
                                    .expectClient("XOVER 4-5\r\n")
                                    .serverSends("224 overview follows\r\n" + Overview(4, "four", "") +
                                                 Overview(5, "five", "") + ".\r\n"));
-        AddAccount("srv", server.Port());
+        Env.AddAccount("srv", server.Port());
         const std::string path = GroupStorePath("srv", "alt.test");
         Store(path, {{1, "<a>", "", "one"}, {2, "<b>", "", "two"}, {3, "<c>", "", "three"}});
         OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 3);
-        Open();
-        Select(Node(path));
-        QCOMPARE(Counts(), Text(" 3 messages, 0 unread (3 conversations)"));
-        Action("actFetchHeaders")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(Counts(), Text(" 3 messages, 2 unread (3 conversations)"), 10000);
+        Env.Open();
+        Env.SelectFolder(path);
+        QCOMPARE(Env.Counts(), Text(" 3 messages, 0 unread (3 conversations)"));
+        Env.Action("actFetchHeaders")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Counts(), Text(" 3 messages, 2 unread (3 conversations)"), 10000);
         FINISH_TASK_THREADS();
         QStringList subjects;
-        for (int r = 0; r < Messages()->model()->rowCount(); ++r)
-            subjects << Messages()->model()->index(r, 0).data().toString();
+        for (int r = 0; r < Env.Messages()->model()->rowCount(); ++r)
+            subjects << Env.Messages()->model()->index(r, 0).data().toString();
         subjects.sort();
         QCOMPARE(subjects, QStringList({Text("five"), Text("four"), Text("three")}));
         cMailboxHandle store;
@@ -403,16 +353,16 @@ private slots:
     // The restore comes as a plain normal state, as the desktop sends it.
     void minimisingTakesEveryWindowAndRestoringGivesBackTheStateBefore()
     {
-        Open();
+        Env.Open();
         QWidget other;
         other.show();
         for (const bool maximised : {true, false}) {
-            Main->setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
-            Main->repaint();
-            Main->setWindowState(Main->windowState() | Qt::WindowMinimized);
+            Env.Main->setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+            Env.Main->repaint();
+            Env.Main->setWindowState(Env.Main->windowState() | Qt::WindowMinimized);
             QVERIFY(other.isMinimized());
-            Main->setWindowState(Qt::WindowNoState);
-            QCOMPARE(Main->isMaximized(), maximised);
+            Env.Main->setWindowState(Qt::WindowNoState);
+            QCOMPARE(Env.Main->isMaximized(), maximised);
             QVERIFY(!other.isMinimized());
         }
     }
@@ -422,7 +372,7 @@ private slots:
     // every byte.
     void storesThatCannotBeReadLeaveTheListEmptyAndLoseNothing()
     {
-        AddAccount("srv", 0);
+        Env.AddAccount("srv", 0);
         const std::string locked = GroupStorePath("srv", "alt.locked");
         const std::string damaged = GroupStorePath("srv", "alt.damaged");
         Store(locked, {{1, "<a>", "", "kept"}});
@@ -431,23 +381,23 @@ private slots:
             std::ofstream out(damaged, std::ios::binary);
             out << std::string(70, '\xff');
         }
-        const std::string lockedBytes = ReadBytes(locked), damagedBytes = ReadBytes(damaged);
+        const std::string lockedBytes = FileBytes(locked), damagedBytes = FileBytes(damaged);
         cMailbox holder;
         QVERIFY(holder.LoadFile(locked));
-        Open();
+        Env.Open();
         for (const std::string& path : {locked, damaged}) {
-            const size_t before = Platform->Messages().size();
-            Select(Node(path));
-            QVERIFY(Platform->Messages().size() > before);
-            QCOMPARE(Messages()->model()->rowCount(), 0);
+            const size_t before = Env.Platform->Messages().size();
+            Env.SelectFolder(path);
+            QVERIFY(Env.Platform->Messages().size() > before);
+            QCOMPARE(Env.Messages()->model()->rowCount(), 0);
             // Commands on the empty list find nothing to act on.
-            QTest::keyClick(Messages(), Qt::Key_Space);
-            Action("actMarkGroupRead")->trigger();
-            QVERIFY(!Main->TasksRunning());
+            QTest::keyClick(Env.Messages(), Qt::Key_Space);
+            Env.Action("actMarkGroupRead")->trigger();
+            QVERIFY(!Env.Main->TasksRunning());
         }
-        Select(Folders()->model()->index(0, 0));
-        QCOMPARE(ReadBytes(locked), lockedBytes);
-        QCOMPARE(ReadBytes(damaged), damagedBytes);
+        Env.SelectFolderRow(Env.Folders()->model()->index(0, 0));
+        QCOMPARE(FileBytes(locked), lockedBytes);
+        QCOMPARE(FileBytes(damaged), damagedBytes);
     }
 
     void placementAndFontsKeepWhatTheOptionsFileLacks()
@@ -471,24 +421,6 @@ private slots:
     }
 
 private:
-    void Open()
-    {
-        Main = new TfrmMain(nullptr);
-        Main->show();
-    }
-    void CloseMain()
-    {
-        if (Main) Main->close();
-        QTRY_VERIFY(Main.isNull());
-    }
-    void AddAccount(const std::string& account, int port)
-    {
-        std::filesystem::create_directories(ServerDir(account));
-        auto settings = OpenServerSettings(account);
-        settings->SetServer(port ? "127.0.0.1" : "");
-        settings->SetPort(port);
-        settings->SetTimeout(5);
-    }
     static std::string Overview(int number, const std::string& subject, const std::string& refs)
     {
         return std::to_string(number) + "\t" + subject + "\tAnn <ann@example.org>\t" +
@@ -513,37 +445,9 @@ private:
         }
         return articles;
     }
-    static std::string ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static std::string ReadGroupsList(const std::string& account)
-    {
-        std::ifstream in(GroupsListFile(account), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    QTreeView* Folders() const { return Main->findChild<QTreeView*>(Text("lstFolders")); }
-    QTreeView* Messages() const { return Main->findChild<QTreeView*>(Text("lstMsgs")); }
-    cFolderTreeModel* FoldersModel() const { return static_cast<cFolderTreeModel*>(Folders()->model()); }
-    QAction* Action(const char* name) const
-    {
-        auto* action = Main->findChild<QAction*>(Text(name));
-        if (!action) qFatal("no action %s", name);
-        return action;
-    }
-    QString Counts() const { return Main->findChild<QLabel*>(Text("StatusCountsPanel"))->text(); }
-    cFolderNode* Node(const std::string& path) const { return FoldersModel()->Tree().FindFolderNode(path); }
-    void Select(cFolderNode* node) { Select(FoldersModel()->IndexOf(node)); }
-    void Select(const QModelIndex& index)
-    {
-        QVERIFY(index.isValid());
-        Folders()->setCurrentIndex(index);
-    }
+    static std::string ReadGroupsList(const std::string& account) { return FileBytes(GroupsListFile(account)); }
 
-    std::unique_ptr<cQtRecordingPlatform> Platform;
-    std::unique_ptr<QTemporaryDir> Dir;
-    QPointer<TfrmMain> Main;
+    cMainWindowEnv Env;
 };
 
 QTEST_MAIN(MainWindowTest)

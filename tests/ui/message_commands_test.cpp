@@ -3,6 +3,7 @@
 // keys of the menus, which must each name one command only.
 
 #include "MainWindowTestEnv.h"
+#include "ReadingArticles.h"
 
 #include "support/FakeNntpServer.h"
 #include "tasks/unitTask_PostMessage.h"
@@ -10,6 +11,7 @@
 
 #include <QKeySequence>
 #include <QMap>
+#include <QTextBrowser>
 
 using namespace mainwindowtest;
 
@@ -53,7 +55,7 @@ private slots:
     {
         const std::string draft = AppPaths().NewsDir + "Draft.mdx";
         Store(draft, {{1, "first", true, "one"}, {2, "second", false, "two"}, {3, "third", true, "three"}});
-        Env.Open();
+        Env.OpenActive();
         Env.SelectFolder(draft);
         QCOMPARE(Env.Counts(), Text(" 3 messages, 1 unread (3 conversations)"));
         Env.Focus(1);
@@ -95,7 +97,7 @@ private slots:
                                    .serverSends("240 article posted\r\n"));
         Env.AddAccount("srv", server.Port());
         InstallTasksProgressWindow();
-        Env.Open();
+        Env.OpenActive();
         Env.SelectFolder(unsent);
         QVERIFY(Env.Action("actSendNow")->isEnabled());
         Env.Action("actSendNow")->trigger();
@@ -112,7 +114,7 @@ private slots:
 
     void everyKeyNamesOneCommand()
     {
-        Env.Open();
+        Env.OpenActive();
         QMap<QString, QString> owners;
         for (const QAction* action : Env.Main->findChildren<QAction*>()) {
             for (const QKeySequence& key : action->shortcuts()) {

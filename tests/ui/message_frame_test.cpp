@@ -3,9 +3,11 @@
 // images from the downloads folder only, which links reach the system, the
 // pop-up's enabled items, scrolling, saving and the reference it holds.
 
+#include "TestDataDir.h"
+
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
-#include "store/unitInterfaceUtils.h"
+#include "support/FileBytes.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitMessageFrame.h"
 
@@ -21,7 +23,6 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -73,21 +74,16 @@ class MessageFrameTest : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Dir->isValid());
+        QVERIFY(Data.Create());
         Platform = std::make_unique<cScopedRecordingPlatform>();
-        SetAppPaths(Dir->path().toStdString());
-        CreateDataDirectories(AppPaths());
-        OpenOptionsFile(AppPaths().OptionsFile);
         Frame = std::make_unique<TfraMessageFrame>();
         Frame->ApplySettings();
     }
     void cleanup()
     {
         Frame.reset();
-        CloseOptionsFile();
+        Data.Remove();
         Platform.reset();
-        Dir.reset();
     }
 
     void headerStripShowsSubjectSenderAndDate()
@@ -301,7 +297,7 @@ private slots:
     {
         auto msg = PlainMessage({"body line"});
         Show(msg.get());
-        const QString target = Dir->path() + Text("/saved.txt");
+        const QString target = Data.Path() + Text("/saved.txt");
         QString proposed, chosen;
         AnswerFileDialog([&](QFileDialog* dialog) {
             proposed = dialog->selectedFiles().value(0);
@@ -313,8 +309,7 @@ private slots:
         QVERIFY2(proposed.endsWith(Text("/Re what ab.txt")), qPrintable(proposed));
         QCOMPARE(chosen, target);
         QVERIFY(Platform->Platform.Messages().empty());
-        std::ifstream in(target.toStdString(), std::ios::binary);
-        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string saved = FileBytes(target.toStdString());
         QCOMPARE(QByteArray::fromStdString(saved), QByteArray("From: Ann Archer <ann@example.org>\r\nSubject: Re: what? a/b\r\n\r\n"
                                     "body line\r\n"));
     }
@@ -365,7 +360,7 @@ private:
         timer->start(20);
     }
 
-    std::unique_ptr<QTemporaryDir> Dir;
+    cTestDataDir Data;
     std::unique_ptr<cScopedRecordingPlatform> Platform;
     std::unique_ptr<TfraMessageFrame> Frame;
 };

@@ -3,7 +3,9 @@
 // record never loaded), the title kept centred, and the size kept in the
 // options file.
 
-#include "config/unitOptionKeys.h"
+#include "DialogChecks.h"
+#include "TestDataDir.h"
+
 #include "model/unitArticle.h"
 #include "model/unitDateFormat.h"
 #include "support/RecordingPlatform.h"
@@ -12,10 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -58,17 +57,8 @@ class MessagePropertiesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Dir->isValid());
-        OpenOptionsFile((Dir->path() + Q("/Options.ini")).toStdString());
-    }
-    void cleanup()
-    {
-        CloseOptionsFile();
-        Dir.reset();
-    }
+    void init() { QVERIFY(Data.Create()); }
+    void cleanup() { Data.Remove(); }
 
     void showsTheFieldsOfTheMessage()
     {
@@ -154,38 +144,19 @@ private slots:
         cScopedRecordingPlatform recorder;
         const cMessageRef msg = StoredMessage(1000, true);
         TfrmMessageProperties window(*msg);
-        auto* close = window.findChild<QPushButton*>(Q("btnClose"));
-        QCOMPARE(close->text(), Q("&Close"));
-        QVERIFY(close->isDefault());
-        QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
-        QCOMPARE(window.exec(), int(QDialog::Accepted));
-        QTimer::singleShot(0, &window, [&window] { QTest::keyClick(&window, Qt::Key_Escape); });
-        QCOMPARE(window.exec(), int(QDialog::Rejected));
+        CheckCloseIsDefaultAndEnds(window);
     }
 
     void theSizeIsRestoredAndStoredButNotThePosition()
     {
         cScopedRecordingPlatform recorder;
         const cMessageRef msg = StoredMessage(1000, true);
-        {
-            TfrmMessageProperties window(*msg);
-            QCOMPARE(window.size(), QSize(438, 410));
-            window.show();
-            window.resize(640, 480);
-            window.close();
-        }
-        const auto ini = OptionsFile();
-        QCOMPARE(ini->ReadInteger("MessagePropertiesWnd", "Width", 0), 640);
-        QCOMPARE(ini->ReadInteger("MessagePropertiesWnd", "Height", 0), 480);
-        QCOMPARE(ini->ReadInteger("MessagePropertiesWnd", "Left", -1), -1);
-        QCOMPARE(ini->ReadInteger("MessagePropertiesWnd", "Top", -1), -1);
-
-        TfrmMessageProperties again(*msg);
-        QCOMPARE(again.size(), QSize(640, 480));
+        CheckSizeKeptButNotPosition([&msg] { return std::make_unique<TfrmMessageProperties>(*msg); },
+                                    "MessagePropertiesWnd", QSize(438, 410), QSize(640, 480));
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> Dir;
+    cTestDataDir Data;
 };
 
 QTEST_MAIN(MessagePropertiesTest)

@@ -92,7 +92,7 @@ private slots:
         F.Open();
         F.Enter(F.Group("alt.nav"));
         // A second selected row shows that landing leaves the target alone.
-        F.Focus(from);
+        F.FocusOnly(from);
         const int other = from == 1 ? 9 : 1;
         F.Messages()->selectionModel()->select(F.Row(other), QItemSelectionModel::Select |
                                                                  QItemSelectionModel::Rows);
@@ -139,14 +139,14 @@ private slots:
         F.Open();
         F.Enter(F.Group("alt.bin"));
         QVERIFY(F.Main->IsBinaryView());
-        F.Focus(10);
+        F.FocusOnly(10);
         F.Main->NextUnreadInThread();
         QCOMPARE(F.Focused(), 10);
         F.Main->NextThread();
         QCOMPARE(F.Focused(), 20);
         F.Main->NextUnreadThread();
         QCOMPARE(F.Focused(), 30);
-        F.Focus(10);
+        F.FocusOnly(10);
         F.Main->NextUnread();
         QCOMPARE(F.Focused(), 20);
         QVERIFY(!F.Main->TasksRunning());
@@ -162,7 +162,7 @@ private slots:
                                            {5, "", "Other"}});
         F.Open();
         F.Enter(F.Group("alt.deep"));
-        F.Focus(1);
+        F.FocusOnly(1);
         F.Main->NextInOrder();
         F.Main->NextInOrder();
         F.Main->NextInOrder();

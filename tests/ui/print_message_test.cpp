@@ -2,10 +2,10 @@
 // line, one line per attachment with its bare file name, the wrapped body;
 // the margins read as locale numbers; a bad margin prints nothing.
 
+#include "TestDataDir.h"
+
 #include "config/unitOptionKeys.h"
-#include "model/unitAppPaths.h"
 #include "model/unitArticle.h"
-#include "store/unitInterfaceUtils.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitPrintMessage.h"
 
@@ -13,7 +13,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -49,18 +48,13 @@ class PrintMessageTest : public QObject {
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Dir->isValid());
+        QVERIFY(Data.Create());
         Platform = std::make_unique<cScopedRecordingPlatform>();
-        SetAppPaths(Dir->path().toStdString());
-        CreateDataDirectories(AppPaths());
-        OpenOptionsFile(AppPaths().OptionsFile);
     }
     void cleanup()
     {
-        CloseOptionsFile();
+        Data.Remove();
         Platform.reset();
-        Dir.reset();
     }
 
     void printsHeaderAttachmentAndWrappedBodyLines()
@@ -121,7 +115,7 @@ private slots:
         // RightMargin and BottomMargin stay unset: "1.00", read with a dot in any locale.
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(Dir->path() + Text("/margins.pdf"));
+        printer.setOutputFileName(Data.Path() + Text("/margins.pdf"));
         auto msg = Article();
         QVERIFY(PrintMessageTo(*msg, printer));
         const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
@@ -144,7 +138,7 @@ private slots:
     {
         QFETCH(QString, margin);
         OptionKeys::BottomMargin.Write(margin.toStdString());
-        const QString pdf = Dir->path() + Text("/bad.pdf");
+        const QString pdf = Data.Path() + Text("/bad.pdf");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -165,7 +159,7 @@ private:
     QStringList PrintedText(const cMessage& msg)
     {
         const QString pdftotext = PdfToText();
-        const QString pdf = Dir->path() + Text("/message.pdf");
+        const QString pdf = Data.Path() + Text("/message.pdf");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -179,7 +173,7 @@ private:
         return lines;
     }
 
-    std::unique_ptr<QTemporaryDir> Dir;
+    cTestDataDir Data;
     std::unique_ptr<cScopedRecordingPlatform> Platform;
 };
 

@@ -5,7 +5,11 @@
 
 #include "MessageListFixture.h"
 
+#include "support/FileBytes.h"
+
 #include <QItemSelectionModel>
+
+#include <fstream>
 
 namespace {
 
@@ -44,7 +48,7 @@ private slots:
         F.Enter(F.Group("alt.test"));
         QCOMPARE(F.Counts(), QStringLiteral(" 7 messages, 5 unread (3 conversations)"));
         // Read 3 and 7 with unread 2; the focused row 3 is read.
-        F.Focus(3);
+        F.FocusOnly(3);
         for (int32_t other : {2, 7})
             F.Messages()->selectionModel()->select(F.Row(other), QItemSelectionModel::Select |
                                                                      QItemSelectionModel::Rows);
@@ -66,7 +70,7 @@ private slots:
         StoreArticles(F.Group("alt.test"), Threads);
         F.Open();
         F.Enter(F.Group("alt.test"));
-        F.Focus(2);
+        F.FocusOnly(2);
         F.Main->MarkThreadRead();
         QCOMPARE(F.Counts(), QStringLiteral(" 7 messages, 2 unread (3 conversations)"));
         for (int32_t n : {1, 2, 4}) QVERIFY(!F.Bold(n));
@@ -101,7 +105,7 @@ private slots:
         F.Open();
         F.Enter(F.Group("alt.test"));
         // Another program changed the fourth record's article number.
-        const int32_t fourth = F.Model()->RowMessage(F.Row(4))->IndexOffset;
+        const int32_t fourth = F.MessagesModel()->RowMessage(F.Row(4))->IndexOffset;
         {
             std::fstream file(F.Group("alt.test"), std::ios::in | std::ios::out | std::ios::binary);
             file.seekp(fourth + 21);
@@ -172,7 +176,7 @@ private slots:
         const std::string before = FileBytes(indexFile);
         F.Open();
         F.Enter(indexFile);
-        QCOMPARE(F.Model()->rowCount(), 2);
+        QCOMPARE(F.MessagesModel()->rowCount(), 2);
         QCOMPARE(F.Row(10).data().toString(), QStringLiteral("pic.jpg (1/2)"));
         F.Main->MarkAllRead(F.CurrentNode());
         F.EnterRoot();

@@ -2,7 +2,9 @@
 // for each part found, boxes the user cannot change, the copy to clipboard,
 // and the window size kept in the options file.
 
-#include "config/unitOptionKeys.h"
+#include "DialogChecks.h"
+#include "TestDataDir.h"
+
 #include "model/unitArticle.h"
 #include "windows/unitBinarySeriesReport.h"
 
@@ -14,9 +16,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -49,17 +49,8 @@ class SeriesReportTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        Dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Dir->isValid());
-        OpenOptionsFile((Dir->path() + Q("/Options.ini")).toStdString());
-    }
-    void cleanup()
-    {
-        CloseOptionsFile();
-        Dir.reset();
-    }
+    void init() { QVERIFY(Data.Create()); }
+    void cleanup() { Data.Remove(); }
 
     void listsEveryPartWithItsStatusAndTick()
     {
@@ -152,39 +143,18 @@ private slots:
     {
         const cMessageRef msg = FivePartsTwoAndFourMissing();
         TfrmBinarySeriesReport report(*msg);
-        auto* close = report.findChild<QPushButton*>(Q("btnClose"));
-        QCOMPARE(close->text(), Q("&Close"));
-        QVERIFY(close->isDefault());
-        QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
-        QCOMPARE(report.exec(), int(QDialog::Accepted));
-
-        // Escape closes it as well.
-        QTimer::singleShot(0, &report, [&report] { QTest::keyClick(&report, Qt::Key_Escape); });
-        QCOMPARE(report.exec(), int(QDialog::Rejected));
+        CheckCloseIsDefaultAndEnds(report);
     }
 
     void theSizeIsRestoredAndStoredButNotThePosition()
     {
         const cMessageRef msg = FivePartsTwoAndFourMissing();
-        {
-            TfrmBinarySeriesReport report(*msg);
-            QCOMPARE(report.size(), QSize(475, 353));
-            report.show();
-            report.resize(612, 388);
-            report.close();
-        }
-        const auto ini = OptionsFile();
-        QCOMPARE(ini->ReadInteger("BinarySeriesReportWnd", "Width", 0), 612);
-        QCOMPARE(ini->ReadInteger("BinarySeriesReportWnd", "Height", 0), 388);
-        QCOMPARE(ini->ReadInteger("BinarySeriesReportWnd", "Left", -1), -1);
-        QCOMPARE(ini->ReadInteger("BinarySeriesReportWnd", "Top", -1), -1);
-
-        TfrmBinarySeriesReport again(*msg);
-        QCOMPARE(again.size(), QSize(612, 388));
+        CheckSizeKeptButNotPosition([&msg] { return std::make_unique<TfrmBinarySeriesReport>(*msg); },
+                                    "BinarySeriesReportWnd", QSize(475, 353), QSize(612, 388));
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> Dir;
+    cTestDataDir Data;
 };
 
 QTEST_MAIN(SeriesReportTest)

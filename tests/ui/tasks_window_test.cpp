@@ -6,13 +6,14 @@
 // that report through the platform's hand-over and wait for the test's word
 // before they end.
 
+#include "QtRecordingPlatform.h"
+#include "TestDataDir.h"
 #include "UiTaskWait.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
 #include "support/FakeNntpServer.h"
-#include "support/RecordingPlatform.h"
 #include "tasks/unitTask.h"
 #include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTaskThreads.h"
@@ -28,10 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -42,18 +41,6 @@
 #include <vector>
 
 namespace {
-
-// The recording platform, with the desktop's hand-over to the UI thread.
-class cQtRecordingPlatform : public cRecordingPlatform {
-public:
-    void RunOnUiThread(const std::function<void()>& fn) override
-    {
-        if (QThread::currentThread() == qApp->thread())
-            fn();
-        else
-            QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
-    }
-};
 
 // A task that logs one line of each kind, sets status and progress, then
 // waits until the test releases it, and fails when told to.
@@ -121,11 +108,8 @@ private slots:
     void initTestCase()
     {
         SetPlatform(&Recorder);
-        QVERIFY(Dir.isValid());
-        SetAppPaths(Dir.path().toStdString() + "/");
-        CreateDataDirectories(AppPaths());
-        SetSecretKeyFile(Dir.path().toStdString() + "/secret.key");
-        OpenOptionsFile((Dir.path() + Q("/Options.ini")).toStdString());
+        QVERIFY(Data.Create());
+        SetSecretKeyFile(AppPaths().DataDir + "secret.key");
         InstallTasksProgressWindow();
         SetTasksRunningNotifier([this](bool running) { RunningFlags.push_back(running); });
     }
@@ -145,7 +129,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        CloseOptionsFile();
+        Data.Remove();
         SetSecretKeyFile("");
         SetPlatform(nullptr);
     }
@@ -271,12 +255,12 @@ private slots:
         Tasks[0]->Release();
         QTRY_VERIFY(Child<QPushButton>("btnSaveToFile")->isEnabled());
 
-        const QString path = Dir.path() + Q("/saved.txt");
+        const QString path = Data.Path() + Q("/saved.txt");
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older file, replaced without a question");
         old.close();
-        AnswerSaveDialog(Dir.path() + Q("/saved"));  // the default extension completes it
+        AnswerSaveDialog(Data.Path() + Q("/saved"));  // the default extension completes it
         QTest::mouseClick(Child<QPushButton>("btnSaveToFile"), Qt::LeftButton);
 
         const QByteArray saved = ReadFile(path);
@@ -406,7 +390,7 @@ private:
     }
 
     cQtRecordingPlatform Recorder;
-    QTemporaryDir Dir;
+    cTestDataDir Data;
     std::vector<std::shared_ptr<cGateTask>> Tasks;
     std::vector<bool> RunningFlags;
 };

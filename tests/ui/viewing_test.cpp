@@ -5,16 +5,17 @@
 // zoom modes with Escape; and which message commands each state allows.
 
 #include "MainWindowTestEnv.h"
+#include "ReadingArticles.h"
 
 #include "decode/UUCode.h"
 #include "support/FakeNntpServer.h"
+#include "support/FileBytes.h"
 #include "tasks/unitTasksProgress.h"
 
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
 
-#include <fstream>
 #include <sstream>
 
 using namespace mainwindowtest;
@@ -53,12 +54,6 @@ std::string UUEncoded(const std::string& name, const std::string& data)
 
 QStringList Names(const char* names) { return Text(names).split(QLatin1Char(' ')); }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }
 
 class ViewingTest : public QObject {
@@ -73,7 +68,7 @@ private slots:
         Env.AddAccount("srv", 0);
         const std::string path = GroupStorePath("srv", "alt.test");
         Store(path, {{1, "old news", true, "seen before"}, {2, "fresh news", false, "never seen"}});
-        Env.Open();
+        Env.OpenActive();
         Env.SelectFolder(path);
         QCOMPARE(Env.Counts(), Text(" 2 messages, 1 unread (2 conversations)"));
         // The rebuild focuses the first row (the newest) without showing it.
@@ -86,7 +81,7 @@ private slots:
         QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("never seen")));
         QCOMPARE(Env.Counts(), Text(" 2 messages, 0 unread (2 conversations)"));
         QCOMPARE(Env.Node(path)->Info.UnreadCount, 0);
-        QVERIFY(!Env.Row(2).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!Env.Bold(2));
         for (const cMessageRef& record : StoredRecords(path)) QCOMPARE(int(record->Read), 1);
 
         // Back and forth again: nothing is counted twice.
@@ -104,13 +99,7 @@ private slots:
         InstallTasksProgressWindow();
         cFakeNntpServer server(GroupSelected().expectClient("ARTICLE 5\r\n").serverSends(
             Reply("220", 5, Article("question", "The answer is 42."))));
-        Env.AddAccount("srv", server.Port());
-        const std::string path = GroupStorePath("srv", "alt.test");
-        Store(path, {{4, "older", true, "old text"}, {5, "question", false}});
-        Env.Open();
-        Env.SelectFolder(path);
-        Env.Focus(4);
-        Env.Focus(5);
+        const std::string path = FocusQuestionWithoutBody(server.Port());
         QVERIFY(Env.Main->TasksRunning());
         QVERIFY(!TasksProgressWindow()->isVisible());
         QVERIFY(!Env.Frame()->Shown());
@@ -135,13 +124,7 @@ private slots:
         OptionKeys::FetchUnreadBodyOnSelect.Write(false);
         cFakeNntpServer server(GroupSelected().expectClient("ARTICLE 5\r\n").serverSends(
             Reply("220", 5, Article("question", "Fetched by Space."))));
-        Env.AddAccount("srv", server.Port());
-        const std::string path = GroupStorePath("srv", "alt.test");
-        Store(path, {{4, "older", true, "old text"}, {5, "question", false}});
-        Env.Open();
-        Env.SelectFolder(path);
-        Env.Focus(4);
-        Env.Focus(5);
+        FocusQuestionWithoutBody(server.Port());
         QVERIFY(!Env.Frame()->Shown());
         QVERIFY(Env.Frame()->Viewer()->toPlainText().isEmpty());
         QVERIFY(!Env.Main->TasksRunning());
@@ -159,7 +142,7 @@ private slots:
         Env.AddAccount("srv", 0);
         const std::string path = GroupStorePath("srv", "alt.test");
         Store(path, {{1, "zebra", true, "more"}, {2, "not fetched", false}, {3, "stored", false, "text"}});
-        Env.Open();
+        Env.OpenActive();
         Env.SelectFolder(path);
         Env.Focus(1);
         QVERIFY(Env.Frame()->Shown());
@@ -198,7 +181,7 @@ private slots:
         OpenServerSettings("srv")->SetBinaryView("alt.test", true);
         OptionsFile()->WriteBool("MainWnd", "ShowIncompleteBinaries", true);
         InstallTasksProgressWindow();
-        Env.Open();
+        Env.OpenActive();
         Env.SelectFolder(path);
         QCOMPARE(Env.Counts(), Text(" 3 binary serieses displayed"));
         Env.Focus(20);
@@ -211,16 +194,16 @@ private slots:
         QVERIFY(TasksProgressWindow()->isVisible());
         FINISH_TASK_THREADS();
         QTRY_VERIFY(!TasksProgressWindow());
-        QCOMPARE(ReadFile(AppPaths().DownloadsDir + "a.bin"), std::string("first file"));
-        QCOMPARE(ReadFile(AppPaths().DownloadsDir + "b.bin"), std::string("second file"));
+        QCOMPARE(FileBytes(AppPaths().DownloadsDir + "a.bin"), std::string("first file"));
+        QCOMPARE(FileBytes(AppPaths().DownloadsDir + "b.bin"), std::string("second file"));
 
         // Space downloads the same selection again, without the window.
         QTest::keyClick(Env.Messages(), Qt::Key_Space);
         QVERIFY(Env.Main->TasksRunning());
         QVERIFY(!TasksProgressWindow()->isVisible());
         FINISH_TASK_THREADS();
-        QCOMPARE(ReadFile(AppPaths().DownloadsDir + "a (1).bin"), std::string("first file"));
-        QCOMPARE(ReadFile(AppPaths().DownloadsDir + "b (1).bin"), std::string("second file"));
+        QCOMPARE(FileBytes(AppPaths().DownloadsDir + "a (1).bin"), std::string("first file"));
+        QCOMPARE(FileBytes(AppPaths().DownloadsDir + "b (1).bin"), std::string("second file"));
         QVERIFY(!Env.Frame()->Shown());
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
     }
@@ -232,7 +215,7 @@ private slots:
         Env.AddAccount("srv", 0);
         const std::string path = GroupStorePath("srv", "alt.test");
         Store(path, {{1, "short", true, "short"}, {2, "long", true, longBody}});
-        Env.Open();
+        Env.OpenActive();
         Env.SelectFolder(path);
         Env.Focus(1);
         Env.Focus(2);
@@ -248,7 +231,7 @@ private slots:
 
     void escapeUndoesTheMessagePaneZoomFirstThenTheListZoom()
     {
-        Env.Open();
+        Env.OpenActive();
         Env.Action("actZoomListAndBody")->trigger();
         Env.Action("actZoomMessagePane")->trigger();
         QVERIFY(!Env.Folders()->isVisible());
@@ -297,7 +280,7 @@ private slots:
         Store(GroupStorePath("srv", "alt.test"), {{1, "stored", true, "text"}, {2, "missing", true}});
         Store(GroupStorePath("srv", "alt.bin"), {{3, "x.bin (1/1)", true}});
         OpenServerSettings("srv")->SetBinaryView("alt.bin", true);
-        Env.Open();
+        Env.OpenActive();
         if (situation == Text("draft")) {
             Env.SelectFolder(AppPaths().NewsDir + "Draft.mdx");
         } else if (situation == Text("shown") || situation == Text("missing")) {
@@ -313,6 +296,19 @@ private slots:
     }
 
 private:
+    // alt.test on the server at port: a stored article 4 with its body, then
+    // the focus on unread 5, whose body is not stored. Returns the store path.
+    std::string FocusQuestionWithoutBody(int port)
+    {
+        Env.AddAccount("srv", port);
+        const std::string path = GroupStorePath("srv", "alt.test");
+        Store(path, {{4, "older", true, "old text"}, {5, "question", false}});
+        Env.OpenActive();
+        Env.SelectFolder(path);
+        Env.Focus(4);
+        Env.Focus(5);
+        return path;
+    }
     static QStringList MessageCommands()
     {
         return Names("actDownloadSelected actPrint actSaveMessage actMarkThreadRead actExpandThread "
