@@ -1,7 +1,8 @@
 // The message viewer pane as the user meets it: the header strip, the body
 // (wrapped once and converted, or plain), the attachments strip with sizes,
 // images from the downloads folder only, which links reach the system, the
-// pop-up's enabled items, scrolling, saving and the reference it holds.
+// pop-up's enabled items, scrolling, saving, the attachment commands (open,
+// save as, the downloads folder) and the reference it holds.
 
 #include "TestDataDir.h"
 
@@ -14,13 +15,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
@@ -29,6 +34,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -57,6 +63,11 @@ cMessageRef HtmlMessage(const std::string& html)
     msg->IsHTML = 1;
     *msg->HtmlBody = {html};
     return msg;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 QStringList Captions(const QListWidget* list)
@@ -314,6 +325,127 @@ private slots:
                                     "body line\r\n"));
     }
 
+    void openAndDoubleClickOpenTheSelectedAttachment()
+    {
+        const std::string downloads = AppPaths().DownloadsDir;
+        const std::string elsewhere = Data.Path().toStdString() + "/elsewhere.pdf";
+        WriteFile(downloads + "photo.jpg", 10);
+        WriteFile(elsewhere, 10);
+        auto msg = PlainMessage({"see attached"});
+        AddAttachmentEntry("photo.jpg", msg.get());
+        AddAttachmentEntry(elsewhere, msg.get());
+        Frame->show();
+        Show(msg.get());
+        auto* list = Child<QListWidget>("lstAttachments");
+        QAction* open = Child<QAction>("popAttachments_Open");
+
+        // Nothing selected: nothing to open.
+        open->trigger();
+        QVERIFY(Opened().empty());
+
+        // An entry with a folder opens where it lies, one without in the downloads folder.
+        list->setCurrentRow(1);
+        open->trigger();
+        QCOMPARE(Opened(), std::vector<std::string>{elsewhere});
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        // A double click starts with a click, which selects the item.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
+        QCOMPARE(Opened(), (std::vector<std::string>{elsewhere, downloads + "photo.jpg"}));
+
+        Child<QAction>("popAttachments_OpenAttachsFolder")->trigger();
+        QCOMPARE(Opened().back(), downloads);
+    }
+
+    void rightButtonShowsTheAttachmentsPopUpOnlyOverASelection()
+    {
+        WriteFile(AppPaths().DownloadsDir + "photo.jpg", 10);
+        auto msg = PlainMessage({"see attached"});
+        AddAttachmentEntry("photo.jpg", msg.get());
+        Frame->show();
+        Show(msg.get());
+        auto* list = Child<QListWidget>("lstAttachments");
+        auto* menu = Child<QMenu>("popAttachments");
+        auto rightClick = [&] {
+            const QPoint at = list->visualItemRect(list->item(0)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &event);
+        };
+        list->clearSelection();
+        rightClick();
+        QVERIFY(!menu->isVisible());
+        list->setCurrentRow(0);
+        rightClick();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->defaultAction(), Child<QAction>("popAttachments_Open"));
+        menu->hide();
+    }
+
+    void saveAsCopiesTheAttachmentOverAnExistingFile()
+    {
+        // Binary content: a NUL, CR and LF in odd orders, a high byte; copied as it is.
+        const std::string bytes("MZ\0\r\n\n\r\xff tail", 12);
+        WriteBytes(AppPaths().DownloadsDir + "setup.bin", bytes);
+        auto msg = PlainMessage({"see attached"});
+        AddAttachmentEntry("setup.bin" + std::string(1, FieldSeparator) + "cid:bin@example.org", msg.get());
+        Show(msg.get());
+        Child<QListWidget>("lstAttachments")->setCurrentRow(0);
+        const QString target = Data.Path() + Text("/copy.bin");
+        WriteBytes(target.toStdString(), "an older and longer file that must be replaced whole");
+
+        QString proposed;
+        AnswerFileDialog([&](QFileDialog* dialog) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->findChild<QLineEdit*>(Text("fileNameEdit"))->setText(target);
+        });
+        const auto askedToReplace = AnswerReplaceQuestion();
+        Child<QAction>("popAttachments_Save")->trigger();
+        QVERIFY2(proposed.endsWith(Text("/setup.bin")), qPrintable(proposed));
+        QVERIFY(*askedToReplace);
+        QCOMPARE(QByteArray::fromStdString(FileBytes(target.toStdString())), QByteArray::fromStdString(bytes));
+        QCOMPARE(QByteArray::fromStdString(FileBytes(AppPaths().DownloadsDir + "setup.bin")),
+                 QByteArray::fromStdString(bytes));
+        QVERIFY(Platform->Platform.Messages().empty());
+        QCOMPARE(QDir(Data.Path()).entryList({Text("copy.bin*")}, QDir::Files | QDir::Hidden),
+                 QStringList{Text("copy.bin")});
+    }
+
+    void aFailedSaveReportsNothingAndLeavesTheTargetAsItWas_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("sourceDeleted");
+        QTest::newRow("folder missing") << Text("/no such folder/copy.bin") << false;
+        QTest::newRow("parent is a file") << Text("/plain.txt/copy.bin") << false;
+        QTest::newRow("attachment deleted, target kept") << Text("/kept.bin") << true;
+    }
+    void aFailedSaveReportsNothingAndLeavesTheTargetAsItWas()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, sourceDeleted);
+        target.prepend(Data.Path());
+        const std::string downloads = AppPaths().DownloadsDir;
+        if (!sourceDeleted) WriteBytes(downloads + "setup.bin", "new bytes");
+        const std::string kept = "the user's own file";
+        WriteBytes(Data.Path().toStdString() + "/plain.txt", kept);
+        WriteBytes(Data.Path().toStdString() + "/kept.bin", kept);
+        const QStringList before = QDir(Data.Path()).entryList(QDir::AllEntries | QDir::Hidden);
+        auto msg = PlainMessage({"see attached"});
+        AddAttachmentEntry("setup.bin", msg.get());
+        Show(msg.get());
+        Child<QListWidget>("lstAttachments")->setCurrentRow(0);
+
+        AnswerFileDialog([&](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(Text("fileNameEdit"))->setText(target);
+        });
+        const auto askedToReplace = AnswerReplaceQuestion();
+        Child<QAction>("popAttachments_Save")->trigger();
+        QCOMPARE(*askedToReplace, sourceDeleted);
+        QVERIFY(Platform->Platform.Messages().empty());
+        QCOMPARE(FileBytes(Data.Path().toStdString() + "/plain.txt"), kept);
+        QCOMPARE(FileBytes(Data.Path().toStdString() + "/kept.bin"), kept);
+        QCOMPARE(QDir(Data.Path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
 private:
     template <typename T>
     T* Child(const char* name) const
@@ -358,6 +490,24 @@ private:
             }
         });
         timer->start(20);
+    }
+
+    // Answers the next question whether to replace an existing file with Yes;
+    // the flag tells whether it was asked.
+    std::shared_ptr<bool> AnswerReplaceQuestion()
+    {
+        auto asked = std::make_shared<bool>(false);
+        auto* timer = new QTimer(Frame.get());
+        connect(timer, &QTimer::timeout, timer, [timer, asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer->stop();
+            *asked = true;
+            box->button(QMessageBox::Yes)->click();
+            timer->deleteLater();
+        });
+        timer->start(20);
+        return asked;
     }
 
     cTestDataDir Data;
