@@ -17,37 +17,12 @@ GROUP=tidora.bench
 RUNS=3
 . "$SRC/bench/lib/inn-bench.sh"
 
-inn_bench_require
-[ -x /usr/bin/time ] || { echo "$NAME: /usr/bin/time is not installed; skipped"; exit 0; }
+inn_bench_require /usr/bin/time
 inn_bench_fill
 inn_bench_start
 
-# Prints the seconds of the best of $RUNS raw pulls and the record count.
-raw_pull() {
-    python3 - "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" <<'PY'
-import socket, sys, time
-host, port, group, runs = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
-s = socket.create_connection((host, port))
-f = s.makefile("rb")
-f.readline()
-s.sendall(("GROUP %s\r\n" % group).encode())
-_, count, low, high = f.readline().decode().split()[:4]
-best, size = None, 0
-for _ in range(runs):
-    start = time.perf_counter()
-    s.sendall(("XOVER %s-%s\r\n" % (low, high)).encode())
-    tail, size = b"", 0
-    while not tail.endswith(b"\r\n.\r\n"):
-        chunk = s.recv(1 << 16)
-        if not chunk:
-            sys.exit("the server closed the connection")
-        size += len(chunk)
-        tail = (tail + chunk)[-5:]
-    took = time.perf_counter() - start
-    best = took if best is None or took < best else best
-print("%.3f %s %.1f" % (best, count, size / 1048576))
-PY
-}
+# Prints "seconds megabytes articles" of the best of $RUNS raw XOVER pulls.
+raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" xover; }
 
 # Prints the seconds of the best of $RUNS fetches, each into an empty store,
 # the CPU seconds (user + system) of that run, its peak resident memory in
@@ -73,7 +48,7 @@ cli_fetch() {
 }
 
 set -- $(raw_pull)
-raw=$1 records=$2 megabytes=$3
+raw=$1 megabytes=$2 records=$3
 set -- $(cli_fetch)
 cli=$1 cpu=$2 peak=$3
 shift 3

@@ -15,8 +15,7 @@ GROUP=tidora.bench
 RUNS=3
 . "$SRC/bench/lib/inn-bench.sh"
 
-inn_bench_require
-[ -x /usr/bin/time ] || { echo "$NAME: /usr/bin/time is not installed; skipped"; exit 0; }
+inn_bench_require /usr/bin/time
 inn_bench_fill
 inn_bench_start
 

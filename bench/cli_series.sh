@@ -123,33 +123,8 @@ for row in open(sys.argv[2], encoding="utf-8"):
 PY
 }
 
-# Prints "seconds wire-MB" of the best of $RUNS raw pulls of the bodies.
-raw_pull() {
-    python3 - "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" "$@" <<'PY'
-import socket, sys, time
-host, port, group, runs, parts = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5:]
-s = socket.create_connection((host, port))
-f = s.makefile("rb")
-f.readline()
-s.sendall(("GROUP %s\r\n" % group).encode())
-f.readline()
-best, size = None, 0
-for _ in range(runs):
-    start, size = time.perf_counter(), 0
-    for n in parts:
-        s.sendall(("BODY %s\r\n" % n).encode())
-        tail = b""
-        while not tail.endswith(b"\r\n.\r\n"):
-            chunk = s.recv(1 << 16)
-            if not chunk:
-                sys.exit("the server closed the connection")
-            size += len(chunk)
-            tail = (tail + chunk)[-5:]
-    took = time.perf_counter() - start
-    best = took if best is None or took < best else best
-print("%.3f %.1f" % (best, size / 1048576))
-PY
-}
+# Prints "seconds wire-MB articles" of the best of $RUNS raw pulls of the bodies.
+raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" body "$@"; }
 
 now() { date +%s.%N; }
 

@@ -5,7 +5,9 @@
 # INN_DIR.lock from before it starts the server until after it stops it.
 #
 # The sourcing script sets NAME (for its messages), BUILD and SRC, then calls:
-#   inn_bench_require     exits with "skipped" when INN or tidora-cli is missing
+#   inn_bench_require [PROGRAM...]
+#                         exits with "skipped" when INN, tidora-cli or one of
+#                         the named programs is missing
 #   inn_bench_fill        lets nntp_bench fill the groups (it takes the lock itself)
 #   inn_bench_start       takes the lock, starts the server, makes the work
 #                         directory $WORK and reads server.env (INN_HOST,
@@ -22,6 +24,9 @@ INN_RUNNING=
 inn_bench_require() {
     [ -x /usr/lib/news/bin/innd ] || { echo "$NAME: INN 2 is not installed; skipped"; exit 0; }
     [ -x "$CLI" ] || { echo "$NAME: $CLI is not built; skipped"; exit 0; }
+    for program in "$@"; do
+        [ -x "$program" ] || { echo "$NAME: $program is not installed; skipped"; exit 0; }
+    done
 }
 
 inn_bench_fill() {
