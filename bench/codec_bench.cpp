@@ -16,6 +16,7 @@
 #include "decode/unitCrc32.h"
 #include "decode/unitYEnc.h"
 #include "model/unitAppPaths.h"
+#include "support/YEncLines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,29 +58,14 @@ const std::string& UUText()
     return text;
 }
 
-// Lines of 128 characters, CR LF, the usual escapes.
+// One block of 128-character lines.
 std::string YEncEncode(const std::string& data)
 {
     std::string text = "=ybegin line=128 size=" + std::to_string(data.size()) + " name=bench.bin\r\n";
-    size_t column = 0;
-    for (unsigned char c : data) {
-        const auto e = static_cast<unsigned char>(c + 42);
-        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-            text += '=';
-            text += static_cast<char>(e + 64);
-            column += 2;
-        } else {
-            text += static_cast<char>(e);
-            ++column;
-        }
-        if (column >= 128) {
-            text += "\r\n";
-            column = 0;
-        }
-    }
+    text += YEncLines(data);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", Crc32(data.data(), data.size()));
-    return text + "\r\n=yend size=" + std::to_string(data.size()) + " crc32=" + crc + "\r\n";
+    return text + "=yend size=" + std::to_string(data.size()) + " crc32=" + crc + "\r\n";
 }
 
 const std::string& YEncText()

@@ -7,6 +7,7 @@
 #include "decode/unitParseMessage.h"
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatformConsole.h"
+#include "support/YEncLines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,23 +127,7 @@ std::string UuencodedBlock(const std::string& name, const std::string& data)
 std::string YEncBlock(const std::string& name, const std::string& data)
 {
     std::string out = "=ybegin line=128 size=" + std::to_string(data.size()) + " name=" + name + "\r\n";
-    size_t column = 0;
-    for (unsigned char c : data) {
-        const unsigned char e = static_cast<unsigned char>(c + 42);
-        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-            out += '=';
-            out += static_cast<char>(e + 64);
-            column += 2;
-        } else {
-            out += static_cast<char>(e);
-            ++column;
-        }
-        if (column >= 128) {
-            out += "\r\n";
-            column = 0;
-        }
-    }
-    if (column) out += "\r\n";
+    out += YEncLines(data);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", Crc32(data.data(), data.size()));
     return out + "=yend size=" + std::to_string(data.size()) + " crc32=" + crc + "\r\n";

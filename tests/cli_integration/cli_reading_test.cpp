@@ -13,6 +13,7 @@
 #include "store/unitMailbox.h"
 #include "support/InnTestServer.h"
 #include "support/RecordingPlatform.h"
+#include "support/YEncLines.h"
 
 #include <gtest/gtest.h>
 
@@ -66,18 +67,12 @@ cStringList YEncPart(const std::string& name, const std::string& file, size_t be
     cStringList lines{"=ybegin part=" + std::to_string(part) + " total=" + std::to_string(total) +
                           " line=128 size=" + std::to_string(file.size()) + " name=" + name,
                       "=ypart begin=" + std::to_string(begin + 1) + " end=" + std::to_string(end)};
-    std::string line;
-    for (unsigned char c : data) {
-        const auto e = static_cast<unsigned char>(c + 42);
-        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-            line += '=';
-            line += static_cast<char>(e + 64);
-        } else {
-            line += static_cast<char>(e);
-        }
-        if (line.size() >= 128) lines.push_back(std::move(line)), line.clear();
+    const std::string encoded = YEncLines(data);
+    for (size_t at = 0; at < encoded.size();) {
+        const size_t end = encoded.find("\r\n", at);
+        lines.push_back(encoded.substr(at, end - at));
+        at = end + 2;
     }
-    if (!line.empty()) lines.push_back(line);
     lines.push_back("=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
                     " pcrc32=" + Hex8(Crc32(data.data(), data.size())) +
                     " crc32=" + Hex8(Crc32(file.data(), file.size())));

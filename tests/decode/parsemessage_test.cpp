@@ -3,6 +3,7 @@
 #include "decode/unitParseMessage.h"
 #include "model/unitAppPaths.h"
 #include "support/RecordingPlatform.h"
+#include "support/YEncLines.h"
 
 #include <gtest/gtest.h>
 
@@ -30,26 +31,11 @@ std::string ReadFile(const fs::path& path)
     return out.str();
 }
 
-// A small yEnc encoder for the tests: every byte + 42, the critical ones
-// escaped, lines of 128 characters at most.
+// A yEnc block with the given CRC and declared size.
 std::string YEncBlock(const std::string& name, const std::string& data, uint32_t crc, size_t declaredSize)
 {
     std::string text = "=ybegin line=128 size=" + std::to_string(declaredSize) + " name=" + name + "\r\n";
-    std::string line;
-    for (unsigned char c : data) {
-        const unsigned char e = static_cast<unsigned char>(c + 42);
-        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-            line += '=';
-            line += static_cast<char>(e + 64);
-        } else {
-            line += static_cast<char>(e);
-        }
-        if (line.size() >= 128) {
-            text += line + "\r\n";
-            line.clear();
-        }
-    }
-    if (!line.empty()) text += line + "\r\n";
+    text += YEncLines(data);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", crc);
     return text + "=yend size=" + std::to_string(data.size()) + " crc32=" + hex + "\r\n";

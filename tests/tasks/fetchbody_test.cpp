@@ -6,6 +6,7 @@
 #include "decode/UUCode.h"
 #include "decode/unitCrc32.h"
 #include "support/FakeNntpServer.h"
+#include "support/YEncLines.h"
 #include "tasks/unitArticleListener.h"
 #include "tasks/unitTask_FetchBody.h"
 
@@ -70,23 +71,7 @@ std::string YEncPart(const std::string& name, const std::string& file, size_t be
     std::string out = "=ybegin part=" + std::to_string(part) + " total=" + std::to_string(total) +
                       " line=128 size=" + std::to_string(file.size()) + " name=" + name + "\r\n" +
                       "=ypart begin=" + std::to_string(begin + 1) + " end=" + std::to_string(end) + "\r\n";
-    size_t column = 0;
-    for (unsigned char c : data) {
-        const unsigned char e = static_cast<unsigned char>(c + 42);
-        if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-            out += '=';
-            out += static_cast<char>(e + 64);
-            column += 2;
-        } else {
-            out += static_cast<char>(e);
-            ++column;
-        }
-        if (column >= 128) {
-            out += "\r\n";
-            column = 0;
-        }
-    }
-    if (column) out += "\r\n";
+    out += YEncLines(data);
     return out + "=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
            " pcrc32=" + Hex8(Crc32(data.data(), data.size())) +
            " crc32=" + Hex8(Crc32(file.data(), file.size()) ^ (wrongWholeCrc ? 1u : 0u)) + "\r\n";
