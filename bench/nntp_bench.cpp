@@ -7,6 +7,7 @@
 // later runs reuse its spool. TIDORA_BENCH_ARTICLES asks for a smaller group.
 
 #include "nntp/LiteNNTP2.h"
+#include "support/SendAll.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,16 +124,6 @@ int Dial(int port)
     }
     freeaddrinfo(list);
     return fd;
-}
-
-bool SendAll(int fd, const std::string& data)
-{
-    for (size_t sent = 0; sent < data.size();) {
-        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += size_t(n);
-    }
-    return true;
 }
 
 std::string ReadLine(int fd)

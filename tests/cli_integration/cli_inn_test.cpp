@@ -10,6 +10,7 @@
 #include "store/unitMailbox.h"
 #include "support/InnTestServer.h"
 #include "support/RecordingPlatform.h"
+#include "support/SendAll.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +53,6 @@ std::string ReadLine(int fd)
     char c;
     while (recv(fd, &c, 1, 0) == 1 && (line += c, c != '\n')) {}
     return line;
-}
-
-bool SendAll(int fd, const std::string& data)
-{
-    for (size_t sent = 0; sent < data.size();) {
-        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += size_t(n);
-    }
-    return true;
 }
 
 std::string Article(int i, const std::string& id)
