@@ -18,7 +18,7 @@
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMain.h"
 #include "ui/unitMessageListModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

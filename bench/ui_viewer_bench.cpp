@@ -5,8 +5,8 @@
 
 #include "decode/unitTextToHTML.h"
 #include "model/unitArticle.h"
-#include "platform/unitPlatformQt.h"
 #include "ui/unitMessageFrame.h"
+#include "uikit/unitPlatformQt.h"
 
 #include <QApplication>
 #include <QTextBrowser>

@@ -3,8 +3,8 @@
 // once the server has taken it. A refused post leaves it in "Unsent".
 
 #include "app/cliTasks.h"
+#include "config/unitOutgoingSettings.h"
 #include "model/unitDateFormat.h"
-#include "model/unitNewsUtils.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitTask_PostMessage.h"

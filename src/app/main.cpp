@@ -2,14 +2,15 @@
 // the tasks window's hook, then the hidden application window and the main
 // window, then the event loop, which runs until the hidden window closes.
 
-#include "platform/unitHugePageMalloc.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
-#include "platform/unitPlatformQt.h"
+#include "platform/unitHugePageMalloc.h"
 #include "store/unitInterfaceUtils.h"
-#include "tasks/unitTasksProgress.h"
 #include "ui/unitMain.h"
+#include "uikit/unitPlatformQt.h"
+#include "uikit/unitQtStrings.h"
 #include "windows/unitAppID.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,14 +18,12 @@
 
 namespace {
 
-std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
-
 // The program's own directory when it holds the data, else the per-user one.
 std::string DataDirectory()
 {
     const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                          QStringLiteral("/Halbrek Tidora");
-    return ChooseDataDir(ToStd(QCoreApplication::applicationDirPath()), ToStd(user));
+    return ChooseDataDir(Utf8Bytes(QCoreApplication::applicationDirPath()), Utf8Bytes(user));
 }
 
 }

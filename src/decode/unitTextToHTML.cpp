@@ -1,6 +1,5 @@
 #include "decode/unitTextToHTML.h"
 
-#include "config/unitOptionKeys.h"
 #include "model/unitUtils.h"
 
 #include <cstdio>
@@ -421,17 +420,6 @@ std::string ColourToHTML(int64_t colour)
     return text;
 }
 
-cTextToHTMLOptions TextToHTMLOptionsFromFile()
-{
-    cTextToHTMLOptions options;
-    options.LimitQuotedLines = OptionKeys::LimitQuotedLines.Read();
-    if (options.LimitQuotedLines) {
-        options.QuotedLinesLimit = OptionKeys::QuotedLinesLimit.Read();
-        options.WrapColumnSize = OptionKeys::WrapColumnSize.Read();
-    }
-    return options;
-}
-
 cStringList TextToHTML(const cStringList& lines, const std::string& firstLevelColour,
                        const std::string& secondLevelColour, const std::string& signatureColour,
                        const cTextToHTMLOptions& options)
@@ -439,13 +427,6 @@ cStringList TextToHTML(const cStringList& lines, const std::string& firstLevelCo
     cHtmlBuilder builder(firstLevelColour, secondLevelColour, signatureColour, options);
     for (const auto& line : lines) builder.AddLine(line);
     return builder.Finish();
-}
-
-cStringList TextToHTML(const cStringList& lines, const std::string& firstLevelColour,
-                       const std::string& secondLevelColour, const std::string& signatureColour)
-{
-    return TextToHTML(lines, firstLevelColour, secondLevelColour, signatureColour,
-                      TextToHTMLOptionsFromFile());
 }
 
 cStringList WrapLines(const cStringList& lines, int width)
@@ -469,10 +450,3 @@ std::string WrapText(std::string_view text, int width)
     Wrap(SplitLines(text), width, sink);
     return out;
 }
-
-std::string WrapMessageText(std::string_view text)
-{
-    return WrapText(text, OptionKeys::WrapColumnSize.Read());
-}
-
-bool AutoWrapEnabled() { return OptionKeys::AutoWrapMessage.Read(); }

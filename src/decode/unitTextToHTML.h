@@ -20,18 +20,12 @@ struct cTextToHTMLOptions {
     int32_t QuotedLinesLimit = 6;
     int32_t WrapColumnSize = 72; // also the bound of a quote prefix
 };
-// "Options"/"LimitQuotedLines", "Options"/"QuotedLinesLimit" and
-// "Message"/"WrapColumnSize" from the options file.
-cTextToHTMLOptions TextToHTMLOptionsFromFile();
 
 // A complete HTML document: "<html>", "<body>", one line per input line,
 // "</body>", "</html>" (plus the closing tags of an open colour).
 cStringList TextToHTML(const cStringList& lines, const std::string& firstLevelColour,
                        const std::string& secondLevelColour, const std::string& signatureColour,
                        const cTextToHTMLOptions& options);
-// The same with the options from the options file.
-cStringList TextToHTML(const cStringList& lines, const std::string& firstLevelColour,
-                       const std::string& secondLevelColour, const std::string& signatureColour);
 
 // Lines wrapped at `width` columns: long lines break after a tab, blank,
 // "-", "." or "?" (or get a "-" at width), the rest flows into the next line
@@ -40,7 +34,3 @@ cStringList TextToHTML(const cStringList& lines, const std::string& firstLevelCo
 cStringList WrapLines(const cStringList& lines, int width);
 // WrapLines of the text's lines, joined with CR LF after every line.
 std::string WrapText(std::string_view text, int width);
-// WrapText with "Message"/"WrapColumnSize" (default 72).
-std::string WrapMessageText(std::string_view text);
-// "Message"/"AutoWrapMessage" (default true).
-bool AutoWrapEnabled();

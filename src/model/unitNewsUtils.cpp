@@ -1,7 +1,5 @@
 #include "model/unitNewsUtils.h"
 
-#include "config/unitAccountSettings.h"
-#include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
 #include "model/unitCharset.h"
 #include "model/unitDateFormat.h"
@@ -62,12 +60,6 @@ std::string FormatAddress(const std::string& name, const std::string& email)
 {
     if (name.empty()) return email;
     return email.empty() ? name : name + " <" + email + ">";
-}
-
-std::string OwnIdentity(const std::string& accountName)
-{
-    const cAccountSettings settings(AccountSettingsFile(accountName));
-    return FormatAddress(settings.Name(), settings.Email());
 }
 
 // ---- References
@@ -371,11 +363,6 @@ std::string BuildAttribution(const cMessage& msg, const std::string& replyLine)
     return out;
 }
 
-std::string BuildAttribution(const cMessage& msg)
-{
-    return BuildAttribution(msg, OptionKeys::ReplyLine.Read());
-}
-
 // ---- Outgoing article
 
 std::string ZeroPad(int64_t number, int width)
@@ -434,26 +421,7 @@ std::string OneLine(std::string value)
     return value;
 }
 
-
-cStringList ReadLinesOfFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return ListFromText(bytes.str());
-}
-
 } // namespace
-
-cHeaderBlockExtras HeaderBlockExtrasFromOptions()
-{
-    cHeaderBlockExtras extras;
-    extras.AddAppID = OptionKeys::AddAppID.Read();
-    const std::string headersFile = AppPaths().HeadersFile;
-    if (FileExists(headersFile)) extras.ExtraHeaders = ReadLinesOfFile(headersFile);
-    return extras;
-}
 
 void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras)
 {
@@ -470,9 +438,4 @@ void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlock
     // An empty line would end the header block early.
     for (const auto& line : extras.ExtraHeaders)
         if (!line.empty()) list.push_back(line);
-}
-
-void BuildHeaderBlock(const cMessage& msg, cStringList& list)
-{
-    BuildHeaderBlock(msg, list, HeaderBlockExtrasFromOptions());
 }

@@ -33,9 +33,6 @@ std::string AddressName(const std::string& address);
 std::string AddressEmail(const std::string& address);
 // name <email>, or the one of the two that is not empty.
 std::string FormatAddress(const std::string& name, const std::string& email);
-// FormatAddress of "Personal" Name and Email in the account's settings file
-// (News/<account>/Settings.ini).
-std::string OwnIdentity(const std::string& accountName);
 
 // ---- References
 
@@ -93,8 +90,6 @@ std::string UniqueDownloadPath(const std::string& name);
 // short date and long time, "$g" by Newsgroups; inserted text is never
 // searched again.
 std::string BuildAttribution(const cMessage& msg, const std::string& replyLine);
-// The same with the template of "Message"/"ReplyLine" in the options file.
-std::string BuildAttribution(const cMessage& msg);
 
 // ---- Outgoing article
 
@@ -113,11 +108,8 @@ struct cHeaderBlockExtras {
     bool AddAppID = true;
     cStringList ExtraHeaders;
 };
-// Reads "Options"/"AddAppID" and the data folder's "Headers.txt".
-cHeaderBlockExtras HeaderBlockExtrasFromOptions();
 // Appends From, Subject, Newsgroups, Date, Lines, Message-ID, References
 // (when set), Mime-Version, Content-Transfer-Encoding, X-Newsreader (when
 // asked for) and the extra lines. Line breaks inside the record's values
 // become blanks, so a value can never start a header line of its own.
 void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras);
-void BuildHeaderBlock(const cMessage& msg, cStringList& list);

@@ -1,5 +1,6 @@
 #include "tasks/unitTask_FetchHeaders.h"
 
+#include "config/unitOutgoingSettings.h"
 #include "model/unitNewsUtils.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"

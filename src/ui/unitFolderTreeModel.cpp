@@ -1,7 +1,7 @@
 #include "ui/unitFolderTreeModel.h"
 
-#include "ui/unitDisplayText.h"
-#include "ui/unitIcons.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitIcons.h"
 
 #include <QFont>
 #include <QIcon>

@@ -3,14 +3,14 @@
 #include "config/unitOptionKeys.h"
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitConnections.h"
-#include "tasks/unitTasksProgress.h"
-#include "ui/unitDisplayText.h"
 #include "ui/unitFolderTreeModel.h"
-#include "ui/unitIcons.h"
 #include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitIcons.h"
+#include "uikit/unitUiState.h"
 #include "windows/unitAppID.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,13 +4,13 @@
 #include "ui/unitMain.h"
 
 #include "store/unitInterfaceUtils.h"
-#include "tasks/unitTasksProgress.h"
 #include "ui/unitFolderTreeModel.h"
-#include "ui/unitIcons.h"
 #include "ui/unitMessageFrame.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitIcons.h"
+#include "uikit/unitUiState.h"
 #include "windows/unitAbout.h"
 #include "windows/unitAppID.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QAction>
 #include <QApplication>

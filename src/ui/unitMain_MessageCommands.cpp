@@ -7,10 +7,10 @@
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitTask_PostMessage.h"
 #include "ui/unitFolderTreeModel.h"
-#include "ui/unitIcons.h"
 #include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitIcons.h"
+#include "uikit/unitUiState.h"
 #include "windows/unitBinarySeriesReport.h"
 #include "windows/unitMessageProperties.h"
 

@@ -10,7 +10,7 @@
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include <QLabel>
 #include <QTreeView>

@@ -7,7 +7,7 @@
 #include "ui/unitMain.h"
 
 #include "ui/unitMessageListModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include <QTreeView>
 

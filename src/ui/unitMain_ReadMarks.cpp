@@ -7,9 +7,9 @@
 
 #include "config/unitOptionKeys.h"
 #include "store/unitInterfaceUtils.h"
+#include "store/unitReadMarkWriter.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMessageListModel.h"
-#include "ui/unitReadMarkWriter.h"
 
 #include <QItemSelectionModel>
 #include <QTreeView>

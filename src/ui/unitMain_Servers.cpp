@@ -10,7 +10,7 @@
 #include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTask_FetchHeaders.h"
 #include "ui/unitFolderTreeModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include <QApplication>
 #include <QStatusBar>

@@ -11,7 +11,7 @@
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include <QAction>
 #include <QKeyEvent>

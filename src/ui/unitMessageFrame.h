@@ -64,7 +64,7 @@ public:
     QTextBrowser* Viewer() const { return MsgViewer; }
     // True while the rest of a long converted body is still being added to
     // the viewer (the first screen shows at once, the rest follows in steps).
-    bool Loading() const { return FPendingLine < FPendingHtml.size(); }
+    bool Loading() const { return FNextPiece < FPendingPieces.size(); }
 
 private:
     class cBodyBrowser;
@@ -72,13 +72,15 @@ private:
     friend class cBodyBrowser;
     friend class cBodyDocument;
 
+    // The three parts of the pane, each in a file of its own:
+    // unitMessageFrame_Headers.cpp, _Body.cpp and _Attachments.cpp.
     void CreateHeaderStrip();
+    void CreateBodyViewer();
     void CreateAttachmentsStrip();
     void CreateMenus();
-    void ShowBody(cMessage* message);
-    void LoadHtmlLines(cStringList html);
-    QString NextHtmlChunk();
-    void AppendNextHtmlChunk();
+    void ShowBody(const cMessage* message);
+    QString NextPiece();
+    void AppendNextPiece();
     void StopLoading();
     void ShowAttachments(const cMessage* message);
     void SetAttachmentsVisible(bool visible);
@@ -98,16 +100,16 @@ private:
     void popAttachments_OpenAttachsFolderClick();
     void lstAttachmentsMouseDown(const QPoint& pos);
 
+    static constexpr int MinAttachPaneHeight = 46;
+
     cMessageRef FMessage;
     bool FShown = false;
     int FAttachPaneHeight = 46;
     // Holds the last image handed to the viewer; freed by SaveState.
     QByteArray FImageBuffer;
-    // The converted body still to be added, and the colour tags open where
-    // the next piece starts.
-    cStringList FPendingHtml;
-    size_t FPendingLine = 0;
-    std::vector<std::string> FOpenFonts;
+    // The pieces of the converted body, and the next one to add.
+    std::vector<std::string> FPendingPieces;
+    size_t FNextPiece = 0;
     QTimer* FLoadTimer = nullptr;
 
     QFrame* TopLine = nullptr;

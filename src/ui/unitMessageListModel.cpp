@@ -2,9 +2,9 @@
 
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
-#include "ui/unitDisplayText.h"
-#include "ui/unitIcons.h"
-#include "ui/unitMessageListSort.h"
+#include "store/unitMessageListSort.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitIcons.h"
 
 #include <QFont>
 #include <QPainter>

@@ -5,8 +5,8 @@
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
-#include "ui/unitDisplayText.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitUiState.h"
 
 #include <QFont>
 #include <QPainter>

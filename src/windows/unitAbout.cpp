@@ -2,7 +2,7 @@
 
 #include "model/unitNewsUtils.h"
 #include "platform/unitPlatform.h"
-#include "ui/unitIcons.h"
+#include "uikit/unitIcons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "windows/unitBinarySeriesReport.h"
 
 #include "model/unitArticle.h"
-#include "ui/unitDisplayText.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitUiState.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "model/unitArticle.h"
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
-#include "ui/unitDisplayText.h"
-#include "ui/unitIcons.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitIcons.h"
+#include "uikit/unitUiState.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,15 +1,10 @@
-#include "config/unitOptionKeys.h"
 #include "decode/unitTextToHTML.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
-#include <stdlib.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string C1 = "\"#C5673A\"", C2 = "\"#0000A0\"", Sig = "\"#808040\"";
 
@@ -184,30 +179,6 @@ TEST(TextToHTML, ACutLineStillClosesTheSignatureColour)
         for (size_t p = line.find("</font>"); p != std::string::npos; p = line.find("</font>", p + 1)) ++closes;
     }
     EXPECT_EQ(opens, closes);
-}
-
-TEST(TextToHTML, OptionsComeFromTheOptionsFile)
-{
-    std::string name = (fs::temp_directory_path() / "tidora-html-XXXXXX").string();
-    const std::string dir = std::string(mkdtemp(name.data())) + "/";
-    OpenOptionsFile(dir + "Options.ini");
-    EXPECT_FALSE(TextToHTMLOptionsFromFile().LimitQuotedLines);
-    EXPECT_TRUE(AutoWrapEnabled());
-    EXPECT_EQ(WrapMessageText(std::string(80, 'x')), std::string(71, 'x') + "-\r\n" + std::string(9, 'x') + " \r\n");
-
-    ASSERT_TRUE(OptionKeys::LimitQuotedLines.Write(true));
-    ASSERT_TRUE(OptionKeys::QuotedLinesLimit.Write(2));
-    ASSERT_TRUE(OptionKeys::WrapColumnSize.Write(10));
-    ASSERT_TRUE(OptionKeys::AutoWrapMessage.Write(false));
-    const cTextToHTMLOptions options = TextToHTMLOptionsFromFile();
-    EXPECT_TRUE(options.LimitQuotedLines);
-    EXPECT_EQ(options.QuotedLinesLimit, 2);
-    EXPECT_EQ(options.WrapColumnSize, 10);
-    EXPECT_FALSE(AutoWrapEnabled());
-    EXPECT_EQ(TextToHTML(cStringList(5, "> q"), C1, C2, Sig).size(), 4u + 3u);
-    EXPECT_EQ(WrapMessageText("aaaa bbbb cccc"), "aaaa bbbb \r\ncccc \r\n");
-    CloseOptionsFile();
-    fs::remove_all(dir);
 }
 
 // ---- Wrapping

@@ -1,5 +1,3 @@
-#include "config/unitAccountSettings.h"
-#include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
 #include "model/unitDateFormat.h"
 #include "model/unitNewsUtils.h"
@@ -28,11 +26,9 @@ protected:
         SetAppPaths(DataDir);
         fs::create_directories(AppPaths().DownloadsDir);
         Scope.Platform.UtcOffsetMinutes = 60;
-        OpenOptionsFile(AppPaths().OptionsFile);
     }
     void TearDown() override
     {
-        CloseOptionsFile();
         fs::remove_all(DataDir);
     }
 
@@ -75,16 +71,6 @@ TEST_F(NewsUtils, AddressNameAndEmail)
     EXPECT_EQ(FormatAddress("John", "j@x"), "John <j@x>");
     EXPECT_EQ(FormatAddress("John", ""), "John");
     EXPECT_EQ(FormatAddress("", "j@x"), "j@x");
-}
-
-TEST_F(NewsUtils, OwnIdentityComesFromTheAccountSettings)
-{
-    fs::create_directories(AppPaths().NewsDir + "news.example.com");
-    cAccountSettings settings(AccountSettingsFile("news.example.com"));
-    ASSERT_TRUE(settings.SetName("Jane Doe"));
-    ASSERT_TRUE(settings.SetEmail("jane@example.com"));
-    EXPECT_EQ(OwnIdentity("news.example.com"), "Jane Doe <jane@example.com>");
-    EXPECT_EQ(OwnIdentity("no.such.account"), "");
 }
 
 TEST_F(NewsUtils, NormalizeReferences)
@@ -279,11 +265,8 @@ TEST_F(NewsUtils, BuildAttribution)
     msg.FromName = "Joe $a $d";
     msg.Newsgroups = "alt.test";
     msg.Date = Date(2004, 1, 2, 15, 4, 5);
-    EXPECT_EQ(BuildAttribution(msg), "Joe $a $d wrote:");
     EXPECT_EQ(BuildAttribution(msg, "On $d, $a wrote in $g: $x $"),
               "On 1/2/2004 3:04:05 PM, Joe $a $d wrote in alt.test: $x $");
-    ASSERT_TRUE(OptionKeys::ReplyLine.Write("$g: $a"));
-    EXPECT_EQ(BuildAttribution(msg), "alt.test: Joe $a $d");
 }
 
 TEST_F(NewsUtils, ZoneAndInternetDate)
@@ -348,25 +331,6 @@ TEST_F(NewsUtils, BuildHeaderBlock)
     EXPECT_EQ(block[1], "Subject: Re: two  Newsgroups: alt.evil");
     EXPECT_EQ(block[6], "References: <a@b> <c@d>");
     EXPECT_EQ(block[9], "X-Newsreader: Halbrek Tidora 1,26");
-}
-
-TEST_F(NewsUtils, HeaderBlockExtrasFromTheOptionsAndHeadersFile)
-{
-    cMessage msg;
-    cStringList block;
-    BuildHeaderBlock(msg, block);
-    EXPECT_EQ(block.back(), "X-Newsreader: Halbrek Tidora 1.26");
-    EXPECT_EQ(block[4], "Lines: 0");
-
-    ASSERT_TRUE(OptionKeys::AddAppID.Write(false));
-    std::ofstream(AppPaths().HeadersFile, std::ios::binary) << "X-One: 1\r\nX-Two: 2\r\n";
-    block.clear();
-    BuildHeaderBlock(msg, block);
-    ASSERT_EQ(block.size(), 10u);
-    EXPECT_EQ(block[7], "Content-Transfer-Encoding: 7bit");
-    EXPECT_EQ(block[8], "X-One: 1");
-    EXPECT_EQ(block[9], "X-Two: 2");
-    for (const auto& line : block) EXPECT_EQ(line.rfind("References:", 0), std::string::npos);
 }
 
 } // namespace

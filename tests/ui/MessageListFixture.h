@@ -7,7 +7,7 @@
 #include "MainWindowTestEnv.h"
 #include "StoreWriter.h"
 #include "store/unitMailbox.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include <sstream>
 

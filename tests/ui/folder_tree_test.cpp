@@ -7,8 +7,8 @@
 #include "model/unitAppPaths.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitFolderTreeModel.h"
-#include "ui/unitIcons.h"
 #include "ui/unitMain.h"
+#include "uikit/unitIcons.h"
 #include "windows/unitAppID.h"
 
 #include <QAbstractItemModelTester>

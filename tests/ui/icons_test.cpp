@@ -2,7 +2,7 @@
 // draws something (the drawings are compiled in, so even a desktop without
 // an icon theme shows them), and numbers the list lacks give no icon.
 
-#include "ui/unitIcons.h"
+#include "uikit/unitIcons.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -14,8 +14,8 @@
 #include "support/FileBytes.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskThreads.h"
-#include "tasks/unitTasksProgress.h"
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QHeaderView>
 #include <QStatusBar>

@@ -7,7 +7,7 @@
 
 #include "support/FakeNntpServer.h"
 #include "tasks/unitTask_PostMessage.h"
-#include "tasks/unitTasksProgress.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QKeySequence>
 #include <QMap>

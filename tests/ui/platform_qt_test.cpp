@@ -1,7 +1,7 @@
 // The desktop platform's locale formats: Qt's time formats carry a
 // time-zone field that the program's date formatter would print literally.
 
-#include "platform/unitPlatformQt.h"
+#include "uikit/unitPlatformQt.h"
 
 #include <QTest>
 

@@ -15,10 +15,10 @@
 #include "store/unitInterfaceUtils.h"
 #include "support/FakeNntpServer.h"
 #include "tasks/unitTask.h"
-#include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTaskThreads.h"
-#include "tasks/unitTasksProgress.h"
-#include "ui/unitIcons.h"
+#include "tasks/unitTask_FetchGroups.h"
+#include "uikit/unitIcons.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QApplication>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "decode/UUCode.h"
 #include "support/FakeNntpServer.h"
 #include "support/FileBytes.h"
-#include "tasks/unitTasksProgress.h"
+#include "windows/unitTasksProgress.h"
 
 #include <QScrollBar>
 #include <QSplitter>

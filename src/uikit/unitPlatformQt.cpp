@@ -1,4 +1,6 @@
-#include "platform/unitPlatformQt.h"
+#include "uikit/unitPlatformQt.h"
+
+#include "uikit/unitQtStrings.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -11,7 +13,6 @@
 
 namespace {
 QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
 
 QMessageBox::Icon ToQtIcon(MsgIcon icon)
 {
@@ -82,10 +83,10 @@ cLocaleFormats cQtPlatform::Locale() const
 {
     const QLocale locale = QLocale::system();
     cLocaleFormats f;
-    f.ShortDateFormat = ToStd(locale.dateFormat(QLocale::ShortFormat));
-    f.LongDateFormat = ToStd(locale.dateFormat(QLocale::LongFormat));
-    f.ShortTimeFormat = WithoutTimeZone(ToStd(locale.timeFormat(QLocale::ShortFormat)));
-    f.LongTimeFormat = WithoutTimeZone(ToStd(locale.timeFormat(QLocale::LongFormat)));
+    f.ShortDateFormat = Utf8Bytes(locale.dateFormat(QLocale::ShortFormat));
+    f.LongDateFormat = Utf8Bytes(locale.dateFormat(QLocale::LongFormat));
+    f.ShortTimeFormat = WithoutTimeZone(Utf8Bytes(locale.timeFormat(QLocale::ShortFormat)));
+    f.LongTimeFormat = WithoutTimeZone(Utf8Bytes(locale.timeFormat(QLocale::LongFormat)));
     const QString dec = locale.decimalPoint();
     const QString group = locale.groupSeparator();
     f.DecimalSeparator = dec.size() == 1 && dec[0].unicode() < 128 ? char(dec[0].unicode()) : '.';

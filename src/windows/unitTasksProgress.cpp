@@ -1,11 +1,11 @@
-#include "tasks/unitTasksProgress.h"
+#include "windows/unitTasksProgress.h"
 
 #include "config/unitOptionKeys.h"
 #include "platform/unitPlatform.h"
 #include "tasks/unitTaskListeners.h"
 #include "tasks/unitTaskQueue.h"
-#include "ui/unitDisplayText.h"
-#include "ui/unitIcons.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitIcons.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>

@@ -1,7 +1,8 @@
-#include "ui/unitUiState.h"
+#include "uikit/unitUiState.h"
 
 #include "config/unitOptionKeys.h"
-#include "ui/unitDisplayText.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitQtStrings.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -12,8 +13,6 @@
 #include <QTreeView>
 
 namespace {
-
-std::string Std(const QString& s) { return s.toUtf8().toStdString(); }
 
 std::string ColumnKey(int i, const char* suffix)
 {
@@ -33,7 +32,7 @@ void LoadWindowPlacement(QWidget* window, const QString& section, bool sizeOnly)
 {
     const auto ini = OptionsFile();
     if (!ini) return;
-    const std::string s = Std(section);
+    const std::string s = Utf8Bytes(section);
     const QRect r = window->geometry();
     if (!sizeOnly) window->move(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y()));
     window->resize(ini->ReadInteger(s, "Width", r.width()), ini->ReadInteger(s, "Height", r.height()));
@@ -51,7 +50,7 @@ void SaveWindowPlacement(const QWidget* window, const QString& section, bool siz
     }
     values.emplace_back("Height", std::to_string(r.height()));
     values.emplace_back("Width", std::to_string(r.width()));
-    ini->WriteValues(Std(section), values);
+    ini->WriteValues(Utf8Bytes(section), values);
 }
 
 void LoadFont(QFont& font, const QString& section)
@@ -62,7 +61,7 @@ void LoadFont(QFont& font, const QString& section)
     current.Bold = font.bold();
     current.Italic = font.italic();
     current.Underline = font.underline();
-    const cStoredFont stored = LoadStoredFont(*ini, Std(section), current);
+    const cStoredFont stored = LoadStoredFont(*ini, Utf8Bytes(section), current);
     font.setFamily(DisplayText(stored.Name));
     if (stored.Size > 0) font.setPointSize(stored.Size);
     font.setBold(stored.Bold);
@@ -75,19 +74,19 @@ void SaveFont(const QFont& font, const QString& section)
     const auto ini = OptionsFile();
     if (!ini) return;
     cStoredFont stored;
-    stored.Name = Std(font.family());
+    stored.Name = Utf8Bytes(font.family());
     stored.Size = font.pointSize();
     stored.Bold = font.bold();
     stored.Italic = font.italic();
     stored.Underline = font.underline();
-    SaveStoredFont(*ini, Std(section), stored);
+    SaveStoredFont(*ini, Utf8Bytes(section), stored);
 }
 
 void LoadGridColumns(QTreeView* grid, const QStringList& columnNames, const QString& section)
 {
     const auto ini = OptionsFile();
     if (!ini) return;
-    const std::string s = Std(section);
+    const std::string s = Utf8Bytes(section);
     QHeaderView* header = grid->header();
     for (int i = 0; i < header->count(); ++i) {
         const int logical = int(columnNames.indexOf(
@@ -113,10 +112,10 @@ void SaveGridColumns(const QTreeView* grid, const QStringList& columnNames, cons
         const int logical = header->logicalIndex(i);
         values.emplace_back(ColumnKey(i, "_Visible"), header->isSectionHidden(logical) ? "0" : "1");
         values.emplace_back(ColumnKey(i, "_Width"), std::to_string(header->sectionSize(logical)));
-        values.emplace_back(ColumnKey(i, "_Name"), Std(columnNames.value(logical)));
+        values.emplace_back(ColumnKey(i, "_Name"), Utf8Bytes(columnNames.value(logical)));
         values.emplace_back(ColumnKey(i, "_Sort"), std::to_string(SortMarkOf(header, logical)));
     }
-    ini->ReplaceSection(Std(section), values);
+    ini->ReplaceSection(Utf8Bytes(section), values);
 }
 
 void LoadListViewWidths(QTreeView* list, const QString& section)
@@ -124,7 +123,7 @@ void LoadListViewWidths(QTreeView* list, const QString& section)
     const auto ini = OptionsFile();
     if (!ini) return;
     for (int i = list->header()->count() - 1; i >= 0; --i)
-        list->setColumnWidth(i, ini->ReadInteger(Std(section), ColumnKey(i, "_Width"),
+        list->setColumnWidth(i, ini->ReadInteger(Utf8Bytes(section), ColumnKey(i, "_Width"),
                                                  list->columnWidth(i)));
 }
 
@@ -135,7 +134,7 @@ void SaveListViewWidths(const QTreeView* list, const QString& section)
     cIniValues values;
     for (int i = 0; i < list->header()->count(); ++i)
         values.emplace_back(ColumnKey(i, "_Width"), std::to_string(list->columnWidth(i)));
-    ini->WriteValues(Std(section), values);
+    ini->WriteValues(Utf8Bytes(section), values);
 }
 
 bool ChooseFile(QWidget* parent, const QString& filter, const QString& defaultExt, QString& path)

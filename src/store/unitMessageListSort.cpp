@@ -1,4 +1,4 @@
-#include "ui/unitMessageListSort.h"
+#include "store/unitMessageListSort.h"
 
 #include <algorithm>
 #include <bit>

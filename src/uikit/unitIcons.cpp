@@ -1,4 +1,4 @@
-#include "ui/unitIcons.h"
+#include "uikit/unitIcons.h"
 
 #include <QString>
 

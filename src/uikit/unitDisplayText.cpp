@@ -1,4 +1,4 @@
-#include "ui/unitDisplayText.h"
+#include "uikit/unitDisplayText.h"
 
 #include <QByteArray>
 

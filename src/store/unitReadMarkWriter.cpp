@@ -1,4 +1,4 @@
-#include "ui/unitReadMarkWriter.h"
+#include "store/unitReadMarkWriter.h"
 
 #include "platform/unitPlatform.h"
 
