@@ -78,8 +78,7 @@ private:
 };
 
 cSeriesDecoder::cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound)
-    : JoinedPath(joinedPath),
-      SizeBound_(sizeBound), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose)
+    : JoinedPath(joinedPath), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose), SizeBound_(sizeBound)
 {
     if (!Joined) FailOn("Cannot open file", joinedPath);
     std::setvbuf(Joined.get(), nullptr, _IOFBF, OutputBlock);

@@ -116,22 +116,25 @@ TEST(SeriesSizeBound, FollowsTheOverviewBytesOfThePartsSeen)
     EXPECT_EQ(cSeriesDecoder::SizeBound({10}, 0), Slack);
 }
 
-// Part 2 claims to start 1 TB into the file: refused with a clear problem,
-// and no file anywhere grows past what the parts carried.
+// Part 2 claims to start 1 TB into a file of 2 TB: refused with a clear
+// problem, and no file anywhere grows past what the parts carried.
 TEST_F(SeriesDecoderTest, PartBeyondTheSeriesSizeIsRefusedAndMakesNoHugeFile)
 {
     const std::string first = Bytes(1000, 1);
     std::vector<std::string> problems;
     const auto result = Decode({PartText(first, 1, 2, 0, 2000),
-                                PartText(Bytes(1000, 2), 2, 2, uint64_t(1) << 40, 2000)},
+                                PartText(Bytes(1000, 2), 2, 2, uint64_t(1) << 40, uint64_t(1) << 41)},
                                cSeriesDecoder::SizeBound({10, 11}, 2400), problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].rfind("part 2: the =ypart offset 1099511627776 lies beyond the series' size", 0), 0u)
         << problems[0];
     ASSERT_EQ(result.Files.size(), 1u);
     EXPECT_EQ(Read(result.Files[0]), first);
-    for (const auto& entry : fs::recursive_directory_iterator(Root))
-        if (entry.is_regular_file()) EXPECT_LE(entry.file_size(), 2000u) << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(Root)) {
+        if (entry.is_regular_file()) {
+            EXPECT_LE(entry.file_size(), 2000u) << entry.path();
+        }
+    }
 }
 
 // Byte counts that fall short (a series past 2 GB saturates them) still
