@@ -89,6 +89,17 @@ public:
         slot.Entry = entry;
     }
 
+    // The entry already there for the key, or -1 after putting this one.
+    int32_t PutIfAbsent(int32_t level, int32_t entry)
+    {
+        uint32_t tag = 0;
+        cSlot& slot = Slots[Locate(level, KeyOf(entry), tag)];
+        if (slot.Entry >= 0) return slot.Entry;
+        slot.Tag = tag;
+        slot.Entry = entry;
+        return -1;
+    }
+
     // The newest entry of the level with that key, or -1.
     int32_t Find(int32_t level, std::string_view key) const
     {
@@ -149,7 +160,7 @@ public:
         Paths.Put(i);
         if (msg.MessageID.empty()) return;  // an empty id occurs in no References
         Ids.Put(i);
-        if (Options.GoTheExtraMile) NoteIdLevel(i, msg.MessageID);
+        if (Options.GoTheExtraMile) NoteIdLevel(i);
     }
 
     // Step two, in the same order: a parent always comes before its reply,
@@ -228,13 +239,10 @@ private:
     }
 
     // Ids are nearly always unique: only an id met in a second level gets a set.
-    void NoteIdLevel(int32_t i, std::string_view id)
+    void NoteIdLevel(int32_t i)
     {
-        const int32_t first = FirstOfId.Find(AnyLevel, id);
-        if (first < 0) {
-            FirstOfId.Put(AnyLevel, i);
-            return;
-        }
+        const int32_t first = FirstOfId.PutIfAbsent(AnyLevel, i);
+        if (first < 0) return;
         cThreadEntry& entry = Entries[static_cast<size_t>(first)];
         const int32_t level = Entries[static_cast<size_t>(i)].Level;
         if (entry.LevelSet < 0) {
