@@ -69,7 +69,8 @@ private:
         result.Offset = decoder.PartOffset();
         if (result.Offset >= SizeBound_)
             throw std::runtime_error("The part's =ypart offset " + std::to_string(result.Offset) +
-                                     " lies beyond the series' size of " + std::to_string(SizeBound_) + " bytes");
+                                     " lies beyond the series' size of " + std::to_string(SizeBound_) +
+                                     " bytes");
         if (h.End > 0) Limit_ = h.End - h.Begin + 1;
         Fd_ = ::open(Path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (Fd_ < 0) throw std::runtime_error(ErrnoText("Cannot create file", Path_));

@@ -8,7 +8,8 @@ cSeriesParts::cSeriesParts(const std::vector<int32_t>& numbers) : Total(numbers.
         if (numbers[i] >= 0) Present.emplace_back(static_cast<int32_t>(i), numbers[i]);
 }
 
-cSeriesParts::cSeriesParts(size_t total, std::vector<Entry> present) : Total(total), Present(std::move(present))
+cSeriesParts::cSeriesParts(size_t total, std::vector<Entry> present)
+    : Total(total), Present(std::move(present))
 {
     const auto byIndex = [](const Entry& a, const Entry& b) { return a.first < b.first; };
     // Parts mostly arrive in order: a sorted list stays as it is.

@@ -10,11 +10,12 @@
 // finds, so a group of a million articles threads in one pass.
 //
 // The id searches take at most the last MaxSearchedIds ids of References
-// (the parent is the last one): an article costs one pass over its
-// References for the exact path, plus at most 20 lookups per level searched,
-// and the wider search finds its level through each id's ordered set of
-// levels instead of trying level after level. A build is thus
-// O(bytes of References + n log n), however long the References run.
+// (the parent is the last one). An article then costs one pass over its
+// References for the exact path and at most 3 x 20 lookups beyond it: in
+// its own level, in each id's ordered set of levels (the wider search finds
+// its level there instead of trying level after level), and in the level
+// found. A build is O(bytes of References + n log n), however long the
+// References run.
 
 #include "store/unitMessageViews.h"
 #include "store/unitMessageViews_Internal.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string_view>
 

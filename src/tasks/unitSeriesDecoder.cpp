@@ -39,7 +39,8 @@ std::string PartText(int part, const std::string& problem)
 // last part among the present ones.
 uint64_t cSeriesDecoder::SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes)
 {
-    const auto seen = static_cast<uint64_t>(std::count_if(parts.begin(), parts.end(), [](int32_t n) { return n >= 0; }));
+    const auto seen =
+        static_cast<uint64_t>(std::count_if(parts.begin(), parts.end(), [](int32_t n) { return n >= 0; }));
     if (seen == 0 || overviewBytes <= 0) return BoundSlack;
     const uint64_t average = (static_cast<uint64_t>(overviewBytes) + seen - 1) / seen;
     return 2 * average * parts.size() + BoundSlack;
