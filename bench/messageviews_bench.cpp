@@ -52,6 +52,30 @@ cMessageList Conversations(int64_t count)
     return list;
 }
 
+// A header fetch of 2,500 articles whose References run to hundreds of ids,
+// most never fetched, each ending in the previous article's id: no exact
+// path matches, so every article takes the wider search over many levels.
+constexpr int64_t LongReferencesCount = 2500;
+
+cMessageList LongReferences(int64_t count)
+{
+    std::mt19937 random(3);
+    cMessageList list;
+    for (int32_t i = 0; i < int32_t(count); ++i) {
+        auto msg = cMessageRef::Adopt(NewMessage(false));
+        msg->ArticleNumber = i + 1;
+        msg->MessageID = "<" + std::to_string(i) + ".long@example.invalid>";
+        const int unknown = 300 + int(random() % 700);
+        for (int k = 0; k < unknown; ++k)
+            msg->References += "<" + std::to_string(random()) + ".gone@example.invalid> ";
+        msg->References += i ? list.back()->MessageID : "<first.gone@example.invalid>";
+        msg->ThreadDepth = unknown + 1;
+        msg->ThreadPath = msg->References + " " + msg->MessageID;
+        list.push_back(std::move(msg));
+    }
+    return list;
+}
+
 // Series of 40 parts; one part in a hundred never arrived.
 cMessageList SeriesParts(int64_t count)
 {
@@ -82,9 +106,9 @@ long StatusKb(const char* field)
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 template <class tBuild>
-void RunView(benchmark::State& state, cMessageList (*make)(int64_t), tBuild build)
+void RunView(benchmark::State& state, cMessageList (*make)(int64_t), tBuild build,
+             const int64_t count = RecordCount())
 {
-    const int64_t count = RecordCount();
     size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,6 +141,13 @@ void BM_ThreadedView(benchmark::State& state)
     });
 }
 
+void BM_ThreadedViewLongReferences(benchmark::State& state)
+{
+    RunView(state, LongReferences, [](cMessageList records, cMessageTree& tree, cViewCounts& counts) {
+        BuildThreadedView(std::move(records), {}, tree, counts);
+    }, LongReferencesCount);
+}
+
 void BM_BinaryView(benchmark::State& state)
 {
     RunView(state, SeriesParts, [](cMessageList records, cMessageTree& tree, cViewCounts& counts) {
@@ -129,6 +160,7 @@ void BM_BinaryView(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ThreadedView)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThreadedViewLongReferences)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BinaryView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -19,6 +19,19 @@ std::string SafeDownloadPath(const std::string& name);
 // The name of a path without its folder.
 std::string BareFileName(const std::string& path);
 
+// Moves a finished file (from the temp folder) into the downloads folder
+// under a free name for `name`, never over an existing file, and returns
+// its new path. A hard link publishes it; where that cannot be (the
+// downloads folder on another file system: EXDEV, or no hard links there)
+// the file is copied and synced, and only then removed. Throws
+// cDownloadFileError when it cannot be placed: `from` is then left whole.
+std::string MoveIntoDownloads(const std::string& from, const std::string& name);
+
+// The link call MoveIntoDownloads publishes with; tests put a failing one
+// here to stand for a second file system.
+using tLinkFile = int (*)(const char* from, const char* to);
+extern tLinkFile LinkFileForDownloads;
+
 // Writes one new file in large blocks. The file is removed again unless
 // Commit() succeeds, so a failed save leaves no half-written file.
 class cNewFile {
@@ -33,8 +46,9 @@ public:
     void Write(std::string_view data);
     // Writes a text line followed by CR LF.
     void WriteLine(std::string_view line);
-    // Flushes and closes; throws cDownloadFileError when that fails.
-    void Commit();
+    // Flushes and closes, syncing the data to disk first when durable;
+    // throws cDownloadFileError when that fails.
+    void Commit(bool durable = false);
     const std::string& Path() const { return Path_; }
 
 private:

@@ -120,12 +120,15 @@ struct cYEncPartResult {
 // Decodes the yEnc part in `text` (an article body) into the file at
 // `outputPath` at the part's offset (=ypart begin; 0 for a single part).
 // The file is created when missing and never truncated, so the parts of a
-// series can be decoded into one file in any order. A multi-part part
-// without =ypart is not written (Error says why).
-cYEncPartResult YEncDecodePartToFile(std::string_view text, const std::string& outputPath);
+// series can be decoded into one file in any order. Nothing goes past
+// sizeBound, the series' size as the caller knows it: a part that starts
+// there is not written, so no claim of the part makes a huge sparse file.
+// A multi-part part without =ypart is not written either (Error says why).
+cYEncPartResult YEncDecodePartToFile(std::string_view text, const std::string& outputPath,
+                                     uint64_t sizeBound);
 // The same, reading the article body from the file at `inputPath` in blocks.
-cYEncPartResult YEncDecodePartFileToFile(const std::string& inputPath,
-                                         const std::string& outputPath);
+cYEncPartResult YEncDecodePartFileToFile(const std::string& inputPath, const std::string& outputPath,
+                                         uint64_t sizeBound);
 
 // Decodes the yEnc block in `lines` (from =ybegin to =yend) into a new file
 // in the downloads folder under a unique name from =ybegin. A damaged part

@@ -14,9 +14,6 @@
 
 namespace {
 constexpr size_t Block = 1 << 20;
-// A part that claims to start beyond this is not believed (it would make a
-// sparse file of that size).
-constexpr uint64_t MaxOffset = uint64_t(1) << 40;
 
 std::string ErrnoText(const std::string& what, const std::string& path)
 {
@@ -27,7 +24,7 @@ std::string ErrnoText(const std::string& what, const std::string& path)
 // the part's own range when =ypart gives one.
 class cPartWriter {
 public:
-    explicit cPartWriter(const std::string& path) : Path_(path) {}
+    cPartWriter(const std::string& path, uint64_t sizeBound) : Path_(path), SizeBound_(sizeBound) {}
     ~cPartWriter()
     {
         if (Fd_ >= 0) ::close(Fd_);
@@ -40,6 +37,9 @@ public:
         if (data.empty()) return;
         if (Fd_ < 0) Open(decoder, result);
         if (Limit_ >= 0) data = data.substr(0, static_cast<size_t>(std::max<int64_t>(0, Limit_ - Written_)));
+        // Nor past the series' size (Open made sure the part starts within it).
+        const uint64_t room = SizeBound_ - (result.Offset + static_cast<uint64_t>(Written_));
+        if (data.size() > room) data = data.substr(0, static_cast<size_t>(room));
         for (size_t done = 0; done < data.size();) {
             const ssize_t n = ::pwrite(Fd_, data.data() + done, data.size() - done,
                                        static_cast<off_t>(result.Offset + Written_ + done));
@@ -67,13 +67,17 @@ private:
         if (h.End > 0 && h.End < h.Begin) throw std::runtime_error("The part's =ypart range is empty");
         if (h.Size >= 0 && h.End > h.Size) throw std::runtime_error("The part's =ypart range lies past the file's size");
         result.Offset = decoder.PartOffset();
-        if (result.Offset > MaxOffset) throw std::runtime_error("The part's =ypart offset is not believable");
+        if (result.Offset >= SizeBound_)
+            throw std::runtime_error("The part's =ypart offset " + std::to_string(result.Offset) +
+                                     " lies beyond the series' size of " + std::to_string(SizeBound_) +
+                                     " bytes");
         if (h.End > 0) Limit_ = h.End - h.Begin + 1;
         Fd_ = ::open(Path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (Fd_ < 0) throw std::runtime_error(ErrnoText("Cannot create file", Path_));
     }
 
     std::string Path_;
+    uint64_t SizeBound_;
     int Fd_ = -1;
     int64_t Written_ = 0;
     int64_t Limit_ = -1;
@@ -81,13 +85,13 @@ private:
 
 // Feeds the pieces `next` gives (empty at the end) and writes the part.
 template <class tNext>
-cYEncPartResult DecodePart(tNext&& next, const std::string& outputPath)
+cYEncPartResult DecodePart(tNext&& next, const std::string& outputPath, uint64_t sizeBound)
 {
     cYEncPartResult result;
     cYEncDecoder decoder;
     std::unique_ptr<char[]> out(new char[Block]);
     try {
-        cPartWriter writer(outputPath);
+        cPartWriter writer(outputPath, sizeBound);
         for (std::string_view piece = next(); !piece.empty() && !decoder.Ended(); piece = next())
             for (size_t at = 0; at < piece.size(); at += Block) {
                 const std::string_view part = piece.substr(at, Block);
@@ -107,7 +111,7 @@ cYEncPartResult DecodePart(tNext&& next, const std::string& outputPath)
 }
 }
 
-cYEncPartResult YEncDecodePartToFile(std::string_view text, const std::string& outputPath)
+cYEncPartResult YEncDecodePartToFile(std::string_view text, const std::string& outputPath, uint64_t sizeBound)
 {
     bool given = false;
     return DecodePart(
@@ -116,10 +120,11 @@ cYEncPartResult YEncDecodePartToFile(std::string_view text, const std::string& o
             given = true;
             return text;
         },
-        outputPath);
+        outputPath, sizeBound);
 }
 
-cYEncPartResult YEncDecodePartFileToFile(const std::string& inputPath, const std::string& outputPath)
+cYEncPartResult YEncDecodePartFileToFile(const std::string& inputPath, const std::string& outputPath,
+                                         uint64_t sizeBound)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(inputPath.c_str(), "rb"), &std::fclose);
     if (!input) {
@@ -130,7 +135,7 @@ cYEncPartResult YEncDecodePartFileToFile(const std::string& inputPath, const std
     std::unique_ptr<char[]> block(new char[Block]);
     cYEncPartResult result = DecodePart(
         [&]() { return std::string_view(block.get(), std::fread(block.get(), 1, Block, input.get())); },
-        outputPath);
+        outputPath, sizeBound);
     if (result.Error.empty() && std::ferror(input.get())) result.Error = ErrnoText("Cannot read file", inputPath);
     return result;
 }

@@ -3,6 +3,7 @@
 // tasks, the parser, the views and the compose window. It lives on the heap
 // with an atomic reference count; C++ callers hold it through cMessageRef.
 
+#include "model/unitSeriesParts.h"
 #include "model/unitStringList.h"
 
 #include <atomic>
@@ -51,7 +52,7 @@ struct cMessage {
     std::unique_ptr<cStringList> Attachments;
     std::atomic<int32_t> RefCount{1};
     int32_t IndexOffset = 0;
-    IntArray SeriesParts;
+    cSeriesParts SeriesParts;  // binary view only: the parts of the series it heads
     uint8_t Incomplete = 0;
 
     bool HasLists() const { return Body != nullptr; }

@@ -3,27 +3,15 @@
 
 #include "store/unitMessageViews.h"
 
-#include "model/unitAppPaths.h"
 #include "platform/unitPlatform.h"
 #include "store/unitMessageViews_Internal.h"
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 
 namespace {
 
 using tBuild = void (*)(cMessageList&, const cViewOptions&, cMessageTreeBuilder&, cViewCounts&);
-
-// Attachment entries of fetched articles are bare names in the downloads
-// folder; a purge never reaches outside it, whatever a damaged entry says.
-bool LiesInDownloads(const std::string& path)
-{
-    const std::string downloads = AppPaths().DownloadsDir;
-    return !downloads.empty() && path.size() > downloads.size() &&
-           path.compare(0, downloads.size(), downloads) == 0 &&
-           path.find('/', downloads.size()) == std::string::npos;
-}
 
 void PurgeExpired(cMailbox& store, int32_t lowest, cMessageList& records)
 {
@@ -67,20 +55,11 @@ void SortByArticleNumber(cMessageList& records)
         std::stable_sort(records.begin(), records.end(), byNumber);
 }
 
-void DeleteExpiredMessage(cMailbox& store, cMessage* msg)
-{
-    if (msg->HasAttachments == 1) {
-        // Without its attachment list the record stays: its files would be
-        // left behind for good.
-        if (!msg->HasLists() && !store.GetFullMessage(msg)) return;
-        for (int i = 0; i < static_cast<int>(msg->Attachments->size()); ++i) {
-            const std::string path = GetAttachmentPath(msg, i);
-            std::error_code ignored;
-            if (LiesInDownloads(path)) std::filesystem::remove(path, ignored);
-        }
-    }
-    store.EraseMessage(msg);
-}
+// The purge acts on the server's word (its lowest article number), which
+// anyone on the path of a plain connection can forge: it may drop records,
+// which the server can send again, but never the user's files. Attachments
+// saved into the downloads folder stay there until the user deletes them.
+void DeleteExpiredMessage(cMailbox& store, cMessage* msg) { store.EraseMessage(msg); }
 
 bool DisplayPostsThreaded(cMailbox& store, const cViewOptions& options, cMessageTree& tree,
                           cViewCounts& counts)

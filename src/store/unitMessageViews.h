@@ -69,7 +69,7 @@ private:
 
 struct cViewOptions {
     // Erase the articles numbered below LowestArticleNumber (the server no
-    // longer holds them), with their attachment files.
+    // longer holds them). Their attachment files stay: see DeleteExpiredMessage.
     bool Purge = false;
     int32_t LowestArticleNumber = 0;
     // Threaded view: search every level for a parent when References were
@@ -111,6 +111,6 @@ void BuildBinaryView(cMessageList records, const cViewOptions& options, cMessage
 // folder has 0) keep their order in the store.
 void SortByArticleNumber(cMessageList& records);
 
-// Deletes the files of the record's attachments (those in the downloads
-// folder) and erases the record from the store.
+// Erases an expired record from the store. The files of its attachments in
+// the downloads folder are the user's and stay.
 void DeleteExpiredMessage(cMailbox& store, cMessage* msg);

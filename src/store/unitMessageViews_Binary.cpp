@@ -1,20 +1,23 @@
 // The binary view: articles whose subjects differ only in their part
 // counter form one series, shown as one row. The first part met is the
 // series' head and stands for it: it collects the article numbers of the
-// parts (SeriesParts) and their sizes, and takes the subject of part 1.
-// These are display data of the view; the store keeps its own values.
+// parts (SeriesParts, given as the row is made) and their sizes, and takes
+// the subject of part 1. These are display data of the view; the store
+// keeps its own values.
 
 #include "model/unitNewsUtils.h"
 #include "store/unitMessageViews.h"
 #include "store/unitMessageViews_Internal.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
-// A counter that announces more parts than this is not believed: the head
-// of a series keeps one number per announced part.
+// A counter that announces more parts than this is not believed.
 constexpr int32_t MaxSeriesParts = 100000;
 
 struct cSeriesKey {
@@ -23,11 +26,19 @@ struct cSeriesKey {
     bool operator==(const cSeriesKey&) const = default;
 };
 
+// A series still waiting for parts. It keeps only the parts met, so memory
+// follows the parts present, never the total a subject announces.
 struct cPendingSeries {
     const cSeriesKey* Key;  // the one in the index
     cMessageRef Head;
-    int32_t Seen = 0;
     int32_t Total = 0;
+    std::vector<cSeriesParts::Entry> Parts;  // (index, article number), in the order met
+    int32_t HighestPart = 0;
+    // Parts met so far, made only once a part comes out of order: in order,
+    // a part above every one met cannot be a second copy.
+    std::unique_ptr<std::unordered_set<int32_t>> Met;
+
+    int32_t Seen() const { return static_cast<int32_t>(Parts.size()); }
 };
 
 struct cSeriesKeyHash {
@@ -67,7 +78,7 @@ public:
         for (cPendingSeries& series : Pending) {
             if (!Options.ShowIncomplete) continue;
             series.Head->Incomplete = 1;
-            Rows.AddRow(-1, std::move(series.Head));
+            AddSeriesRow(series);
         }
         Pending.clear();
         Index.clear();
@@ -76,12 +87,11 @@ public:
 private:
     void StartSeries(cSeriesKey key, int32_t part, cMessageRef head)
     {
-        head->SeriesParts.assign(static_cast<size_t>(key.Total), -1);
-        cPendingSeries series{nullptr, std::move(head), 0, key.Total};
+        cPendingSeries series{nullptr, std::move(head), key.Total, {}, 0, nullptr};
         const cMessage& own = *series.Head;
         RecordPart(series, part, own, false);
-        if (series.Seen == series.Total) {
-            Rows.AddRow(-1, std::move(series.Head));
+        if (series.Seen() == series.Total) {
+            AddSeriesRow(series);
             return;
         }
         series.Key = &Index.emplace(std::move(key), Pending.size()).first->first;
@@ -92,28 +102,46 @@ private:
     {
         cPendingSeries& series = Pending[at];
         // A second copy of a part already met changes nothing.
-        if (series.Head->SeriesParts[static_cast<size_t>(part - 1)] != -1) return;
+        if (AlreadyMet(series, part)) return;
         RecordPart(series, part, msg, true);
-        if (series.Seen == series.Total) Complete(at);
+        if (series.Seen() == series.Total) Complete(at);
+    }
+
+    static bool AlreadyMet(cPendingSeries& series, int32_t part)
+    {
+        if (!series.Met) {
+            if (part > series.HighestPart) return false;
+            series.Met = std::make_unique<std::unordered_set<int32_t>>();
+            for (const cSeriesParts::Entry& e : series.Parts) series.Met->insert(e.first + 1);
+        }
+        return series.Met->count(part) != 0;
     }
 
     static void RecordPart(cPendingSeries& series, int32_t part, const cMessage& msg, bool addSize)
     {
         cMessage& head = *series.Head;
-        head.SeriesParts[static_cast<size_t>(part - 1)] = msg.ArticleNumber;
+        series.Parts.emplace_back(part - 1, msg.ArticleNumber);
+        series.HighestPart = std::max(series.HighestPart, part);
+        if (series.Met) series.Met->insert(part);
         if (addSize) {
             const int64_t size = int64_t(head.Size) + msg.Size;
             head.Size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
         }
-        ++series.Seen;
         if (part == 1) head.Subject = msg.Subject;
+    }
+
+    // The head takes the series' parts as it becomes a row.
+    void AddSeriesRow(cPendingSeries& series)
+    {
+        series.Head->SeriesParts = cSeriesParts(static_cast<size_t>(series.Total), std::move(series.Parts));
+        Rows.AddRow(-1, std::move(series.Head));
     }
 
     // The series becomes a row and leaves the pending list; the last
     // pending series takes its place there.
     void Complete(size_t at)
     {
-        Rows.AddRow(-1, std::move(Pending[at].Head));
+        AddSeriesRow(Pending[at]);
         Index.erase(*Pending[at].Key);
         if (at + 1 != Pending.size()) {
             Pending[at] = std::move(Pending.back());

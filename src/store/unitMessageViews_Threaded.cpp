@@ -8,6 +8,14 @@
 // The levels are searched through hash indexes keyed by level and text that
 // keep the newest entry per key, which is what a backwards scan of the level
 // finds, so a group of a million articles threads in one pass.
+//
+// The id searches take at most the last MaxSearchedIds ids of References
+// (the parent is the last one). An article then costs one pass over its
+// References for the exact path and at most 3 x 20 lookups beyond it: in
+// its own level, in each id's ordered set of levels (the wider search finds
+// its level there instead of trying level after level), and in the level
+// found. A build is O(bytes of References + n log n), however long the
+// References run.
 
 #include "store/unitMessageViews.h"
 #include "store/unitMessageViews_Internal.h"
@@ -15,17 +23,40 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 namespace {
+
+constexpr int MaxSearchedIds = 20;
+
+// The last `count` ids of a References value (ids separated by blanks).
+std::string_view LastIds(std::string_view references, int count)
+{
+    size_t start = references.size();
+    while (start > 0 && count > 0) {
+        const size_t blank = references.find_last_of(' ', start - 1);
+        const size_t idStart = blank == std::string_view::npos ? 0 : blank + 1;
+        if (idStart < start) --count;
+        if (blank == std::string_view::npos) return references;
+        start = count > 0 ? blank : idStart;
+    }
+    return references.substr(start);
+}
 
 struct cThreadEntry {
     int32_t Level = 0;
     int32_t Parent = -1;  // the entry it answers
     int32_t Top = -1;     // the entry at the top of its conversation
     int32_t Row = -1;     // its row once placed
+    // For the first entry of a MessageID: its set in LevelSets when the id
+    // occurs in more than this entry's level.
+    int32_t LevelSet = -1;
     bool HasUnread = false;  // for a top entry: the conversation holds an unread article
 };
+
+// The key of every entry in an index that ignores levels.
+constexpr int32_t AnyLevel = -1;
 
 uint64_t MixHash(int32_t level, std::string_view key)
 {
@@ -38,7 +69,7 @@ uint64_t MixHash(int32_t level, std::string_view key)
 
 // Entries keyed by (level, a text of their record); a later entry replaces
 // an earlier one of the same key. Open addressing over 8-byte slots; the
-// texts stay in the records.
+// texts stay in the records. Keyed with AnyLevel, levels are ignored.
 template <class tKeyOf>
 class cLevelIndex {
 public:
@@ -49,13 +80,24 @@ public:
         Mask = Slots.size() - 1;
     }
 
-    void Put(int32_t entry)
+    void Put(int32_t entry) { Put(Entries[static_cast<size_t>(entry)].Level, entry); }
+    void Put(int32_t level, int32_t entry)
     {
-        const int32_t level = Entries[static_cast<size_t>(entry)].Level;
         uint32_t tag = 0;
         cSlot& slot = Slots[Locate(level, KeyOf(entry), tag)];
         slot.Tag = tag;
         slot.Entry = entry;
+    }
+
+    // The entry already there for the key, or -1 after putting this one.
+    int32_t PutIfAbsent(int32_t level, int32_t entry)
+    {
+        uint32_t tag = 0;
+        cSlot& slot = Slots[Locate(level, KeyOf(entry), tag)];
+        if (slot.Entry >= 0) return slot.Entry;
+        slot.Tag = tag;
+        slot.Entry = entry;
+        return -1;
     }
 
     // The newest entry of the level with that key, or -1.
@@ -79,7 +121,8 @@ private:
         for (size_t i = h & Mask;; i = (i + 1) & Mask) {
             const cSlot& slot = Slots[i];
             if (slot.Entry < 0) return i;
-            if (slot.Tag == tag && Entries[static_cast<size_t>(slot.Entry)].Level == level &&
+            if (slot.Tag == tag &&
+                (level == AnyLevel || Entries[static_cast<size_t>(slot.Entry)].Level == level) &&
                 KeyOf(slot.Entry) == key)
                 return i;
         }
@@ -97,7 +140,8 @@ public:
         : Records(records),
           Options(options),
           Paths(Entries, records.size(), PathOf{&records}),
-          Ids(Entries, records.size(), IdOf{&records})
+          Ids(Entries, records.size(), IdOf{&records}),
+          FirstOfId(Entries, options.GoTheExtraMile ? records.size() : 0, IdOf{&records})
     {
         Entries.reserve(records.size());
     }
@@ -114,8 +158,9 @@ public:
         entry.Top = entry.Parent < 0 ? i : Entries[static_cast<size_t>(entry.Parent)].Top;
         if (unread) Entries[static_cast<size_t>(entry.Top)].HasUnread = true;
         Paths.Put(i);
-        if (!msg.MessageID.empty()) Ids.Put(i);  // an empty id occurs in no References
-        NoteLevel(entry.Level);
+        if (msg.MessageID.empty()) return;  // an empty id occurs in no References
+        Ids.Put(i);
+        if (Options.GoTheExtraMile) NoteIdLevel(i);
     }
 
     // Step two, in the same order: a parent always comes before its reply,
@@ -151,39 +196,61 @@ private:
     int32_t FindParent(int32_t level, std::string_view references) const
     {
         int32_t parent = Paths.Find(level - 1, references);
-        if (parent < 0) parent = FindById(level, references);
-        if (parent < 0 && Options.GoTheExtraMile) parent = FindInOtherLevels(level, references);
+        if (parent >= 0) return parent;
+        const std::string_view ids = LastIds(references, MaxSearchedIds);
+        parent = FindById(level, ids);
+        if (parent < 0 && Options.GoTheExtraMile) parent = FindInOtherLevels(level, ids);
         return parent;
     }
 
     // Depth 1 searches from the highest level down to level 1; deeper
     // replies from two levels above their own up to level 0. The first
-    // level that holds a parent gives it.
-    int32_t FindInOtherLevels(int32_t level, std::string_view references) const
+    // level that holds a parent gives it: the highest level in that range
+    // where one of the ids occurs.
+    int32_t FindInOtherLevels(int32_t level, std::string_view ids) const
     {
         const int32_t highest = level == 1 ? INT32_MAX : level - 2;
         const int32_t lowest = level == 1 ? 1 : 0;
-        auto at = std::upper_bound(Levels.begin(), Levels.end(), highest);
-        while (at != Levels.begin() && *(at - 1) >= lowest) {
-            const int32_t parent = FindById(*--at, references);
-            if (parent >= 0) return parent;
-        }
-        return -1;
+        int32_t found = -1;
+        viewsimpl::ForEachId(ids, [&](std::string_view id) {
+            found = std::max(found, HighestLevelOf(id, highest));
+        });
+        return found >= lowest ? FindById(found, ids) : -1;
     }
 
     // The newest entry of the level whose MessageID is one of the ids.
-    int32_t FindById(int32_t level, std::string_view references) const
+    int32_t FindById(int32_t level, std::string_view ids) const
     {
         int32_t best = -1;
-        viewsimpl::ForEachId(references,
-                             [&](std::string_view id) { best = std::max(best, Ids.Find(level, id)); });
+        viewsimpl::ForEachId(ids, [&](std::string_view id) { best = std::max(best, Ids.Find(level, id)); });
         return best;
     }
 
-    void NoteLevel(int32_t level)
+    // The highest level up to `highest` that holds an entry with this id, or -1.
+    int32_t HighestLevelOf(std::string_view id, int32_t highest) const
     {
-        auto at = std::lower_bound(Levels.begin(), Levels.end(), level);
-        if (at == Levels.end() || *at != level) Levels.insert(at, level);
+        const int32_t first = FirstOfId.Find(AnyLevel, id);
+        if (first < 0) return -1;
+        const cThreadEntry& entry = Entries[static_cast<size_t>(first)];
+        if (entry.LevelSet < 0) return entry.Level <= highest ? entry.Level : -1;
+        const std::set<int32_t>& levels = LevelSets[static_cast<size_t>(entry.LevelSet)];
+        const auto above = levels.upper_bound(highest);
+        return above == levels.begin() ? -1 : *std::prev(above);
+    }
+
+    // Ids are nearly always unique: only an id met in a second level gets a set.
+    void NoteIdLevel(int32_t i)
+    {
+        const int32_t first = FirstOfId.PutIfAbsent(AnyLevel, i);
+        if (first < 0) return;
+        cThreadEntry& entry = Entries[static_cast<size_t>(first)];
+        const int32_t level = Entries[static_cast<size_t>(i)].Level;
+        if (entry.LevelSet < 0) {
+            if (level == entry.Level) return;
+            entry.LevelSet = static_cast<int32_t>(LevelSets.size());
+            LevelSets.push_back({entry.Level});
+        }
+        LevelSets[static_cast<size_t>(entry.LevelSet)].insert(level);
     }
 
     const cMessageList& Records;
@@ -191,7 +258,8 @@ private:
     std::vector<cThreadEntry> Entries;
     cLevelIndex<PathOf> Paths;
     cLevelIndex<IdOf> Ids;
-    std::vector<int32_t> Levels;  // the levels that hold entries, ascending
+    cLevelIndex<IdOf> FirstOfId;  // with GoTheExtraMile: the first entry of each id
+    std::vector<std::set<int32_t>> LevelSets;
 };
 
 }  // namespace

@@ -17,9 +17,9 @@
 
 namespace {
 constexpr size_t OutputBlock = 1 << 20;
-// A part that claims to start beyond this is not believed (it would make a
-// sparse file of that size).
-constexpr uint64_t MaxOffset = uint64_t(1) << 40;
+// Room for what an estimate from byte counts can miss (headers, a short
+// last part among few present).
+constexpr uint64_t BoundSlack = uint64_t(1) << 20;
 
 [[noreturn]] void FailOn(const std::string& what, const std::string& path)
 {
@@ -31,24 +31,20 @@ std::string PartText(int part, const std::string& problem)
     return "part " + std::to_string(part) + ": " + problem;
 }
 
-// Moves the finished file into the downloads folder under a free name; a
-// name taken meanwhile is never overwritten.
-std::string MoveIntoDownloads(const std::string& from, const std::string& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string target = SafeDownloadPath(name);
-        if (::link(from.c_str(), target.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return target;
-        }
-        if (errno == EEXIST) continue;
-        // No hard links here: the name was free a moment ago.
-        std::filesystem::rename(from, target);
-        return target;
-    }
-    throw std::runtime_error("No free name for \"" + name + "\" in the downloads folder");
-}
 }  // namespace
+
+// Decoded bytes never outnumber the article bytes they came in, so the
+// present parts' byte counts bound the file: twice their average for every
+// part the series announces, which also covers missing parts and a short
+// last part among the present ones.
+uint64_t cSeriesDecoder::SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes)
+{
+    const auto seen =
+        static_cast<uint64_t>(std::count_if(parts.begin(), parts.end(), [](int32_t n) { return n >= 0; }));
+    if (seen == 0 || overviewBytes <= 0) return BoundSlack;
+    const uint64_t average = (static_cast<uint64_t>(overviewBytes) + seen - 1) / seen;
+    return 2 * average * parts.size() + BoundSlack;
+}
 
 // The stream's buffer: every write goes straight to the decoder.
 class cSeriesDecoder::cSink : public std::streambuf {
@@ -82,8 +78,8 @@ private:
     cSeriesDecoder& Owner;
 };
 
-cSeriesDecoder::cSeriesDecoder(const std::string& joinedPath)
-    : JoinedPath(joinedPath), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose)
+cSeriesDecoder::cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound)
+    : JoinedPath(joinedPath), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose), SizeBound_(sizeBound)
 {
     if (!Joined) FailOn("Cannot open file", joinedPath);
     std::setvbuf(Joined.get(), nullptr, _IOFBF, OutputBlock);
@@ -102,6 +98,7 @@ std::ostream& cSeriesDecoder::BeginPart(int part)
     Decoder = std::make_unique<cYEncDecoder>();
     Current = {};
     Current.Part = part;
+    PartStart = Received_;
     PartChecked = false;
     PartError.clear();
     Pending.clear();
@@ -116,6 +113,7 @@ std::ostream& cSeriesDecoder::BeginPart(int part)
 std::string cSeriesDecoder::EndPart(bool received)
 {
     if (!Sink->Failure.empty()) throw std::runtime_error(Sink->Failure);
+    LargestBody = std::max(LargestBody, Received_ - PartStart);
     std::string problem;
     if (Current.YEnc) {
         Current.Verdict = Decoder->Finish();
@@ -187,15 +185,25 @@ bool cSeriesDecoder::CheckPartHeader()
         PartError = "the =ypart range is empty";
     else if (h.Size >= 0 && h.End > h.Size)
         PartError = "the =ypart range lies past the file's size";
-    else if (Decoder->PartOffset() > MaxOffset)
-        PartError = "the =ypart offset is not believable";
+    else if (Decoder->PartOffset() > OffsetBound())
+        PartError = "the =ypart offset " + std::to_string(Decoder->PartOffset()) +
+                    " lies beyond the series' size (at most " + std::to_string(OffsetBound()) + " bytes)";
     if (!PartError.empty()) return false;
     PartOffset = Decoder->PartOffset();
     if (h.End > 0) PartLimit = h.End - h.Begin + 1;
     if (FileName.empty()) FileName = h.Name;
-    if (FileSize < 0 && h.Size >= 0 && static_cast<uint64_t>(h.Size) <= MaxOffset) FileSize = h.Size;
+    if (FileSize < 0 && h.Size >= 0 && static_cast<uint64_t>(h.Size) <= OffsetBound()) FileSize = h.Size;
     if (WorkFd < 0) OpenWorkFile();
     return true;
+}
+
+// Where a part may start: within the series' size, or, where the byte
+// counts fall short (a series past 2 GB saturates them), within twice the
+// largest body met for each part before it.
+uint64_t cSeriesDecoder::OffsetBound() const
+{
+    const uint64_t partsBefore = static_cast<uint64_t>(std::max(0, Current.Part - 1));
+    return std::max(SizeBound_, partsBefore * 2 * LargestBody);
 }
 
 void cSeriesDecoder::WriteDecoded(const char* data, size_t n)
@@ -285,9 +293,16 @@ std::string cSeriesDecoder::DeliverYEncFile(int missingParts, std::vector<std::s
         std::all_of(Parts.begin(), Parts.end(),
                     [](const cPartRecord& p) { return p.YEnc && p.Verdict == eYEncVerdict::Complete; });
     if (allWhole && Parts.size() > 1) CheckWholeCrc(problems);
-    const std::string path = MoveIntoDownloads(WorkPath, FileName);
-    WorkPath.clear();
-    return path;
+    try {
+        const std::string path = MoveIntoDownloads(WorkPath, FileName);
+        WorkPath.clear();
+        return path;
+    } catch (const std::exception& e) {
+        // The decoded file stays where it is rather than going with the error.
+        const std::string kept = WorkPath;
+        WorkPath.clear();
+        throw std::runtime_error(std::string(e.what()) + "; the decoded file is kept as \"" + kept + "\"");
+    }
 }
 
 // The whole file's CRC from the parts' own: they lie side by side.

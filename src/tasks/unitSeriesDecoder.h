@@ -17,8 +17,15 @@
 
 class cSeriesDecoder {
 public:
-    // Adds the text parts to the (existing) file at joinedPath.
-    explicit cSeriesDecoder(const std::string& joinedPath);
+    // The most bytes a series' file may take, from its parts' article
+    // numbers (-1: never seen) and the overview's byte count of the parts
+    // seen. A part whose =ypart line puts it beyond is refused: it would
+    // leave a sparse file of any size the server names.
+    static uint64_t SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes);
+
+    // Adds the text parts to the (existing) file at joinedPath; the yEnc
+    // file stays within sizeBound (see SizeBound).
+    cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound);
     // Removes the yEnc work file when Finish did not deliver it.
     ~cSeriesDecoder();
     cSeriesDecoder(const cSeriesDecoder&) = delete;
@@ -41,7 +48,9 @@ public:
     // last part is missing), its whole-file CRC is checked when every part
     // came whole, and it moves into the downloads folder under a free name;
     // the text file is uudecoded there. missingParts: parts that never came.
-    // Throws std::runtime_error when a file cannot be read or written.
+    // Throws std::runtime_error when a file cannot be read or written; a
+    // decoded file that cannot be placed stays in the temp folder (the
+    // message names it).
     cResult Finish(int missingParts);
 
     // Pre-header text of a part is held back this long while it may still
@@ -66,6 +75,7 @@ private:
     void TakeAsYEnc(const char* data, size_t n);
     void WriteDecoded(const char* data, size_t n);
     bool CheckPartHeader();
+    uint64_t OffsetBound() const;
     void AppendText(const char* data, size_t n);
     void OpenWorkFile();
     void FlushOutput();
@@ -80,6 +90,9 @@ private:
     std::unique_ptr<cSink> Sink;
     std::unique_ptr<std::ostream> Stream;
     uint64_t Received_ = 0;
+    uint64_t SizeBound_ = 0;
+    uint64_t PartStart = 0;    // Received_ when the current part began
+    uint64_t LargestBody = 0;  // the largest body of a part taken so far
 
     // The part being taken.
     std::unique_ptr<cYEncDecoder> Decoder;

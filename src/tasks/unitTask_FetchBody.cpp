@@ -201,7 +201,7 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
     const std::vector<int32_t> parts = Msg->SeriesParts;
     const std::string total = std::to_string(parts.size());
     SetStatus("Preparing to fetch " + total + " messages in series..");
-    cSeriesDecoder decoder(tempPath);
+    cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(parts, Msg->Size));
     std::vector<std::string> failed;
     int missing = 0;
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -317,11 +317,11 @@ TEST_F(YEncFiles, SeriesPartsLandAtTheirOffsetsInAnyOrder)
         const std::string text = MultiPart(data, part, 4, "series.bin");
         cYEncPartResult r;
         if (part % 2) {
-            r = YEncDecodePartToFile(text, output);
+            r = YEncDecodePartToFile(text, output, data.size());
         } else {
             const fs::path input = Root / "Temp" / "part.txt";
             std::ofstream(input, std::ios::binary) << text;
-            r = YEncDecodePartFileToFile(input.string(), output);
+            r = YEncDecodePartFileToFile(input.string(), output, data.size());
         }
         EXPECT_EQ(r.Verdict, eYEncVerdict::Complete) << part;
         EXPECT_TRUE(r.Error.empty()) << r.Error;
@@ -341,14 +341,34 @@ TEST_F(YEncFiles, PartNeverWritesOutsideItsRange)
     // Claims bytes 3 to 4 but carries 6 bytes: only its range is written.
     std::string text = "=ybegin part=1 total=3 line=128 size=10 name=x\r\n=ypart begin=3 end=4\r\n" +
                        YEncData("ABCDEF", 128) + "=yend size=6\r\n";
-    const cYEncPartResult r = YEncDecodePartToFile(text, output);
+    const cYEncPartResult r = YEncDecodePartToFile(text, output, 10);
     EXPECT_EQ(r.Verdict, eYEncVerdict::SizeMismatch);
     EXPECT_EQ(Read(output), "kkABkkkkkk");
 
     // A part of a series without =ypart has no place: nothing is written.
     text = "=ybegin part=2 total=3 line=128 size=10 name=x\r\n" + YEncData("ZZ", 128) + "=yend size=2\r\n";
-    EXPECT_FALSE(YEncDecodePartToFile(text, output).Error.empty());
+    EXPECT_FALSE(YEncDecodePartToFile(text, output, 10).Error.empty());
     EXPECT_EQ(Read(output), "kkABkkkkkk");
+}
+
+// The series' size bounds every part, whatever its =ybegin and =ypart lines
+// claim: a part placed 1 TB in is refused before the file is even made, and
+// one that runs past the end is cut there.
+TEST_F(YEncFiles, PartsStayWithinTheSeriesSize)
+{
+    const std::string output = (Root / "Temp" / "wild.bin").string();
+    const std::string far = "=ybegin part=2 total=2 line=128 size=2000000000000 name=x\r\n"
+                            "=ypart begin=1000000000001 end=1000000000004\r\n" +
+                            YEncData("ABCD", 128) + "=yend size=4 part=2\r\n";
+    const cYEncPartResult refused = YEncDecodePartToFile(far, output, 8);
+    EXPECT_NE(refused.Error.find("lies beyond the series' size"), std::string::npos) << refused.Error;
+    EXPECT_FALSE(fs::exists(output));
+
+    const std::string overhanging = "=ybegin part=2 total=2 line=128 name=x\r\n"
+                                    "=ypart begin=7 end=10\r\n" +
+                                    YEncData("ABCD", 128) + "=yend size=4 part=2\r\n";
+    YEncDecodePartToFile(overhanging, output, 8);
+    EXPECT_EQ(Read(output), std::string(6, '\0') + "AB");
 }
 
 TEST_F(YEncFiles, BlockOfArticleBecomesUniqueDownloadWhateverItsName)

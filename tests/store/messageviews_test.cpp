@@ -6,8 +6,11 @@
 
 #include "store/unitMessageViews.h"
 
+#include <malloc.h>
+
 #include <map>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -172,6 +175,17 @@ TEST(ThreadedView, TreeKnowsParentsRowsAndDepths)
     EXPECT_EQ(tree.Node(tree.Child(-1, 0)).Msg->RefCount.load(), 1);
 }
 
+// The last 20 ids of a References value: all the id searches look at.
+std::string LastTwentyIds(const std::string& refs)
+{
+    std::vector<std::string> ids;
+    std::istringstream in(refs);
+    for (std::string id; in >> id;) ids.push_back(id);
+    std::string out;
+    for (size_t i = ids.size() > 20 ? ids.size() - 20 : 0; i < ids.size(); ++i) out += ids[i] + " ";
+    return out;
+}
+
 // The parent search as a plain backwards scan of the levels with substring
 // matching, placed in article order: what the indexes must reproduce.
 std::vector<int> ScanParents(const std::vector<cMessage*>& sorted, bool extraMile)
@@ -191,12 +205,13 @@ std::vector<int> ScanParents(const std::vector<cMessage*>& sorted, bool extraMil
     std::vector<int> parents;
     for (int i = 0; i < static_cast<int>(sorted.size()); ++i) {
         const size_t d = static_cast<size_t>(sorted[i]->ThreadDepth);
-        const std::string& refs = sorted[i]->References;
+        const std::string& fullRefs = sorted[i]->References;
+        const std::string refs = LastTwentyIds(fullRefs);
         int p = -1;
         if (d > 0) {
             auto& up = level(d - 1);
             for (auto e = up.rbegin(); e != up.rend() && p < 0; ++e)
-                if (sorted[*e]->ThreadPath == refs) p = *e;
+                if (sorted[*e]->ThreadPath == fullRefs) p = *e;
             if (p < 0) p = byId(d, refs);
             if (p < 0 && extraMile) {
                 if (d == 1)
@@ -262,6 +277,52 @@ TEST(ThreadedView, MatchesAPlainScanOnRandomConversations)
     }
 }
 
+// References of thousands of ids: a chain 3000 deep with complete
+// References, then replies whose References were cut or padded with ids
+// never fetched. Only the last 20 ids are searched, so a parent named
+// earlier than that is not found.
+TEST(ThreadedView, ThousandsOfReferencesThreadByTheirLastTwentyIds)
+{
+    constexpr int Depth = 3000;
+    std::vector<cMessageRef> made;
+    std::vector<std::string> path;
+    for (int i = 0; i < Depth; ++i) {
+        const std::string id = "<c" + std::to_string(i) + ">";
+        made.push_back(Article(i + 1, id, path));
+        path.push_back(id);
+    }
+    std::vector<std::string> padded;
+    for (int i = 0; i < 2500; ++i) padded.push_back("<gone" + std::to_string(i) + ">");
+    // Cut to the parent's id (depth 1, parent at depth 2999): the wider search.
+    made.push_back(Article(Depth + 1, "<cut>", {"<c2999>"}));
+    // Thousands of unknown ids, then a parent at depth 10.
+    std::vector<std::string> endsInParent = padded;
+    endsInParent.push_back("<c10>");
+    made.push_back(Article(Depth + 2, "<tail>", endsInParent));
+    // The only known id lies 21 ids from the end.
+    std::vector<std::string> tooEarly = {"<c5>"};
+    tooEarly.insert(tooEarly.end(), padded.begin(), padded.begin() + 20);
+    made.push_back(Article(Depth + 3, "<early>", tooEarly));
+
+    cMessageTree tree;
+    cViewCounts counts;
+    BuildThreadedView(cMessageList(made.begin(), made.end()), {}, tree, counts);
+    ASSERT_EQ(tree.NodeCount(), Depth + 3);
+    std::map<int32_t, int32_t> parentOf;  // article number -> its parent's, 0 for a top row
+    std::vector<int32_t> depthOf(size_t(Depth + 4), -1);
+    tree.ForEachInTreeOrder([&](int32_t node, int32_t depth) {
+        const cMessageNode& n = tree.Node(node);
+        parentOf[n.Msg->ArticleNumber] = n.Parent < 0 ? 0 : tree.Node(n.Parent).Msg->ArticleNumber;
+        depthOf[size_t(n.Msg->ArticleNumber)] = depth;
+    });
+    for (int32_t number = 2; number <= Depth; ++number) ASSERT_EQ(parentOf[number], number - 1) << number;
+    EXPECT_EQ(depthOf[Depth], Depth - 1);
+    EXPECT_EQ(parentOf[Depth + 1], 3000);
+    EXPECT_EQ(parentOf[Depth + 2], 11);
+    EXPECT_EQ(parentOf[Depth + 3], 0);
+    EXPECT_EQ(tree.TopLevelCount(), 2);
+}
+
 // ---- Binary view
 
 struct cSeriesRow {
@@ -318,6 +379,9 @@ TEST(BinaryView, SeriesCases)
          false, Rows{{10, "a [1 of 3]", 300, {11, 10, 12}, false}}},
         {"second copy ignored", {Part(10, "b (1/2)"), Part(11, "b (1/2)")}, true,
          Rows{{10, "b (1/2)", 100, {10, -1}, true}}},
+        {"second copy after parts out of order",
+         {Part(10, "e (2/4)"), Part(11, "e (1/4)"), Part(12, "e (2/4)"), Part(13, "e (4/4)"), Part(14, "e (3/4)")},
+         false, Rows{{10, "e (1/4)", 400, {11, 10, 14, 13}, false}}},
         {"same key, two totals", {Part(10, "c (1/2)"), Part(11, "c (1/3)"), Part(12, "c (2/2)")}, true,
          Rows{{10, "c (1/2)", 200, {10, 12}, false}, {11, "c (1/3)", 100, {11, -1, -1}, true}}},
         {"one part", {Part(10, "single (1/1)")}, false, Rows{{10, "single (1/1)", 100, {10}, false}}},
@@ -329,6 +393,32 @@ TEST(BinaryView, SeriesCases)
          Rows{{10, "d (1/1)", 100, {10}, false}, {11, "d (1/1)", 100, {11}, false}}},
     };
     for (auto& c : cases) EXPECT_EQ(Binary(std::move(c.Parts), c.ShowIncomplete), c.Expected) << c.Name;
+}
+
+// A part counter announces 100,000 parts: only the parts present take
+// room. 500 such records once took 200 MB; the rows still read as series
+// of 100,000 parts with the one present.
+TEST(BinaryView, AnnouncedPartsCostNothingUntilTheyArrive)
+{
+    std::vector<cMessageRef> parts;
+    for (int32_t i = 0; i < 500; ++i) parts.push_back(Part(i + 1, "big" + std::to_string(i) + " (1/100000)"));
+    parts.push_back(Part(501, "big0 (77777/100000)"));
+    cViewOptions options;
+    options.ShowIncomplete = true;
+    cMessageTree tree;
+    cViewCounts counts;
+    const size_t heapBefore = mallinfo2().uordblks;
+    BuildBinaryView(cMessageList(parts.begin(), parts.end()), options, tree, counts);
+    const size_t heapAfter = mallinfo2().uordblks;
+    EXPECT_LT(heapAfter, heapBefore + (size_t(1) << 20));
+    ASSERT_EQ(tree.TopLevelCount(), 500);
+    const cSeriesParts& first = tree.Node(tree.Child(-1, 0)).Msg->SeriesParts;
+    EXPECT_EQ(first.size(), 100000u);
+    EXPECT_EQ(first.PresentCount(), 2u);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(first[77776], 501);
+    EXPECT_EQ(first[1], -1);
+    EXPECT_EQ(first[99999], -1);
 }
 
 TEST(BinaryView, CompletedSeriesLeaveThePendingListInPlace)
@@ -355,7 +445,9 @@ protected:
     }
 };
 
-TEST_F(ViewStoreTest, PurgeErasesOldArticlesAndTheirFiles)
+// The purge acts on the server's word: records go, the user's downloaded
+// files stay.
+TEST_F(ViewStoreTest, PurgeErasesOldRecordsButKeepsTheirFiles)
 {
     auto old = BodyRecord("old", 99);
     *old->Attachments = {"photo99.jpg", "/elsewhere/keep.jpg"};
@@ -372,7 +464,7 @@ TEST_F(ViewStoreTest, PurgeErasesOldArticlesAndTheirFiles)
     EXPECT_EQ(Shape(tree), "100 101");
     EXPECT_EQ(counts.MessageCount, 2);
     EXPECT_EQ(counts.UnreadCount, 2);
-    EXPECT_FALSE(fs::exists(Root / "Downloads" / "photo99.jpg"));
+    EXPECT_EQ(ReadBytes(Root / "Downloads" / "photo99.jpg"), "jpeg");
     cMessageList left = List();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0]->ArticleNumber, 100);
