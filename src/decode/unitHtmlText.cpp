@@ -204,8 +204,11 @@ size_t SkipMarkup(std::string_view html, size_t pos)
 // after it; the "&" alone when it is not one.
 size_t ReadReference(std::string_view html, size_t pos, std::string& text)
 {
-    const size_t semi = html.find(';', pos);
-    const uint32_t code = semi != npos && semi - pos <= MaxReference ? ReferenceCode(html.substr(pos + 1, semi - pos - 1)) : 0;
+    // Looked for only as far as a reference can reach: a text full of "&"
+    // and no ";" stays linear.
+    const size_t near = html.substr(pos, MaxReference + 1).find(';');
+    const size_t semi = near == npos ? npos : pos + near;
+    const uint32_t code = semi != npos ? ReferenceCode(html.substr(pos + 1, semi - pos - 1)) : 0;
     if (code == 0) {
         text = "&";
         return pos + 1;
