@@ -315,6 +315,7 @@ TEST_F(ParseMessageTest, HtmlPartsBecomeTheHtmlBodyAndTheLastOneWins)
         "--b--",
     }));
     EXPECT_EQ(*msg->HtmlBody, cStringList{"<p>second</p>"});
+    EXPECT_EQ(*msg->Body, cStringList{"second"});  // no text part: the HTML read as text
     EXPECT_EQ(msg->IsHTML, 1);
     EXPECT_TRUE(msg->Attachments->empty());
     EXPECT_TRUE(Downloads().empty());
