@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         ParseMessageFile(s.Article.string(), msg.get());
     } catch (const cParseMessageError&) {
-        // A malformed part ends the parse: expected for bad input.
+        // Only an article file that cannot be read ends a parse; bad MIME
+        // structure is read as far as it goes.
+        std::abort();
     }
     CheckNothingEscaped(s);
     for (const auto& entry : fs::directory_iterator(s.Data / "Downloads")) fs::remove(entry.path());

@@ -1,5 +1,6 @@
 #include "decode/unitMimeHeaders.h"
 
+#include "decode/unitMimeParams.h"
 #include "decode/unitParseMessage.h"
 #include "model/unitArticle.h"
 #include "model/unitNewsUtils.h"
@@ -20,14 +21,6 @@ std::string_view TrimmedLeft(std::string_view s)
     return s.substr(i);
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view key)
-{
-    if (s.size() < key.size()) return false;
-    for (size_t i = 0; i < key.size(); ++i)
-        if (LowerChar(s[i]) != LowerChar(key[i])) return false;
-    return true;
-}
-
 size_t FindNoCase(std::string_view s, std::string_view key)
 {
     if (key.empty()) return 0;
@@ -41,12 +34,13 @@ size_t FindNoCase(std::string_view s, std::string_view key)
 std::string_view CutAtSemicolon(std::string_view value) { return value.substr(0, value.find(';')); }
 
 // The header lookup, with the number of characters skipped after the key
-// (the blank after a colon, the "=" after a parameter name).
+// (the blank after a colon, the "=" after a parameter name). `index` gets
+// the matching line.
 std::string_view FindHeaderValue(const cStringList& headers, std::string_view key, bool anywhere,
-                                 size_t skipAfterKey)
+                                 size_t skipAfterKey, size_t& index)
 {
-    for (const auto& raw : headers) {
-        const std::string_view line = TrimmedLeft(raw);
+    for (index = 0; index < headers.size(); ++index) {
+        const std::string_view line = TrimmedLeft(headers[index]);
         size_t keyPos = 0;
         if (anywhere) {
             keyPos = FindNoCase(line, key);
@@ -60,6 +54,17 @@ std::string_view FindHeaderValue(const cStringList& headers, std::string_view ke
     return {};
 }
 
+// A folded field goes on in the lines after it that start with a blank or
+// a tab; unfolding only takes the line breaks out.
+void AppendContinuations(const cStringList& headers, size_t index, std::string& value)
+{
+    for (size_t i = index + 1; i < headers.size(); ++i) {
+        const std::string& line = headers[i];
+        if (line.empty() || (line[0] != ' ' && line[0] != '\t')) break;
+        value += line;
+    }
+}
+
 // Names are packed into attachment entries, whose fields 0x01 separates.
 std::string WithoutFieldSeparators(std::string text)
 {
@@ -71,6 +76,33 @@ std::string DecodedFileName(std::string_view raw)
 {
     return WithoutFieldSeparators(DecodeQWord(DecodeEncodedWords(Unquote(std::string(raw)))));
 }
+
+// RFC 2231 values are final; plain ones may hold encoded words and get the
+// Q decoding that names have always had.
+std::string FileNameFrom(const cMimeParam& param)
+{
+    return param.Extended ? WithoutFieldSeparators(param.Value) : DecodedFileName(param.Value);
+}
+
+// The filename of "Content-Disposition:", else the name of "Content-Type:";
+// failing both, the text after a "name=" anywhere, for fields folded without
+// the blank that marks a continuation.
+std::string AnyFileName(const cStringList& headers)
+{
+    cMimeParam param = FieldParameter(UnfoldedField(headers, "Content-Disposition"), "filename");
+    if (param.Value.empty()) param = FieldParameter(UnfoldedField(headers, "Content-Type"), "name");
+    if (param.Found) return FileNameFrom(param);
+    size_t index = 0;
+    return DecodedFileName(CutAtSemicolon(FindHeaderValue(headers, "name=", true, 0, index)));
+}
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view key)
+{
+    if (s.size() < key.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (LowerChar(s[i]) != LowerChar(key[i])) return false;
+    return true;
 }
 
 std::string LowerCase(std::string_view text)
@@ -116,9 +148,11 @@ void SplitLinesInto(std::string_view text, cStringList& lines)
 
 std::string GetHeaderValue(const cStringList& headers, const std::string& key, bool anywhere)
 {
-    std::string_view value = FindHeaderValue(headers, key, anywhere, 1);
-    if (key != "Subject:") value = CutAtSemicolon(value);
-    return std::string(value);
+    size_t index = 0;
+    std::string value(FindHeaderValue(headers, key, anywhere, 1, index));
+    if (!anywhere) AppendContinuations(headers, index, value);
+    if (key != "Subject:") value.resize(std::min(value.size(), value.find(';')));
+    return value;
 }
 
 cStringList CollectLinesUntil(const cStringList& lines, const std::string& marker, size_t start)
@@ -137,38 +171,30 @@ size_t FindLineStartingWith(const cStringList& lines, std::string_view marker, s
     return lines.size();
 }
 
-std::string NameParameter(const cStringList& headers)
-{
-    return DecodedFileName(CutAtSemicolon(FindHeaderValue(headers, "name=", true, 0)));
-}
+std::string NameParameter(const cStringList& headers) { return AnyFileName(headers); }
 
 std::string PartFileName(const cStringList& headers)
 {
-    std::string raw = GetHeaderValue(headers, "filename", true);
-    if (raw.empty()) raw = GetHeaderValue(headers, "name", true);
-    std::string name = DecodedFileName(raw);
+    std::string name = AnyFileName(headers);
     const std::string id =
         WithoutFieldSeparators(StripEnclosing(GetHeaderValue(headers, "Content-ID:", false), '<', '>'));
     if (!id.empty()) name += FieldSeparator + ("cid:" + id);
     return name;
 }
 
-std::string CharsetParameter(const cStringList& headers)
+cMimeFields ReadMimeFields(const cStringList& headers)
 {
-    for (size_t i = 0; i < headers.size(); ++i) {
-        if (!StartsWithNoCase(headers[i], "Content-Type:")) continue;
-        std::string field = headers[i];
-        for (size_t j = i + 1; j < headers.size() && !headers[j].empty() &&
-                               (headers[j][0] == ' ' || headers[j][0] == '\t');
-             ++j)
-            field += headers[j];
-        const size_t name = FindNoCase(field, "charset");
-        if (name == std::string::npos) return {};
-        std::string_view rest = TrimmedLeft(std::string_view(field).substr(name + 7));
-        if (rest.empty() || rest[0] != '=') return {};
-        rest = TrimmedLeft(rest.substr(1));
-        if (!rest.empty() && rest[0] == '"') return std::string(rest.substr(1, rest.find('"', 1) - 1));
-        return std::string(rest.substr(0, rest.find_first_of("; \t")));
-    }
-    return {};
+    cMimeFields mime;
+    const std::string type = UnfoldedField(headers, "Content-Type");
+    mime.ContentType = FieldMainValue(type);
+    mime.Charset = FieldParameter(type, "charset").Value;
+    mime.Boundary = FieldParameter(type, "boundary").Value;
+    mime.Flowed = LowerCase(FieldParameter(type, "format").Value) == "flowed";
+    mime.DelSp = LowerCase(FieldParameter(type, "delsp").Value) == "yes";
+    mime.Disposition = FieldMainValue(UnfoldedField(headers, "Content-Disposition"));
+    mime.Encoding = FieldMainValue(UnfoldedField(headers, "Content-Transfer-Encoding"));
+    // A boundary on a line of its own, folded without the leading blank.
+    if (mime.Boundary.empty() && mime.ContentType.starts_with("multipart/"))
+        mime.Boundary = Unquote(GetHeaderValue(headers, "boundary", true));
+    return mime;
 }

@@ -24,6 +24,9 @@ struct cMimePart {
     // The charset parameter of "Content-Type:" as written; empty when absent.
     // Text that goes into the body is converted from it to UTF-8.
     std::string Charset;
+    // Text in "format=flowed", with "delsp=yes" (RFC 3676).
+    bool Flowed = false;
+    bool DelSp = false;
     // How many multiparts and forwarded articles enclose the part.
     int Depth = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "decode/unitBase64.h"
 #include "decode/unitDownloadFile.h"
+#include "decode/unitFlowedText.h"
+#include "decode/unitHtmlText.h"
 #include "decode/unitMimeHeaders.h"
 #include "decode/unitSaveError.h"
 #include "model/unitCharset.h"
@@ -22,11 +24,6 @@ namespace {
 constexpr size_t ReadBlock = 1 << 20;
 constexpr size_t DecodeBlock = 1 << 20;
 const char* const Banner = "// ========================================== //";
-
-// The values of an article's header that steer the rest of the parse.
-struct cArticleMime {
-    std::string Encoding, ContentType, Disposition, Marker, Charset;
-};
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -132,17 +129,37 @@ void ConvertToUtf8Lines(cStringList& lines, const std::string& charset)
     SplitLinesInto(ConvertToUtf8(ListText(lines), charset), lines);
 }
 
+// Text that goes into the body: UTF-8, and reflowed when it is flowed.
 cStringList TextLines(cMimePart& part)
 {
     ConvertToUtf8Lines(part.Lines, part.Charset);
+    if (part.Flowed) return ReflowFlowedText(part.Lines, part.DelSp);
     return std::move(part.Lines);
+}
+
+bool IsTextType(const std::string& type) { return type.starts_with("text/") || type.starts_with("message/"); }
+
+bool OnlyBlankFrom(const cStringList& lines, size_t from)
+{
+    for (size_t i = from; i < lines.size(); ++i)
+        if (!IsBlank(lines[i])) return false;
+    return true;
+}
+
+// Header values stay on one line: a tab kept by unfolding becomes a blank,
+// as in the overview the list was built from.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ') c = ' ';
+    return text;
 }
 
 void ReadHeaderFields(cMessage* msg)
 {
     const cStringList& headers = *msg->Headers;
-    msg->Subject = DecodeEncodedWords(GetHeaderValue(headers, "Subject:", false));
-    msg->From = DecodeEncodedWords(GetHeaderValue(headers, "From:", false));
+    msg->Subject = OneLine(DecodeEncodedWords(GetHeaderValue(headers, "Subject:", false)));
+    msg->From = OneLine(DecodeEncodedWords(GetHeaderValue(headers, "From:", false)));
     msg->FromName = Unquote(AddressName(msg->From));
     msg->Date = ParseInternetDate(GetHeaderValue(headers, "Date:", false));
     msg->FromEmail = AddressEmail(msg->From);
@@ -152,18 +169,7 @@ void ReadHeaderFields(cMessage* msg)
     msg->Newsgroups = GetHeaderValue(headers, "Newsgroups:", false);
 }
 
-cArticleMime ReadMimeFields(const cStringList& headers)
-{
-    cArticleMime mime;
-    mime.Encoding = LowerCase(GetHeaderValue(headers, "Content-Transfer-Encoding:", true));
-    mime.ContentType = LowerCase(GetHeaderValue(headers, "Content-Type:", true));
-    mime.Disposition = LowerCase(GetHeaderValue(headers, "Content-Disposition:", true));
-    mime.Marker = "--" + Unquote(GetHeaderValue(headers, "boundary", true));
-    mime.Charset = CharsetParameter(headers);
-    return mime;
-}
-
-void ParseArticle(cMessage* msg, cStringList lines, int depth);
+void ParseContent(cMessage* msg, const cStringList& headers, cStringList body, int depth);
 
 // A part that is shown in the body: a description first when it has a name.
 void AppendInlinePart(cMessage* msg, cMimePart& part)
@@ -182,18 +188,45 @@ void AppendInlinePart(cMessage* msg, cMimePart& part)
     AppendLines(body, TextLines(part));
 }
 
+// A forwarded article is shown where it stands: a short description with
+// its sender, date and subject, then its content. The record's own fields
+// stay those of the article that carries it.
+void AppendForwardedArticle(cMessage* msg, cStringList lines, int depth)
+{
+    const size_t blank = FindLineStartingWith(lines, "", 0);
+    const cStringList headers = TakeLines(lines, 0, blank);
+    cStringList content = blank < lines.size() ? TakeLines(lines, blank + 1, lines.size()) : cStringList();
+    cStringList& body = *msg->Body;
+    if (!body.empty()) body.emplace_back();
+    body.emplace_back(Banner);
+    body.emplace_back("Forwarded article");
+    for (const char* key : {"From:", "Date:", "Subject:", "Newsgroups:"}) {
+        const std::string value = OneLine(DecodeEncodedWords(GetHeaderValue(headers, key, false)));
+        if (!value.empty()) body.push_back(std::string(key) + " " + value);
+    }
+    body.emplace_back(Banner);
+    body.emplace_back();
+    ParseContent(msg, headers, std::move(content), depth);
+}
+
+bool IsForwardedArticle(const cMimePart& part)
+{
+    return part.ContentType == "message/rfc822" && part.Depth < MaxMimeNesting &&
+           (part.Disposition != "attachment" || part.FileName.empty());
+}
+
 void HandlePart(cMessage* msg, cMimePart& part)
 {
     if (part.Encoding == "base64") {
-        if (!part.FileName.empty()) {
+        // Binary data without a name is still a file, never text.
+        if (!part.FileName.empty() || (!part.ContentType.empty() && !IsTextType(part.ContentType))) {
             SaveBase64Attachment(msg, part.FileName, part);
             return;
         }
         DecodeBase64Part(part);
     }
-    // A forwarded article too deep down is shown as the text it is.
-    if (part.ContentType == "message/rfc822" && part.Disposition == "inline" && part.Depth < MaxMimeNesting) {
-        ParseArticle(msg, std::move(part.Lines), part.Depth + 1);
+    if (IsForwardedArticle(part)) {
+        AppendForwardedArticle(msg, std::move(part.Lines), part.Depth + 1);
         return;
     }
     if (part.Encoding == "quoted-printable") DecodeQuotedPrintableLines(part.Lines);
@@ -210,14 +243,14 @@ void HandlePart(cMessage* msg, cMimePart& part)
     }
 }
 
-// The article as one attachment part: its own type, disposition and
-// encoding, named by its name parameter.
-cMimePart WholeBodyPart(cMessage* msg, const cArticleMime& mime, int depth)
+// The content as one part: its own type, disposition and encoding, named
+// by its name parameter.
+cMimePart WholeBodyPart(const cStringList& headers, const cMimeFields& mime, cStringList body, int depth)
 {
     cMimePart part;
-    part.Lines = std::move(*msg->Body);
+    part.Lines = std::move(body);
     part.ContentType = mime.ContentType;
-    part.FileName = NameParameter(*msg->Headers);
+    part.FileName = NameParameter(headers);
     part.Disposition = mime.Disposition;
     part.Encoding = mime.Encoding;
     part.Charset = mime.Charset;
@@ -225,51 +258,93 @@ cMimePart WholeBodyPart(cMessage* msg, const cArticleMime& mime, int depth)
     return part;
 }
 
-void ParseParts(cMessage* msg, const cArticleMime& mime, int depth)
+// Single-part text. A plain article's flowed text is left for the viewer,
+// which sees "format=flowed" in its header lines; forwarded text is
+// reflowed here, as nothing else records it.
+void ParsePlainText(cMessage* msg, const cMimeFields& mime, cStringList body, int depth)
 {
-    cMimePartArray parts;
-    if (mime.Disposition == "attachment") {
-        parts.push_back(WholeBodyPart(msg, mime, depth));
-    } else {
-        cStringList body = std::move(*msg->Body);
-        SplitMultipart(body, mime.Marker, parts, depth + 1);
+    if (mime.Encoding == "base64") {
+        cMimePart part;
+        part.Lines = std::move(body);
+        DecodeBase64Part(part);
+        body = std::move(part.Lines);
     }
-    msg->Body->clear();
-    for (auto& part : parts) HandlePart(msg, part);
+    const bool html = ContainsText(mime.ContentType, "text/html");
+    if (!html) ExtractEmbeddedFiles(msg, body);
+    if (mime.Encoding == "quoted-printable") DecodeQuotedPrintableLines(body);
+    ConvertToUtf8Lines(body, mime.Charset);
+    if (html) {
+        msg->IsHTML = 1;
+        *msg->HtmlBody = std::move(body);
+        return;
+    }
+    if (mime.Flowed && depth > 0) body = ReflowFlowedText(body, mime.DelSp);
+    AppendLines(*msg->Body, std::move(body));
 }
 
-void ParsePlainText(cMessage* msg, const cArticleMime& mime)
+bool IsSavedWhole(const cStringList& headers, const cMimeFields& mime)
 {
-    ExtractEmbeddedFiles(msg, *msg->Body);
-    if (mime.Encoding == "quoted-printable") DecodeQuotedPrintableLines(*msg->Body);
-    ConvertToUtf8Lines(*msg->Body, mime.Charset);
+    if (mime.Encoding != "base64") return false;
+    // Base64 text without a name (as some mailers send all non-ASCII text)
+    // is read as text.
+    return !mime.ContentType.starts_with("text/") || mime.Disposition == "attachment" ||
+           !NameParameter(headers).empty();
 }
 
-void SplitHeaders(cMessage* msg, cStringList lines)
+void ParseStructure(cMessage* msg, const cStringList& headers, const cMimeFields& mime, cStringList body, int depth)
+{
+    if (IsSavedWhole(headers, mime)) {
+        cMimePart part = WholeBodyPart(headers, mime, std::move(body), depth);
+        SaveBase64Attachment(msg, part.FileName, part);
+        return;
+    }
+    if (mime.Disposition == "attachment") {
+        cMimePart part = WholeBodyPart(headers, mime, std::move(body), depth);
+        HandlePart(msg, part);
+        return;
+    }
+    cMimePartArray parts;
+    const bool multipart = ContainsText(mime.ContentType, "multipart") && !mime.Boundary.empty();
+    // A multipart whose delimiters cannot be found is shown as the text it is.
+    if (multipart && depth < MaxMimeNesting && SplitMultipart(body, "--" + mime.Boundary, parts, depth + 1)) {
+        for (auto& part : parts) HandlePart(msg, part);
+        return;
+    }
+    ParsePlainText(msg, mime, std::move(body), depth);
+}
+
+// The content of an article, appended to the body. When its text is HTML
+// only, a plain-text reading of the HTML stands in the body as well.
+void ParseContent(cMessage* msg, const cStringList& headers, cStringList body, int depth)
+{
+    const size_t textStart = msg->Body->size();
+    cStringList earlierHtml = std::move(*msg->HtmlBody);
+    msg->HtmlBody->clear();
+    ParseStructure(msg, headers, ReadMimeFields(headers), std::move(body), depth);
+    if (msg->HtmlBody->empty()) {
+        *msg->HtmlBody = std::move(earlierHtml);
+    } else if (OnlyBlankFrom(*msg->Body, textStart)) {
+        msg->Body->resize(textStart);
+        AppendLines(*msg->Body, HtmlToPlainText(*msg->HtmlBody));
+    }
+}
+
+void SplitHeaders(cMessage* msg, cStringList& lines)
 {
     const size_t blank = FindLineStartingWith(lines, "", 0);
     *msg->Headers = TakeLines(lines, 0, blank);
-    *msg->Body = blank < lines.size() ? TakeLines(lines, blank + 1, lines.size()) : cStringList();
+    lines = blank < lines.size() ? TakeLines(lines, blank + 1, lines.size()) : cStringList();
 }
 
-void ParseArticle(cMessage* msg, cStringList lines, int depth)
+void ParseArticle(cMessage* msg, cStringList lines)
 {
     const size_t size = ListTextLength(lines);
     msg->Size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
     msg->IsHTML = 0;
-    SplitHeaders(msg, std::move(lines));
+    SplitHeaders(msg, lines);
     ReadHeaderFields(msg);
-    const cArticleMime mime = ReadMimeFields(*msg->Headers);
-    const bool multipart = !mime.ContentType.empty() && ContainsText(mime.ContentType, "multipart");
-    if (mime.Encoding == "base64") {
-        cMimePart part = WholeBodyPart(msg, mime, depth);
-        msg->Body->clear();
-        SaveBase64Attachment(msg, part.FileName, part);
-    } else if (mime.Disposition == "attachment" || (multipart && depth < MaxMimeNesting)) {
-        ParseParts(msg, mime, depth);
-    } else {
-        ParsePlainText(msg, mime);
-    }
+    msg->Body->clear();
+    ParseContent(msg, *msg->Headers, std::move(lines), 0);
     TrimText(*msg->Body);
     msg->HasBody = 1;
 }
@@ -279,7 +354,7 @@ void ParseMessageFile(const std::string& path, cMessage* msg)
 {
     cStringList lines;
     SplitLinesInto(ReadWholeFile(path), lines);
-    ParseArticle(msg, std::move(lines), 0);
+    ParseArticle(msg, std::move(lines));
 }
 
 void SaveBase64Attachment(cMessage* msg, const std::string& nameAndTag, const cMimePart& part)

@@ -11,9 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-// A failure that ends a parse: the article cannot be read, or one of its
-// parts lacks the empty line after its header lines. The record then holds
-// what had been filled in.
+// A failure that ends a parse: the article cannot be read. Damaged MIME
+// structure does not end it: what can be read is shown as text.
 struct cParseMessageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -24,25 +23,30 @@ inline constexpr int MaxMimeNesting = 20;
 
 // Reads the article at `path` into `msg`, whose four lists exist. Replaces
 // Headers and Body, clears IsHTML, sets HasBody; appends to Attachments.
-// Throws cParseMessageError on the failures above; attachment failures are
-// shown and the parse goes on.
+// The header fields are the article's own: a forwarded article inside it
+// is shown in the body. Throws cParseMessageError on the failure above;
+// attachment failures are shown and the parse goes on.
 void ParseMessageFile(const std::string& path, cMessage* msg);
 
 // The value of the first header line (leading blanks and control characters
 // ignored) that starts with `key` or, with `anywhere`, contains it, ignoring
 // case: the text after the key and the one character after it, cut before
-// its first ";" unless the key is "Subject:". Empty when none matches.
+// its first ";" unless the key is "Subject:". Empty when none matches. A
+// field found by its start is unfolded: its continuation lines are joined
+// on without their line breaks.
 std::string GetHeaderValue(const cStringList& headers, const std::string& key, bool anywhere);
 
 // lines[start], lines[start + 1], ... up to the first line that begins with
 // `marker` (case-sensitive; an empty marker stops at the first empty line).
 cStringList CollectLinesUntil(const cStringList& lines, const std::string& marker, size_t start);
 
-// Splits a multipart body at lines beginning with `marker` ("--" and the
-// boundary) and appends its leaf parts, nested multiparts included, to
-// `parts`. The lines are consumed. `depth` is the nesting level of this
-// multipart; deeper than MaxMimeNesting a nested multipart stays one part.
-void SplitMultipart(cStringList& lines, const std::string& marker, cMimePartArray& parts, int depth = 1);
+// Splits a multipart body at its delimiter lines (`marker`, that is "--"
+// and the boundary, alone or followed by "--" for the closing one) and
+// appends its leaf parts, nested multiparts included, to `parts`. False,
+// with the lines untouched, when no part begins; otherwise the lines are
+// consumed. `depth` is the nesting level of this multipart; deeper than
+// MaxMimeNesting a nested multipart stays one part.
+bool SplitMultipart(cStringList& lines, const std::string& marker, cMimePartArray& parts, int depth = 1);
 
 // Base64-decodes the part's lines into a new file in the downloads folder
 // named by `nameAndTag` (a name, then optionally 0x01 and a tag) and lists

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -103,18 +104,24 @@ TEST(ParseMessageHeaders, GetHeaderValueFollowsTheLookupRules)
         "Content-Type: multipart/mixed;",
         "\tboundary=\"xyz\"; other",
         "X-Short:",
+        "X-Folded: one",
+        " two;",
+        "\tthree",
     };
     struct Case {
         const char* Key;
         bool Anywhere;
         const char* Value;
     } cases[] = {
-        {"Subject:", false, "a; b"},          // the subject keeps its ";"
+        // The subject keeps its ";"; the indented line after it continues it.
+        {"Subject:", false, "a; b  newsgroups: alt.test; x"},
         {"Newsgroups:", false, "alt.test"},   // leading blanks ignored, case ignored, cut at ";"
         {"boundary", true, "\"xyz\""},        // the "=" after the key is skipped
         {"BOUNDARY", true, "\"xyz\""},
         {"Content-Type:", true, "multipart/mixed"},
         {"X-Short:", false, ""},              // nothing after the key
+        {"X-Folded:", false, "one two"},      // unfolded, then cut at ";"
+        {"Content-Type:", false, "multipart/mixed"},
         {"From:", false, ""},                 // no match
         {"ject", false, ""},                  // a prefix lookup does not search inside
         {"ject", true, " a"},                 // "ject" and ":" skipped, then " a; b" cut at ";"
@@ -308,6 +315,7 @@ TEST_F(ParseMessageTest, HtmlPartsBecomeTheHtmlBodyAndTheLastOneWins)
         "--b--",
     }));
     EXPECT_EQ(*msg->HtmlBody, cStringList{"<p>second</p>"});
+    EXPECT_EQ(*msg->Body, cStringList{"second"});  // no text part: the HTML read as text
     EXPECT_EQ(msg->IsHTML, 1);
     EXPECT_TRUE(msg->Attachments->empty());
     EXPECT_TRUE(Downloads().empty());
@@ -349,20 +357,33 @@ TEST_F(ParseMessageTest, ContentIdsTagTheirAttachments)
     EXPECT_EQ(Download("No name"), "inline text\r\n");
 }
 
-TEST_F(ParseMessageTest, AnInlineForwardedArticleReplacesTheRecordsFields)
+TEST_F(ParseMessageTest, AForwardedArticleIsShownAndKeepsTheRecordsOwnFields)
 {
-    const cMessageRef msg = Parse(Article({
-        "Subject: outer", "From: outer@x", "Content-Type: multipart/mixed; boundary=b", "",
+    const std::string article = Article({
+        "Subject: outer", "From: Outer Person <outer@x>", "Date: Fri, 2 Jan 2004 15:04:05 +0000",
+        "Content-Type: multipart/mixed; boundary=b", "",
         "--b", "", "outer text",
         "--b", "Content-Type: message/rfc822", "Content-Disposition: inline", "",
-        "Subject: inner subject", "From: Inner Person <inner@x>", "", "inner text",
+        "Subject: inner subject", "From: Inner Person <inner@x>", "Date: Sat, 3 Jan 2004 10:00:00 +0000",
+        "Content-Type: multipart/alternative; boundary=inner", "",
+        "--inner", "Content-Type: text/plain", "", "inner text",
+        "--inner", "Content-Type: text/html", "", "<p>inner text</p>",
+        "--inner--",
         "--b", "", "after the article",
         "--b--",
-    }));
-    EXPECT_EQ(msg->Subject, "inner subject");
-    EXPECT_EQ(msg->FromName, "Inner Person");
-    EXPECT_EQ(*msg->Body, (cStringList{"inner text", "after the article"}));
-    EXPECT_EQ((*msg->Headers)[0], "Subject: inner subject");
+    });
+    const cMessageRef msg = Parse(article);
+    EXPECT_EQ(msg->Subject, "outer");
+    EXPECT_EQ(msg->FromName, "Outer Person");
+    EXPECT_NEAR(msg->Date, 37988 + (15 * 3600 + 4 * 60 + 5) / 86400.0, 1e-6);
+    EXPECT_EQ(msg->Size, static_cast<int32_t>(article.size()));
+    EXPECT_EQ((*msg->Headers)[0], "Subject: outer");
+    EXPECT_EQ(*msg->Body, (cStringList{"outer text", "", "// ========================================== //",
+                                       "Forwarded article", "From: Inner Person <inner@x>",
+                                       "Date: Sat, 3 Jan 2004 10:00:00 +0000", "Subject: inner subject",
+                                       "// ========================================== //", "", "inner text",
+                                       "after the article"}));
+    EXPECT_EQ(*msg->HtmlBody, cStringList{"<p>inner text</p>"});
 }
 
 TEST_F(ParseMessageTest, NestingStopsAtTwentyLevelsAndKeepsTheRestAsText)
@@ -393,9 +414,15 @@ TEST_F(ParseMessageTest, NestingStopsAtTwentyLevelsAndKeepsTheRestAsText)
                    "\r\nContent-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n";
     article += "Subject: bottom\r\n\r\nbottom text\r\n";
     const cMessageRef forwarded = Parse(article);
-    EXPECT_EQ(forwarded->Subject, "level 10");  // every level is a multipart and an article: 2 per level
-    ASSERT_FALSE(forwarded->Body->empty());
-    EXPECT_EQ(forwarded->Body->back(), "bottom text");
+    EXPECT_EQ(forwarded->Subject, "level 0");
+    // Every level is a multipart and an article: 2 per level, so level 10
+    // is the last one read as an article and the rest is its text.
+    const cStringList& body = *forwarded->Body;
+    EXPECT_EQ(std::count(body.begin(), body.end(), "Forwarded article"), 10);
+    EXPECT_NE(std::find(body.begin(), body.end(), "Subject: level 10"), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), "--f10z"), body.end());  // level 10's multipart is text
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(body.back(), "bottom text");
 }
 
 // ---- Embedded uuencoded and yEnc files
@@ -500,16 +527,14 @@ TEST_F(ParseMessageTest, ATruncatedMultipartKeepsItsParts)
     EXPECT_EQ(*msg->Attachments, cStringList{"cut.bin"});
 }
 
-TEST_F(ParseMessageTest, APartWithoutItsEmptyLineEndsTheParseWithAnError)
+TEST_F(ParseMessageTest, APartWithoutItsEmptyLineStillShowsItsText)
 {
-    const fs::path path = Root / "bad.txt";
-    std::ofstream(path, std::ios::binary)
-        << Article({"Subject: bad", "Content-Type: multipart/mixed; boundary=b", "", "--b", "Content-Type: text/plain",
-                    "no blank line here", "--b--"});
-    cMessageRef msg = cMessageRef::Adopt(NewMessage(true));
-    EXPECT_THROW(ParseMessageFile(path.string(), msg.get()), cParseMessageError);
-    EXPECT_EQ(msg->Subject, "bad");  // what was read before the fault stays
-    EXPECT_EQ(msg->HasBody, 0);
+    const cMessageRef msg = Parse(Article({"Subject: bad", "Content-Type: multipart/mixed; boundary=b", "", "--b",
+                                           "Content-Type: text/plain", "no blank line here", "--b",
+                                           "Content-Type: text/plain", "--b--"}));
+    EXPECT_EQ(msg->Subject, "bad");
+    EXPECT_EQ(*msg->Body, cStringList{"no blank line here"});
+    EXPECT_EQ(msg->HasBody, 1);
 }
 
 TEST_F(ParseMessageTest, AMissingArticleFileIsAnError)
