@@ -1,6 +1,7 @@
 #include "decode/unitBodyPresentation.h"
 
 #include "config/unitOptionKeys.h"
+#include "decode/unitFlowedText.h"
 
 cBodyPresentationOptions BodyPresentationOptionsFromFile()
 {
@@ -74,7 +75,12 @@ cPresentedBody PresentBody(const cMessage& msg, const cBodyPresentationOptions& 
 {
     static const cStringList NoLines;
     if (msg.IsHTML && msg.HtmlBody) return {true, {JoinedLines(*msg.HtmlBody)}};
-    const cStringList& body = msg.Body ? *msg.Body : NoLines;
+    const cStringList& stored = msg.Body ? *msg.Body : NoLines;
+    // Flowed paragraphs become one line each before the wrap gives them the
+    // reader's width.
+    const cFlowedFormat format = msg.Headers ? FlowedFormatOf(*msg.Headers) : cFlowedFormat{};
+    const cStringList reflowed = format.Flowed ? ReflowFlowedText(stored, format.DelSp) : cStringList();
+    const cStringList& body = format.Flowed ? reflowed : stored;
     const cStringList wrapped = options.AutoWrap ? WrapLines(body, options.WrapColumnSize) : cStringList();
     const cStringList& lines = options.AutoWrap ? wrapped : body;
     if (!options.ConvertToHTML) return {false, {JoinedLines(lines)}};

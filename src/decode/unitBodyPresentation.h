@@ -1,7 +1,8 @@
 #pragma once
 // What the viewer shows for a message body, built without touching the
 // record: HTML bodies as they are, plain bodies wrapped and converted to
-// HTML (or left as plain text), cut into pieces so a long body can be shown
+// HTML (or left as plain text; "format=flowed" text joined into its
+// paragraphs first), cut into pieces so a long body can be shown
 // a screen at a time.
 
 #include "decode/unitTextToHTML.h"

@@ -51,6 +51,22 @@ TEST(BodyPresentation, PlainTextAndUnwrappedBodies)
     EXPECT_EQ(shown.Pieces, std::vector<std::string>{"aaaa bbbb cccc\n<b>\n"});
 }
 
+TEST(BodyPresentation, FlowedTextIsJoinedIntoParagraphsBeforeTheWrap)
+{
+    const cStringList body = {"one two ", "three four ", "five", "> quoted ", "> on"};
+    cMessageRef msg = PlainMessage(body);
+    cBodyPresentationOptions options = Options();
+    options.ConvertToHTML = false;
+    options.WrapColumnSize = 72;
+    EXPECT_EQ(PresentBody(*msg, options).Pieces.front(), "one two \nthree four \nfive\n> quoted \n> on\n");
+
+    *msg->Headers = {"Content-Type: text/plain; charset=UTF-8;", " format=flowed; delsp=no"};
+    EXPECT_EQ(PresentBody(*msg, options).Pieces.front(), "one two three four five\n> quoted on\n");
+    *msg->Headers = {"Content-Type: text/plain; format=flowed; delsp=yes"};
+    EXPECT_EQ(PresentBody(*msg, options).Pieces.front(), "one twothree fourfive\n> quotedon\n");
+    EXPECT_EQ(*msg->Body, body);
+}
+
 TEST(BodyPresentation, HtmlBodiesShowAsTheyAre)
 {
     cMessageRef msg = PlainMessage({"plain"});
