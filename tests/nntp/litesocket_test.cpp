@@ -389,4 +389,24 @@ TEST(LiteSocket, ATricklingReplyEndsAtTheCommandDeadline)
     EXPECT_LT(groups.size(), 40u);
 }
 
+// The fake server itself: bytes the client sent just before Problems() are
+// still checked, whether the script had ended or still waited for them.
+// The stall keeps the server busy while they arrive, so it looks for them
+// only after the stop.
+TEST(LiteSocket, TheFakeServerSeesBytesSentJustBeforeItIsAsked)
+{
+    cNntpScript ended;
+    ended.serverSends("200 hi\r\n").stall(300);
+    cNntpScript waiting = ended;
+    waiting.expectClient("GROUP alt.right\r\n");
+    for (const auto* script : {&ended, &waiting}) {
+        cFakeNntpServer server(*script);
+        cRecordingNntp nntp;
+        PointAt(nntp, server);
+        ASSERT_TRUE(nntp.Connect());
+        nntp.WriteLine("GROUP alt.wrong");
+        EXPECT_NE(server.Problems().find("alt.wrong"), std::string::npos);
+    }
+}
+
 }  // namespace
