@@ -102,13 +102,16 @@ void TLiteSocket::StartReplyClock()
     FChunksSinceClock = 0;
 }
 
+bool TLiteSocket::FailAborted()
+{
+    NoticeClose();
+    SetError(AbortedMessage, etConnect);
+    return false;
+}
+
 bool TLiteSocket::CheckReplyTime()
 {
-    if (FAborted) {
-        NoticeClose();
-        SetError(AbortedMessage, etConnect);
-        return false;
-    }
+    if (FAborted) return FailAborted();
     FChunksSinceClock = 0;
     if (std::chrono::steady_clock::now() < FReplyDeadline) return true;
     DropConnection("The server's reply took longer than " + std::to_string(Limits.CommandSeconds) +
@@ -127,7 +130,7 @@ void TLiteSocket::NoticeClose()
 
 bool TLiteSocket::ReadChunk(bool Append)
 {
-    if (FAborted) return CheckReplyTime();
+    if (FAborted) return FailAborted();
     if (!Transport || PeerGone) {
         SetError(Transport ? ClosedMessage : NotConnectedMessage, etConnect);
         return false;
@@ -145,7 +148,7 @@ bool TLiteSocket::ReadChunk(bool Append)
         try {
             n = Transport->Read(chunk, sizeof chunk);
         } catch (const cSocketError& e) {
-            if (FAborted) return CheckReplyTime();
+            if (FAborted) return FailAborted();
             NoticeClose();
             SetError(e.what(), etConnect);
             return false;
@@ -157,7 +160,7 @@ bool TLiteSocket::ReadChunk(bool Append)
             return true;
         }
         // A shut transport reads as closed: an abort says so instead.
-        if (FAborted) return CheckReplyTime();
+        if (FAborted) return FailAborted();
         if (n == cSocketTransport::PeerClosed) {
             NoticeClose();
             SetError(ClosedMessage, etConnect);

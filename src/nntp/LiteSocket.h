@@ -127,6 +127,8 @@ private:
     std::unique_ptr<cSocketTransport> OpenTransport(std::string& error);
     void SetTransport(std::unique_ptr<cSocketTransport> transport);
     bool ReadChunk(bool Append);
+    // Reports the abort; always false.
+    bool FailAborted();
     // False (after reporting) once the command's deadline has passed or an
     // abort was asked for.
     bool CheckReplyTime();
