@@ -65,6 +65,7 @@ void cTask::UseConnection(cConnectionHandle handle)
     std::lock_guard lock(ConnectionLock);
     Connection = std::move(handle);
     if (!Connection) return;
+    Connection->Limits = ReplyLimits;
     // An abort of the task before this one is no abort of this one.
     Connection->ClearAbort();
     if (Aborted) Connection->Abort();

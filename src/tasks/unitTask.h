@@ -55,6 +55,10 @@ public:
     // The task's name, as its row and the error report show it.
     virtual std::string GetDescription() const = 0;
 
+    // The caps on the server's replies to this task, given to its
+    // connection (tests set small ones).
+    cReplyLimits ReplyLimits;
+
     const std::string& TaskServerName() const { return ServerName; }
     const std::string& TaskNewsgroup() const { return Newsgroup; }
     bool HasFailed() const { return ErrorFlag; }
