@@ -59,11 +59,7 @@ void RunCommand(TLiteNNTP2& nntp, uint8_t command, uint32_t seed, int32_t first,
     }
     case 4: {
         cXOverBlocks blocks;
-        try {
-            nntp.XOver(first, last, blocks);
-        } catch (const cConvertError&) {
-            // A damaged number field reaches the caller by design.
-        }
+        nntp.XOver(first, last, blocks);
         if (int64_t(blocks.size()) > std::max<int64_t>(0, int64_t(last) - first + 1)) __builtin_trap();
         break;
     }

@@ -33,42 +33,6 @@ std::string NotAnInteger(std::string_view text)
     return "'" + std::string(text) + "' is not a valid integer value";
 }
 
-
-constexpr size_t OverviewFields = 7;
-
-// The first seven TAB-separated fields of an overview line; false when the
-// line has fewer. As with SplitText, an empty piece after the last TAB does
-// not count as a field.
-bool SplitOverviewLine(std::string_view line, std::string_view (&fields)[OverviewFields])
-{
-    size_t start = 0;
-    for (size_t n = 0; n < OverviewFields; ++n) {
-        const size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            if (start == line.size()) return false;
-            if (n + 1 < OverviewFields) return false;
-            fields[n] = line.substr(start);
-            return true;
-        }
-        fields[n] = line.substr(start, tab - start);
-        start = tab + 1;
-    }
-    return true;
-}
-
-// Adds the record of a split overview line to blocks; empty when it was
-// added, else why a number field failed. The texts are built in place: one
-// allocation each and no copy.
-std::string AddRecord(const std::string_view (&f)[OverviewFields], cXOverBlocks& blocks)
-{
-    int32_t number = 0, bytes = 0;
-    if (!TryStrToInt(f[0], number)) return NotAnInteger(f[0]);
-    if (!TryStrToInt(f[6], bytes)) return NotAnInteger(f[6]);
-    blocks.push_back(cXOverBlock{number, bytes, std::string(f[2]), std::string(f[1]),
-                                 std::string(f[4]), std::string(f[5]), std::string(f[3])});
-    return {};
-}
-
 // Growing the array as records come keeps a wild range from reserving
 // gigabytes before the server has sent a single record.
 constexpr int64_t MaxRecordsReserved = 1 << 18;
@@ -91,9 +55,31 @@ bool TLiteNNTP2::SendCommand(const std::string& line, const std::string& loggedL
 {
     WriteLine(line, loggedLine);
     if (!ReadResponse(true, false)) return false;
+    // The end of a posted article is no command that could be sent again.
+    if (ResponseCode() == "480" && !FLoggingIn && line != ".") {
+        if (!LogInAgain(ReceivedData())) return false;
+        WriteLine(line, loggedLine);
+        if (!ReadResponse(true, false)) return false;
+        if (ResponseCode() == "480") {
+            SetError(LoginAgainRefusedMessage + ReceivedData(), etAuth);
+            return false;
+        }
+    }
     if (ResponseCode() == expectedCode) return true;
     SetError(errorPrefix + ReceivedData(), errType);
     return false;
+}
+
+bool TLiteNNTP2::LogInAgain(const std::string& refusal)
+{
+    if (UserName.empty()) {
+        SetError(NoLoginMessage + refusal, etAuth);
+        return false;
+    }
+    FLoggingIn = true;
+    cOnExit done([this] { FLoggingIn = false; });
+    // A new session has no group selected; numbered commands need it.
+    return Authenticate() && (FCurrNewsgroup.empty() || SelectGroup(FCurrNewsgroup));
 }
 
 std::string_view TLiteNNTP2::DataAfterStatusLine() const
@@ -151,6 +137,12 @@ bool TLiteNNTP2::ReadGroupsList(std::string_view first, cStringList& List)
                 Progress(OnListProgress, count);
                 return true;
             }
+            if (count >= Limits.MaxGroups) {
+                DropConnection("The server listed more than " + std::to_string(Limits.MaxGroups) +
+                                   " groups; the connection was closed.",
+                               etList);
+                return false;
+            }
             List.emplace_back(line.substr(0, line.find(' ')));
             buffer.TakeLine();
             ++count;
@@ -171,46 +163,57 @@ bool TLiteNNTP2::XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks)
     const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
     Blocks.clear();
     Blocks.reserve(size_t(std::min(capacity, MaxRecordsReserved)));
+    FSkippedOverviewLines = 0;
     if (OnBeforeXOver) OnBeforeXOver(*this);
     if (!SendCommand("XOVER " + std::to_string(First) + "-" + std::to_string(Last), "224",
                      etXOver))
         return false;
-    std::string conversionFailure;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);
         LogReceived("[Headers incoming...]");
-        if (!ReadOverview(DataAfterStatusLine(), capacity, Last, Blocks, conversionFailure))
-            return false;
+        if (!ReadOverview(DataAfterStatusLine(), First, Last, Blocks)) return false;
         LogReceived("[Headers received]");
+        if (FSkippedOverviewLines > 0)
+            LogReceived("[" + std::to_string(FSkippedOverviewLines) +
+                        " overview line(s) skipped: damaged, or numbered outside " +
+                        std::to_string(First) + "-" + std::to_string(Last) + "]");
     }
-    // The whole reply has been read, so the connection stays usable.
-    if (!conversionFailure.empty()) throw cConvertError(conversionFailure);
     if (OnAfterXOver) OnAfterXOver(*this);
     return true;
 }
 
-// Records past the range's capacity, and every record after one whose
-// numbers do not convert, are read to the end line and not stored.
-bool TLiteNNTP2::ReadOverview(std::string_view first, int64_t capacity, int32_t Last,
-                              cXOverBlocks& Blocks, std::string& conversionFailure)
+// Every line is read to the end line; those that do not make a record of
+// the range (nor fit its capacity, which repeats would pass) are skipped.
+bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Last,
+                              cXOverBlocks& Blocks)
 {
+    const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
     cLineBuffer buffer(first);
-    std::string_view fields[OverviewFields];
-    while (!Cancelled) {
+    cXOverBlock record;
+    int64_t lines = 0;
+    for (;;) {
         std::string_view line;
-        // A line of fewer fields stays at the head of the buffer: the end
-        // line, or a damaged line that stops the transfer.
-        while (buffer.PeekLine(line) && SplitOverviewLine(line, fields)) {
-            if (conversionFailure.empty() && int64_t(Blocks.size()) < capacity) {
-                conversionFailure = AddRecord(fields, Blocks);
-                if (conversionFailure.empty()) Progress(OnXOverProgress, Blocks.back().Number);
+        while (buffer.PeekLine(line)) {
+            if (line == ".") {
+                Progress(OnXOverProgress, Last);
+                return true;
+            }
+            if (++lines > Limits.MaxOverviewLines) {
+                DropConnection("The server sent more than " +
+                                   std::to_string(Limits.MaxOverviewLines) +
+                                   " overview lines; the connection was closed.",
+                               etXOver);
+                return false;
+            }
+            if (int64_t(Blocks.size()) < capacity && ParseOverviewLine(line, record) &&
+                record.Number >= First && record.Number <= Last) {
+                Blocks.push_back(std::move(record));
+                Progress(OnXOverProgress, Blocks.back().Number);
+            } else {
+                ++FSkippedOverviewLines;
             }
             buffer.TakeLine();
-        }
-        if (buffer.Rest() == ".\r\n") {
-            Progress(OnXOverProgress, Last);
-            return true;
         }
         if (buffer.Pending() > MaxPendingLine) {
             FailOverlongLine();
@@ -219,7 +222,6 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int64_t capacity, int32_t 
         if (!ReadResponse(false, false)) return false;
         buffer.Append(ReceivedData());
     }
-    return true;
 }
 
 bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream)
@@ -257,9 +259,17 @@ bool TLiteNNTP2::ReadArticleData(std::string_view first, std::ostream& Stream)
     cDotDecoder decoder;
     std::string data;
     std::string_view chunk = first;
+    int64_t received = 0;
     for (;;) {
         data.clear();
         const bool done = decoder.Feed(chunk, data);
+        received += int64_t(data.size());
+        if (received > Limits.MaxArticleBytes) {
+            DropConnection("The article is larger than " + std::to_string(Limits.MaxArticleBytes) +
+                               " bytes; the connection was closed.",
+                           etArticle);
+            return false;
+        }
         if (!data.empty() && streamOk) {
             Stream.write(data.data(), std::streamsize(data.size()));
             streamOk = Stream.good();

@@ -2,41 +2,29 @@
 // TLiteNNTP2: the NNTP client. It adds to the line socket the greeting check
 // and the commands the program uses: AUTHINFO, GROUP, LIST, XOVER,
 // HEAD/BODY/ARTICLE and POST. It never sends QUIT; a connection ends when its
-// socket is closed.
+// socket is closed. A command the server answers with 480 (a login is
+// required, as after a server-side session time-out) is sent once more
+// after logging in again; a second 480 is an error.
 
 #include "model/unitStringList.h"
 #include "nntp/LiteSocket.h"
+#include "nntp/unitOverviewLine.h"
 
 #include <cstdint>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// One overview record.
-struct cXOverBlock {
-    int32_t Number = 0;
-    int32_t Bytes = 0;
-    std::string From;
-    std::string Subject;
-    std::string MessageID;
-    std::string References;
-    std::string Date;
-};
-using cXOverBlocks = std::vector<cXOverBlock>;
-
 enum ArticleKind { akHead = 0, akBody = 1, akArticle = 2 };
-
-// A number field of an overview line that is not an integer; XOver throws it
-// to its caller once the rest of the reply has been read.
-struct cConvertError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Shown instead of the password in the communications log.
 inline constexpr const char* PasswordMask = "********";
 inline constexpr const char* StreamFailedMessage =
     "The article could not be written to its file.";
+inline constexpr const char* NoLoginMessage =
+    "The server asks for a login, but the account has no user name: ";
+inline constexpr const char* LoginAgainRefusedMessage =
+    "The server still asks for a login after logging in again: ";
 
 class TLiteNNTP2 : public TLiteSocket {
 public:
@@ -68,9 +56,12 @@ public:
     // Adds the names of all the server's groups to List.
     bool GetGroupsList(cStringList& List);
     // Fills Blocks with the overview records of First..Last, at most
-    // Last - First + 1 of them. Throws cConvertError when a number field of
-    // a record is not an integer.
+    // Last - First + 1 of them. Lines that do not parse, and records
+    // numbered outside the range, are skipped and counted in
+    // SkippedOverviewLines; the transfer goes on.
     bool XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks);
+    // Lines the last XOver skipped.
+    int64_t SkippedOverviewLines() const { return FSkippedOverviewLines; }
     // Appends the head, body or whole article to Stream, streamed as it
     // arrives and without the final line break.
     bool GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream);
@@ -87,10 +78,14 @@ private:
     // What the status read received after the status line.
     std::string_view DataAfterStatusLine() const;
     bool ReadGroupsList(std::string_view first, cStringList& List);
-    bool ReadOverview(std::string_view first, int64_t capacity, int32_t Last,
-                      cXOverBlocks& Blocks, std::string& conversionFailure);
+    bool ReadOverview(std::string_view first, int32_t First, int32_t Last, cXOverBlocks& Blocks);
+    // After a 480: logs in and selects the current group again; false after
+    // reporting why not.
+    bool LogInAgain(const std::string& refusal);
     bool ReadArticleData(std::string_view first, std::ostream& Stream);
     void Progress(const cProgressEvent& event, int64_t value);
 
     std::string FCurrNewsgroup;
+    int64_t FSkippedOverviewLines = 0;
+    bool FLoggingIn = false;
 };

@@ -34,8 +34,9 @@ void TLiteSocket::SetTransport(std::unique_ptr<cSocketTransport> transport)
 std::unique_ptr<cSocketTransport> TLiteSocket::OpenTransport(std::string& error)
 {
     if (TransportFactory) return TransportFactory(error);
-    if (UseTLS) return OpenTlsTransport(Server, Port, TimeOut, error);
-    return OpenTcpTransport(Server, Port, error);
+    const cConnectLimits limits{TimeOut, &FAborted};
+    if (UseTLS) return OpenTlsTransport(Server, Port, limits, error);
+    return OpenTcpTransport(Server, Port, limits, error);
 }
 
 bool TLiteSocket::Connect()
@@ -44,6 +45,10 @@ bool TLiteSocket::Connect()
     FConnected = false;
     PeerGone = false;
     Raise(OnBeforeConnect, *this);
+    if (FAborted) {
+        SetError(AbortedMessage, etConnect);
+        return false;
+    }
     std::string error;
     auto transport = OpenTransport(error);
     if (!transport) {
@@ -51,6 +56,10 @@ bool TLiteSocket::Connect()
         return false;
     }
     SetTransport(std::move(transport));
+    // An abort that came while the transport was being opened found none
+    // to shut.
+    if (FAborted) Abort();
+    StartReplyClock();
     if (!ReadResponse(true, false)) return false;
     FWelcomingMessage = FReceivedData;
     if (!CheckWelcome()) {
@@ -74,8 +83,41 @@ void TLiteSocket::Disconnect()
 
 void TLiteSocket::Abort()
 {
+    FAborted = true;
     std::lock_guard<std::mutex> lock(TransportLock);
     if (Transport) Transport->Shutdown();
+}
+
+void TLiteSocket::ClearAbort()
+{
+    if (!FAborted.exchange(false)) return;
+    SetTransport(nullptr);
+    FConnected = false;
+    PeerGone = false;
+}
+
+void TLiteSocket::StartReplyClock()
+{
+    FReplyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(Limits.CommandSeconds);
+    FChunksSinceClock = 0;
+}
+
+bool TLiteSocket::FailAborted()
+{
+    NoticeClose();
+    SetError(AbortedMessage, etConnect);
+    return false;
+}
+
+bool TLiteSocket::CheckReplyTime()
+{
+    if (FAborted) return FailAborted();
+    FChunksSinceClock = 0;
+    if (std::chrono::steady_clock::now() < FReplyDeadline) return true;
+    DropConnection("The server's reply took longer than " + std::to_string(Limits.CommandSeconds) +
+                       " seconds; the connection was closed.",
+                   etTimeout);
+    return false;
 }
 
 void TLiteSocket::NoticeClose()
@@ -88,14 +130,16 @@ void TLiteSocket::NoticeClose()
 
 bool TLiteSocket::ReadChunk(bool Append)
 {
+    if (FAborted) return FailAborted();
     if (!Transport || PeerGone) {
         SetError(Transport ? ClosedMessage : NotConnectedMessage, etConnect);
         return false;
     }
     char chunk[ReadChunkSize];
-    // Data that is already waiting is read without a wait and without a look
-    // at the clock: a large transfer costs one system call per chunk. The
-    // deadline starts with the first wait.
+    // Data that is already waiting is read without a wait, and the clock is
+    // looked at only every ClockCheckChunks chunks: a large transfer costs
+    // one system call per chunk. The per-read deadline starts with the first
+    // wait.
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline;
     bool waited = false;
@@ -104,20 +148,25 @@ bool TLiteSocket::ReadChunk(bool Append)
         try {
             n = Transport->Read(chunk, sizeof chunk);
         } catch (const cSocketError& e) {
+            if (FAborted) return FailAborted();
             NoticeClose();
             SetError(e.what(), etConnect);
             return false;
         }
         if (n > 0) {
+            if (++FChunksSinceClock >= ClockCheckChunks && !CheckReplyTime()) return false;
             if (!Append) FReceivedData.clear();
             FReceivedData.append(chunk, size_t(n));
             return true;
         }
+        // A shut transport reads as closed: an abort says so instead.
+        if (FAborted) return FailAborted();
         if (n == cSocketTransport::PeerClosed) {
             NoticeClose();
             SetError(ClosedMessage, etConnect);
             return false;
         }
+        if (!CheckReplyTime()) return false;
         if (!waited) {
             deadline = Clock::now() + std::chrono::seconds(TimeOut);
             waited = true;
@@ -189,7 +238,8 @@ bool TLiteSocket::WriteLine(const std::string& Text)
 bool TLiteSocket::WriteLine(const std::string& Text, const std::string& LoggedText)
 {
     bool complete = false;
-    if (Transport && !PeerGone) {
+    StartReplyClock();
+    if (Transport && !PeerGone && !FAborted) {
         const std::string line = Text + "\r\n";
         complete = Transport->Write(line) == line.size();
     }
@@ -209,7 +259,12 @@ void TLiteSocket::LogReceived(const std::string& Text)
 
 void TLiteSocket::FailOverlongLine()
 {
-    SetError(OverlongLineMessage, etConnect);
+    DropConnection(OverlongLineMessage, etConnect);
+}
+
+void TLiteSocket::DropConnection(const std::string& Text, ErrorTypes ErrType)
+{
+    SetError(Text, ErrType);
     if (Transport) Transport->Shutdown();
     NoticeClose();
 }

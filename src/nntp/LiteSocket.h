@@ -1,14 +1,17 @@
 #pragma once
 // TLiteSocket: a client for a line-oriented text protocol over one TCP (or
 // TLS) connection. Reads arrive in chunks of at most 1024 bytes, each with a
-// time-out; what is sent and received is reported through text events and
-// every failure through one error event with a category. It runs entirely on
-// the thread that calls it.
+// time-out, and the whole reply to a command has a deadline of its own;
+// what is sent and received is reported through text events and every
+// failure through one error event with a category. It runs entirely on the
+// thread that calls it, except Abort, which any thread may call.
 
 #include "nntp/unitSocketUtils.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,8 @@ enum ErrorTypes : int {
 
 inline constexpr int ReadSliceMs = 800;
 inline constexpr std::size_t ReadChunkSize = 1024;
+// Chunks read without a wait between two looks at the reply's deadline.
+inline constexpr unsigned ClockCheckChunks = 64;
 // A server that never ends its line cannot make a reply grow past this.
 inline constexpr std::size_t MaxPendingLine = 16u * 1024 * 1024;
 
@@ -36,6 +41,16 @@ inline constexpr const char* ClosedMessage = "The server closed the connection."
 inline constexpr const char* OverlongLineMessage =
     "The server sent more than 16 MB without a line end; the connection was closed.";
 inline constexpr const char* NotConnectedMessage = "Not connected to a server.";
+inline constexpr const char* AbortedMessage = ConnectAbortedMessage;
+
+// What the reply to one command may cost at most. The defaults are far
+// above anything a sound server sends; tests set small ones.
+struct cReplyLimits {
+    int64_t MaxGroups = 5'000'000;               // names in a LIST reply
+    int64_t MaxOverviewLines = 10'000'000;       // lines of an XOVER reply
+    int64_t MaxArticleBytes = int64_t(1) << 30;  // data of HEAD, BODY or ARTICLE
+    int CommandSeconds = 2 * 60 * 60;            // the whole reply, however it trickles
+};
 
 class TLiteSocket {
 public:
@@ -54,13 +69,11 @@ public:
 
     std::string Server;
     int Port = 0;
-    int TimeOut = 30;  // seconds, per read
+    int TimeOut = 30;  // seconds, per read and for opening the connection
     bool UseTLS = false;
+    cReplyLimits Limits;
     const std::string& WelcomingMessage() const { return FWelcomingMessage; }
     bool Connected() const { return FConnected; }
-    // Set by the user of the component, from any thread, to abandon an
-    // overview transfer.
-    std::atomic<bool> Cancelled{false};
     TNotifyEvent OnBeforeConnect;
     TNotifyEvent OnConnect;
     TNotifyEvent OnDisconnecting;
@@ -75,9 +88,14 @@ public:
     virtual bool Connect();
     virtual void Disconnect();
     bool WriteLine(const std::string& Text);
-    // From any thread: a read that waits now, or any later one, fails at once
-    // as if the server had closed the connection.
+    // From any thread: the connection is shut, and a connect or read that
+    // waits now, or any later one, fails at once with AbortedMessage, until
+    // ClearAbort.
     void Abort();
+    bool Aborted() const { return FAborted; }
+    // Makes the component usable again after an abort; the aborted
+    // connection is dropped (a later Connect opens a new one).
+    void ClearAbort();
 
     const std::string& ReceivedData() const { return FReceivedData; }
     const std::string& ResponseCode() const { return FResponseCode; }
@@ -98,6 +116,9 @@ protected:
     // Reports a server line that grew past MaxPendingLine and drops the
     // connection, whose remaining bytes could never be read sensibly.
     void FailOverlongLine();
+    // Reports Text and drops the connection: the rest of a reply that is
+    // given up on must never be read as the reply to the next command.
+    void DropConnection(const std::string& Text, ErrorTypes ErrType);
     // Where the data after the last parsed status line and its line end
     // starts in ReceivedData.
     std::size_t StatusLineEnd() const { return FStatusLineEnd; }
@@ -106,6 +127,13 @@ private:
     std::unique_ptr<cSocketTransport> OpenTransport(std::string& error);
     void SetTransport(std::unique_ptr<cSocketTransport> transport);
     bool ReadChunk(bool Append);
+    // Reports the abort; always false.
+    bool FailAborted();
+    // False (after reporting) once the command's deadline has passed or an
+    // abort was asked for.
+    bool CheckReplyTime();
+    // The reply to the command just sent starts its deadline.
+    void StartReplyClock();
     bool WaitForStatusLine(std::size_t searchFrom);
     void ParseStatusLine();
     void NoticeClose();
@@ -119,6 +147,9 @@ private:
     bool FConnected = false;
     bool FLoggingEnabled = true;
     bool PeerGone = false;
+    std::atomic<bool> FAborted{false};
+    std::chrono::steady_clock::time_point FReplyDeadline{};
+    unsigned FChunksSinceClock = 0;
     std::unique_ptr<cSocketTransport> Transport;
     std::mutex TransportLock;  // Abort against the owner replacing the transport
 };

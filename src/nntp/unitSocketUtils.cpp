@@ -15,9 +15,10 @@ bool IsIPAddress(const std::string& server)
 }
 
 std::unique_ptr<cSocketTransport> OpenTcpTransport(const std::string& host, int port,
+                                                   const cConnectLimits& limits,
                                                    std::string& error)
 {
-    const int fd = ConnectTcpSocket(host, port, error);
+    const int fd = ConnectTcpSocket(host, port, limits, error);
     if (fd < 0) return nullptr;
     return std::make_unique<cTcpTransport>(fd);
 }

@@ -4,6 +4,7 @@
 // and the fuzz target implement it over bytes in memory, so the protocol code
 // runs unchanged without a network.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -42,14 +43,28 @@ struct cSocketError : std::runtime_error {
 // Four dot-separated parts, each an integer from 0 to 255.
 bool IsIPAddress(const std::string& server);
 
-// A blocking TCP connection to host and port (a dotted IPv4 address, an IPv6
-// address or a host name resolving to either). Null with the reason in error
-// when it cannot be opened.
+// How long opening a connection may wait for the server, and a flag that
+// another thread sets to give up at once.
+struct cConnectLimits {
+    int TimeoutSeconds = 30;
+    const std::atomic<bool>* Abort = nullptr;
+    bool Aborted() const { return Abort && Abort->load(); }
+};
+
+// The reason given when opening was given up on the abort flag.
+inline constexpr const char* ConnectAbortedMessage = "Stopped by the user.";
+
+// A TCP connection to host and port (a dotted IPv4 address, an IPv6 address
+// or a host name resolving to either). Null with the reason in error when it
+// cannot be opened, the server does not accept it within the time-out, or
+// the abort flag is set.
 std::unique_ptr<cSocketTransport> OpenTcpTransport(const std::string& host, int port,
+                                                   const cConnectLimits& limits,
                                                    std::string& error);
 
 // As OpenTcpTransport, then a TLS handshake that verifies the server's
 // certificate chain against the system store and its name against host. The
-// handshake waits at most timeoutSeconds for each reply of the server.
+// handshake waits at most the time-out for each reply of the server.
 std::unique_ptr<cSocketTransport> OpenTlsTransport(const std::string& host, int port,
-                                                   int timeoutSeconds, std::string& error);
+                                                   const cConnectLimits& limits,
+                                                   std::string& error);

@@ -6,8 +6,15 @@
 #include <poll.h>
 
 // A connected TCP socket in non-blocking mode, or -1 with the reason in error.
-// The connect itself blocks as long as the system lets it.
-int ConnectTcpSocket(const std::string& host, int port, std::string& error);
+// Each address of the host gets at most the limits' time-out; the wait ends
+// at once when the abort flag is set. (The name look-up itself is the
+// system's and is not bounded here.)
+int ConnectTcpSocket(const std::string& host, int port, const cConnectLimits& limits,
+                     std::string& error);
+
+// Polls fd for events until one occurs, ms have passed or the abort flag
+// is set (looked at every few hundred milliseconds); the events that occurred, 0 on none.
+short PollSocketAbortable(int fd, short events, int ms, const cConnectLimits& limits);
 
 // Waits at most ms for events on fd; the events that occurred, 0 on none.
 short PollSocket(int fd, short events, int ms);

@@ -162,7 +162,7 @@ SSL_CTX* NewClientContext()
 }
 
 // Empty on success, else why the handshake failed.
-std::string Handshake(SSL* ssl, int fd, int timeoutSeconds)
+std::string Handshake(SSL* ssl, int fd, const cConnectLimits& limits)
 {
     cSigPipeGuard guard;
     for (;;) {
@@ -171,9 +171,11 @@ std::string Handshake(SSL* ssl, int fd, int timeoutSeconds)
         const int err = SSL_get_error(ssl, rc);
         if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
             const short wanted = err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
-            if (PollSocket(fd, wanted, std::max(timeoutSeconds * 1000, 800)) == 0)
-                return "the server did not answer within " + std::to_string(timeoutSeconds) +
-                       " seconds";
+            if (PollSocketAbortable(fd, wanted, std::max(limits.TimeoutSeconds * 1000, 800),
+                                    limits) == 0)
+                return limits.Aborted() ? std::string(ConnectAbortedMessage)
+                                        : "the server did not answer within " +
+                                              std::to_string(limits.TimeoutSeconds) + " seconds";
             continue;
         }
         const long verify = SSL_get_verify_result(ssl);
@@ -189,13 +191,14 @@ std::string Handshake(SSL* ssl, int fd, int timeoutSeconds)
 }  // namespace
 
 std::unique_ptr<cSocketTransport> OpenTlsTransport(const std::string& host, int port,
-                                                   int timeoutSeconds, std::string& error)
+                                                   const cConnectLimits& limits,
+                                                   std::string& error)
 {
-    const int fd = ConnectTcpSocket(host, port, error);
+    const int fd = ConnectTcpSocket(host, port, limits, error);
     if (fd < 0) return nullptr;
     SSL_CTX* ctx = NewClientContext();
     SSL* ssl = ctx ? NewVerifyingSsl(ctx, fd, host) : nullptr;
-    std::string reason = ssl ? Handshake(ssl, fd, timeoutSeconds) : OpenSslReason();
+    std::string reason = ssl ? Handshake(ssl, fd, limits) : OpenSslReason();
     if (reason.empty()) return std::make_unique<cTlsTransport>(fd, ctx, ssl);
     error = "TLS handshake with " + host + " failed: " + reason;
     SSL_free(ssl);

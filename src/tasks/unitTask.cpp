@@ -38,7 +38,7 @@ void cTask::Resume() { StartTaskThread(shared_from_this()); }
 void cTask::Execute()
 {
     ErrorFlag = false;
-    Connection.reset();
+    UseConnection(nullptr);
     try {
         BeginOperations();
     } catch (const std::exception& e) {
@@ -52,6 +52,24 @@ void cTask::Execute()
 void cTask::OnUiThread(const std::function<void()>& fn) { Platform().RunOnUiThread(fn); }
 
 // ---- Connection
+
+void cTask::Abort()
+{
+    Aborted = true;
+    std::lock_guard lock(ConnectionLock);
+    if (Connection) Connection->Abort();
+}
+
+void cTask::UseConnection(cConnectionHandle handle)
+{
+    std::lock_guard lock(ConnectionLock);
+    Connection = std::move(handle);
+    if (!Connection) return;
+    Connection->Limits = ReplyLimits;
+    // An abort of the task before this one is no abort of this one.
+    Connection->ClearAbort();
+    if (Aborted) Connection->Abort();
+}
 
 void cTask::AttachEvents()
 {
@@ -111,14 +129,14 @@ bool cTask::TakeRegisteredConnection()
     // A use handed over by the task before is this task's already.
     if (!InheritsConnectionUse) ++registry[index].Uses;
     InheritsConnectionUse = false;
-    Connection = registry[index].Holder;
+    UseConnection(registry[index].Holder);
     return true;
 }
 
 // Settings, connect, login; false after the failure was reported.
 bool cTask::OpenConnection()
 {
-    if (!Connection) Connection = std::make_shared<TLiteNNTP2>();
+    if (!Connection) UseConnection(std::make_shared<TLiteNNTP2>());
     AttachEvents();
     if (!ReadServerSettings(ServerName)) return false;
     SetStatus("Connecting to " + Connection->Server + "...");
@@ -138,7 +156,7 @@ void cTask::DropConnection()
 {
     DetachEvents();
     if (Connection && Connection->Connected()) Connection->Disconnect();
-    Connection.reset();
+    UseConnection(nullptr);
 }
 
 bool cTask::ReadServerSettings(const std::string& serverName)
@@ -179,7 +197,7 @@ void cTask::Terminate()
             Platform().ShowMessage(FailureReport("cTask.Terminate", e.what()), ProgramName,
                                    MsgIcon::Information, MsgButtons::OK);
         }
-        Connection.reset();
+        UseConnection(nullptr);
         if (auto queue = Queue()) queue->RunNextTask();
     });
 }
@@ -227,6 +245,7 @@ void cTask::LogText(const std::string& text, eLogKind kind)
 
 void cTask::ReportError(const std::string& text)
 {
+    if (Aborted) return ReportStopped(text);
     ErrorText = text;
     const std::string report = ErrorReport(FormatShortDateShortTime(LocalNow()), ServerName,
                                            GetDescription(), text);
@@ -234,6 +253,19 @@ void cTask::ReportError(const std::string& text)
         if (auto queue = Queue()) queue->AddErrorReport(report);
         if (auto* window = MainWindowListener()) window->SetStatusText(text);
     });
+    SetState(tsFailed);
+    ErrorFlag = true;
+}
+
+// The user asked for the end, so the failures that follow are no faults
+// to report: the first is logged, and the task ends failed, its store and
+// "last fetched" numbers as they were.
+void cTask::ReportStopped(const std::string& text)
+{
+    if (ErrorFlag) return;
+    ErrorText = AbortedMessage;
+    LogText(ErrorText + " (" + LogLineText(text) + ")", lkTask);
+    SetStatus(ErrorText);
     SetState(tsFailed);
     ErrorFlag = true;
 }

@@ -13,6 +13,12 @@
 // A concrete task overrides BeginOperations: it calls the inherited one
 // first, stops when that returns false, calls AttachEvents, does its work,
 // and ends every path by calling Terminate exactly once.
+//
+// Abort stops a running task at once: its connection is shut, so a read or
+// connect that waits returns, and the task ends as failed with "Stopped by
+// the user." in the communications log instead of an error report. Stores
+// are written on the user-interface thread, which also runs Abort, so an
+// abort never lands in the middle of a write.
 
 #include "nntp/LiteNNTP2.h"
 #include "tasks/unitConnections.h"
@@ -24,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // Progress reaches the user interface at most this often.
@@ -48,9 +55,17 @@ public:
     // The task's name, as its row and the error report show it.
     virtual std::string GetDescription() const = 0;
 
+    // The caps on the server's replies to this task, given to its
+    // connection (tests set small ones).
+    cReplyLimits ReplyLimits;
+
     const std::string& TaskServerName() const { return ServerName; }
     const std::string& TaskNewsgroup() const { return Newsgroup; }
     bool HasFailed() const { return ErrorFlag; }
+    // Any thread: stops the task at once (see above). A task that has not
+    // started yet stops as soon as it does.
+    void Abort();
+    bool AbortRequested() const { return Aborted; }
     const std::string& LastStatus() const { return StatusText; }
     const std::string& LastError() const { return ErrorText; }
 
@@ -99,15 +114,24 @@ protected:
     bool ShowWindow = false;
     bool AuthNeeded = false;
     std::atomic<bool> ErrorFlag{false};
+    // Written on the task thread through UseConnection only (Abort reads it
+    // from another thread); reset on the user-interface thread at the end.
     cConnectionHandle Connection;
 
 private:
+    // Makes handle the task's connection; an abort already asked for shuts
+    // it at once.
+    void UseConnection(cConnectionHandle handle);
+    // What ReportError does for a task that was aborted.
+    void ReportStopped(const std::string& text);
     bool TakeRegisteredConnection();
     bool OpenConnection();
     void DropConnection();
     void DetachEvents();
     void ReturnConnection();
 
+    std::atomic<bool> Aborted{false};
+    std::mutex ConnectionLock;  // Abort against UseConnection
     std::weak_ptr<cTaskQueue> FQueue;
     int Row = -1;
     std::string StatusText;

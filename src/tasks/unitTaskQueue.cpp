@@ -70,6 +70,13 @@ void cTaskQueue::AddErrorReport(const std::string& report)
 
 void cTaskQueue::RequestStop() { Stop = true; }
 
+void cTaskQueue::AbortRunning()
+{
+    Stop = true;
+    if (Current < 0) return;
+    if (const auto& task = Rows_[size_t(Current)].Owner) task->Abort();
+}
+
 std::shared_ptr<cTask> cTaskQueue::NextTask() const
 {
     if (Error || Stop || Current < 0 || Current + 1 >= int(Rows_.size())) return nullptr;

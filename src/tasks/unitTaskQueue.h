@@ -73,6 +73,9 @@ public:
     // "&Stop after this task": the running task goes on, the queue stops
     // when it ends.
     void RequestStop();
+    // "Stop": the running task is aborted at once (its store stays whole),
+    // and the queue ends with it; the tasks after it never run.
+    void AbortRunning();
     // The task that will run when the current one ends: none after an
     // error, a stop request or the last row.
     std::shared_ptr<cTask> NextTask() const;

@@ -66,17 +66,18 @@ void cTask_FetchHeaders::FetchHeaders()
 {
     SetStatus("Selecting " + Newsgroup + "...");
     if (!Connection->SelectGroup(Newsgroup)) return;
-    MessageLow = Connection->MessageLow;
+    Group = {Connection->TotalMessages, Connection->MessageLow, Connection->MessageHigh};
+    HighestHeld.reset();
     {
         const auto settings = OpenServerSettings(ServerName);
-        ComputeRange(settings->LastFetchedHeader(Newsgroup), settings->DownloadLimitExists(),
-                     settings->DownloadLimit());
+        NewLastFetched = settings->LastFetchedHeader(Newsgroup);
+        ComputeRange(NewLastFetched, settings->DownloadLimitExists(), settings->DownloadLimit());
     }
     if (Last < First) {
         SetStatus("No new messages");
         ProgressMaximum = 0;
         SetProgressMax(0);
-        if (Automatic) OnUiThread([this] { RefreshMessageListing(); });
+        if (Automatic) Refresh();
         return;
     }
     ProgressMaximum = Last - First + 1;
@@ -86,6 +87,7 @@ void cTask_FetchHeaders::FetchHeaders()
     // Capped as the connection caps its own: a wild range reserves nothing huge.
     Extras.reserve(size_t(std::min(ProgressMaximum, int32_t(1) << 18)));
     if (!Connection->XOver(First, Last, Records)) return;
+    for (const auto& record : Records) NewLastFetched = std::max(NewLastFetched, record.Number);
     PrepareArrivedRecords();
     FlushProgress();
     SetStatus("Storing messages...");
@@ -94,7 +96,7 @@ void cTask_FetchHeaders::FetchHeaders()
     // A failed store is not followed by a count of new messages.
     if (!stored) return;
     SetStatus("Displaying messages...");
-    OnUiThread([this] { RefreshMessageListing(); });
+    Refresh();
     SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
 }
 
@@ -102,8 +104,8 @@ void cTask_FetchHeaders::FetchHeaders()
 // the limit applies, only the newest limit of them.
 void cTask_FetchHeaders::ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit)
 {
-    const int64_t high = Connection->MessageHigh;
-    int64_t first = std::max<int64_t>(int64_t(lastFetched) + 1, MessageLow);
+    const int64_t high = Group.High;
+    int64_t first = std::max<int64_t>(int64_t(lastFetched) + 1, Group.Low);
     if (limitExists && high - first + 1 > limit) first = high - limit + 1;
     // An empty range stays empty: First never passes high + 1.
     First = int32_t(std::min<int64_t>(first, std::min<int64_t>(high + 1, INT32_MAX)));
@@ -123,7 +125,7 @@ bool cTask_FetchHeaders::StoreHeaders()
         // Only once every record is in the store: a run that stops before
         // fetches the same range again.
         const auto settings = OpenServerSettings(ServerName);
-        if (!settings->SetLastFetchedHeader(Newsgroup, Last)) {
+        if (!settings->SetLastFetchedHeader(Newsgroup, NewLastFetched)) {
             ReportFailure("cTask_FetchHeaders.StoreHeaders", settings->LastError());
             return false;
         }
@@ -144,6 +146,7 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
                       "The index file of " + store.FileName() + " is damaged");
         return false;
     }
+    HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
     cArticleNumberSet numbers(First, Last);
     for (int32_t n : held) numbers.Insert(n);
     held = {};
@@ -179,6 +182,13 @@ bool cTask_FetchHeaders::StoreBatch(cMailbox& store, std::vector<cMessage*>& bat
     return true;
 }
 
+void cTask_FetchHeaders::Refresh()
+{
+    PurgeRefusal.clear();
+    OnUiThread([this] { RefreshMessageListing(); });
+    if (!PurgeRefusal.empty()) LogText(PurgeRefusal, lkTask);
+}
+
 bool cTask_FetchHeaders::RefreshMessageListing()
 {
     try {
@@ -186,7 +196,7 @@ bool cTask_FetchHeaders::RefreshMessageListing()
         const bool onScreen = window && window->SelectedServer() == ServerName &&
                               window->SelectedGroup() == Newsgroup;
         if (onScreen)
-            window->RebuildMessageList(MessageLow);
+            window->RebuildMessageList(PurgeBelow());
         else if (window && ProgressMaximum > 0)
             window->MarkGroupHasNews(ServerName, Newsgroup);
         return true;
@@ -194,4 +204,21 @@ bool cTask_FetchHeaders::RefreshMessageListing()
         ReportFailure("cTask_FetchHeaders.RefreshMessageListing", e.what());
         return false;
     }
+}
+
+// Without a highest held number from storing, the store is asked; one that
+// cannot say is purged of nothing.
+int32_t cTask_FetchHeaders::PurgeBelow()
+{
+    if (!HighestHeld) {
+        cStoreUse use;
+        std::vector<int32_t> held;
+        if (!GetMailboxForFile(GroupStorePath(ServerName, Newsgroup), use.Store) ||
+            !use.Store->GetArticleNumbers(held, false)) {
+            PurgeRefusal = "Nothing purged: the group's store could not be read.";
+            return 0;
+        }
+        HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
+    }
+    return SafePurgeBelow(Group, *HighestHeld, PurgeRefusal);
 }

@@ -3,8 +3,10 @@
 // group, works out the new article numbers since "LastFetchedHeader" within
 // the download limit, fetches their overview records with one XOVER, stores
 // them as message records in the group's store (on the user-interface
-// thread), writes the new "LastFetchedHeader", and refreshes the main
-// window's list or marks the group as having news.
+// thread), writes the new "LastFetchedHeader" (the highest number the
+// overview actually brought, never a number the server merely announced),
+// and refreshes the main window's list or marks the group as having news.
+// The refresh purges expired records only as unitPurgeRule.h allows.
 //
 // A run killed at any moment leaves a store that opens: records go in
 // batches, an append cut short is cut off by the next run, and records
@@ -13,9 +15,12 @@
 
 #include "model/unitArticle.h"
 #include "tasks/unitOverviewRecord.h"
+#include "tasks/unitPurgeRule.h"
 #include "tasks/unitTask.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 class cMailbox;
@@ -35,6 +40,8 @@ public:
     // The range of the last run (for the tests and the CLI).
     int32_t FirstAsked() const { return First; }
     int32_t LastAsked() const { return Last; }
+    // The "LastFetchedHeader" the last run wrote (or would have written).
+    int32_t LastReceived() const { return NewLastFetched; }
 
 protected:
     void ShowProgress(int64_t value) override;
@@ -44,6 +51,12 @@ protected:
 
 private:
     void FetchHeaders();
+    // RefreshMessageListing on the user-interface thread, then the log line
+    // of a refused purge.
+    void Refresh();
+    // The article number below which the refresh may purge (0: none); a
+    // refusal leaves its reason in PurgeRefusal.
+    int32_t PurgeBelow();
     void PrepareArrivedRecords();
     void ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit);
     bool StoreRecords(cMailbox& store);
@@ -51,7 +64,11 @@ private:
 
     int32_t First = 0;
     int32_t Last = 0;
-    int32_t MessageLow = 0;
+    cGroupNumbers Group;
+    int32_t NewLastFetched = -1;
+    // The highest article number stored before this run, once read (-1: none).
+    std::optional<int64_t> HighestHeld;
+    std::string PurgeRefusal;
     int32_t ProgressMaximum = 0;
     cXOverBlocks Records;
     // Decoded on the task thread as the records arrive: Extras[i] belongs

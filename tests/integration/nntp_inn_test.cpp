@@ -200,9 +200,12 @@ TEST_F(InnServer, LoginOpensThePrivateGroup)
 {
     cRecordingNntp nntp;
     ConnectReader(nntp);
+    // The server asks for a login (480), and this client has none.
     EXPECT_FALSE(nntp.SelectGroup(PrivateGroup));
     ASSERT_EQ(nntp.Errors.size(), 1u);
-    EXPECT_EQ(nntp.Errors[0].Type, etGroup);
+    EXPECT_EQ(nntp.Errors[0].Type, etAuth);
+    EXPECT_TRUE(nntp.Errors[0].Text.starts_with(NoLoginMessage + std::string("480")))
+        << nntp.Errors[0].Text;
 
     nntp.Errors.clear();
     nntp.UserName = Server.User;
@@ -218,7 +221,14 @@ TEST_F(InnServer, LoginOpensThePrivateGroup)
     member.Password = Server.Password;
     ASSERT_TRUE(member.Authenticate()) << member.Errors[0].Text;
     EXPECT_TRUE(member.SelectGroup(PrivateGroup));
-    for (const auto* log : {&nntp.Sent, &member.Sent})
+
+    // One with a login that it has not used yet logs in when asked to.
+    cRecordingNntp asked;
+    ConnectReader(asked);
+    asked.UserName = Server.User;
+    asked.Password = Server.Password;
+    EXPECT_TRUE(asked.SelectGroup(PrivateGroup)) << asked.Errors[0].Text;
+    for (const auto* log : {&nntp.Sent, &member.Sent, &asked.Sent})
         for (const auto& line : *log) EXPECT_EQ(line.find(Server.Password), std::string::npos);
 }
 

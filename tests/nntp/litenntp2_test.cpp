@@ -272,53 +272,63 @@ TEST_F(NntpCommands, XOverKeepsOnlyTheRangeAndReadsTheRestToTheEnd)
     EXPECT_EQ(Conn.Problems(), "");
 }
 
-TEST_F(NntpCommands, XOverConversionFailureIsThrownAfterTheReplyWasRead)
+// Each damaged line is skipped and counted; the good records around it are
+// kept, the reply is read to its end line and the connection stays usable.
+TEST_F(NntpCommands, XOverSkipsAndCountsDamagedLinesAndGoesOn)
 {
-    script.expectClient("XOVER 1-3\r\n")
-          .serverSends("224 data\r\n" + OverviewLine(1) + OverviewLine(2, "<r@x>", "big") +
-                       OverviewLine(3) + ".\r\n")
+    const std::string damaged[] = {
+        "2\tsix\tfields\tonly\t<m2@x>\t\r\n",        // the byte count is missing
+        "abc\tS\tF\tD\t<x@y>\t\t1\t1\r\n",           // no number
+        "2\tS\tF\tD\t<x@y>\t\tbig\t1\r\n",           // no byte count
+        "0\tS\tF\tD\t<x@y>\t\t1\t1\r\n",             // no article is numbered 0
+        "2\tS\tF\tD\t<x@y>\t\t-5\t1\r\n",            // a negative size
+        "99999999999\tS\tF\tD\t<x@y>\t\t1\t1\r\n",   // past 32 bits
+        "..2\tS\tF\tD\t<x@y>\t\t1\t1\r\n",           // a stuffed dot
+        "\r\n",
+    };
+    std::string reply = "224 data\r\n" + OverviewLine(1);
+    for (const auto& line : damaged) reply += line;
+    reply += OverviewLine(7) + OverviewLine(3) + ".\r\n";  // 7 lies outside 1-3
+    script.expectClient("XOVER 1-3\r\n").serverSends(reply)
           .expectClient("GROUP alt.test\r\n").serverSends("211 3 1 3 alt.test\r\n");
     Connect();
     cXOverBlocks blocks;
-    try {
-        Nntp.XOver(1, 3, blocks);
-        FAIL() << "no conversion failure";
-    } catch (const cConvertError& e) {
-        EXPECT_STREQ(e.what(), "'big' is not a valid integer value");
-    }
-    EXPECT_EQ(blocks.size(), 1u);
-    EXPECT_TRUE(Nntp.LoggingEnabled());
+    ASSERT_TRUE(Nntp.XOver(1, 3, blocks));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].Number, 1);
+    EXPECT_EQ(blocks[1].Number, 3);
+    EXPECT_EQ(blocks[1].Subject, "Subject 3");
+    EXPECT_EQ(Nntp.SkippedOverviewLines(), 9);
+    EXPECT_TRUE(Logged("[9 overview line(s) skipped: damaged, or numbered outside 1-3]"));
+    EXPECT_TRUE(Nntp.Errors.empty());
     EXPECT_TRUE(Nntp.SelectGroup("alt.test"));
     EXPECT_EQ(Conn.Problems(), "");
 }
 
-TEST_F(NntpCommands, XOverLineWithTooFewFieldsStopsTheTransfer)
-{
-    script.expectClient("XOVER 1-3\r\n")
-          .serverSends("224 data\r\n" + OverviewLine(1) + "2\tshort\t\t\t\t\t\r\n" +
-                       OverviewLine(3) + ".\r\n")
-          .closeConnection();
-    Connect();
-    cXOverBlocks blocks;
-    EXPECT_FALSE(Nntp.XOver(1, 3, blocks));
-    EXPECT_EQ(Nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
-    EXPECT_TRUE(Nntp.LoggingEnabled());
-}
-
-TEST_F(NntpCommands, XOverCancelledReturnsTheRecordsSoFar)
+// An abort in the middle of a reply drops the connection: the rest of the
+// reply can never be taken for the reply to the next command.
+TEST_F(NntpCommands, XOverAbortedDropsTheConnectionWithTheRestOfTheReply)
 {
     script.expectClient("XOVER 1-3\r\n")
           .serverSends("224 data\r\n" + OverviewLine(1))
           .serverSends(OverviewLine(2))
-          .serverSends(OverviewLine(3) + ".\r\n");
+          .serverSends(OverviewLine(3) + ".\r\n211 3 1 3 alt.test\r\n");
     Connect();
     Nntp.OnXOverProgress = [](TLiteNNTP2& sender, int32_t number) {
-        if (number == 2) sender.Cancelled = true;
+        if (number == 1) sender.Abort();
     };
     cXOverBlocks blocks;
-    EXPECT_TRUE(Nntp.XOver(1, 3, blocks));
-    EXPECT_EQ(blocks.size(), 2u);
-    EXPECT_TRUE(Nntp.Errors.empty());
+    EXPECT_FALSE(Nntp.XOver(1, 3, blocks));
+    EXPECT_EQ(Nntp.Errors, (std::vector<cRecordedError>{{etConnect, AbortedMessage}}));
+    EXPECT_FALSE(Nntp.Connected());
+    EXPECT_TRUE(Nntp.LoggingEnabled());
+    // Aborted until cleared, and cleared it has no connection left.
+    Nntp.Errors.clear();
+    EXPECT_FALSE(Nntp.SelectGroup("alt.test"));
+    Nntp.ClearAbort();
+    EXPECT_FALSE(Nntp.SelectGroup("alt.test"));
+    EXPECT_EQ(Nntp.Errors, (std::vector<cRecordedError>{{etConnect, AbortedMessage},
+                                                        {etConnect, NotConnectedMessage}}));
 }
 
 TEST_F(NntpCommands, XOverWithAnEmptyOrReversedRangeStoresNothing)
@@ -450,6 +460,120 @@ TEST_F(NntpCommands, DisconnectInTheMiddleOfAPost)
     EXPECT_FALSE(Nntp.Post({"Subject: t", "", "body"}));
     EXPECT_EQ(Nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
     EXPECT_TRUE(Nntp.LoggingEnabled());
+}
+
+// --- 480: a login asked for in the middle of a session -----------------------
+
+TEST_F(NntpCommands, LoginRequiredLogsInOnceAndSendsTheCommandAgain)
+{
+    Nntp.UserName = "joe";
+    Nntp.Password = "secret";
+    script.expectClient("GROUP alt.test\r\n").serverSends("211 3 1 3 alt.test\r\n")
+          .expectClient("XOVER 1-1\r\n").serverSends("480 login required\r\n")
+          .expectClient("AUTHINFO USER joe\r\n").serverSends("381 more\r\n")
+          .expectClient("AUTHINFO PASS secret\r\n").serverSends("281 ok\r\n")
+          // A new session has no group: it is selected again first.
+          .expectClient("GROUP alt.test\r\n").serverSends("211 3 1 3 alt.test\r\n")
+          .expectClient("XOVER 1-1\r\n").serverSends("224 data\r\n" + OverviewLine(1) + ".\r\n");
+    Connect();
+    ASSERT_TRUE(Nntp.SelectGroup("alt.test"));
+    cXOverBlocks blocks;
+    EXPECT_TRUE(Nntp.XOver(1, 1, blocks));
+    EXPECT_EQ(blocks.size(), 1u);
+    EXPECT_TRUE(Nntp.Errors.empty());
+    EXPECT_EQ(Conn.Problems(), "");
+}
+
+TEST_F(NntpCommands, LoginRequiredTwiceOrWithoutAUserIsAClearError)
+{
+    struct cCase {
+        const char* Name;
+        std::string User;
+        cNntpScript Rest;
+        cRecordedError Error;
+    };
+    const cCase cases[] = {
+        {"no user", "",
+         cNntpScript().expectClient("BODY 5\r\n").serverSends("480 who are you\r\n"),
+         {etAuth, NoLoginMessage + "480 who are you\r\n"s}},
+        {"asked again", "joe",
+         cNntpScript().expectClient("BODY 5\r\n").serverSends("480 who are you\r\n")
+             .expectClient("AUTHINFO USER joe\r\n").serverSends("381 more\r\n")
+             .expectClient("AUTHINFO PASS pw\r\n").serverSends("281 ok\r\n")
+             .expectClient("BODY 5\r\n").serverSends("480 still not\r\n"),
+         {etAuth, LoginAgainRefusedMessage + "480 still not\r\n"s}},
+        {"login refused", "joe",
+         cNntpScript().expectClient("BODY 5\r\n").serverSends("480 who are you\r\n")
+             .expectClient("AUTHINFO USER joe\r\n").serverSends("481 no\r\n"),
+         {etAuth, "While authenticating: 481 no\r\n"}},
+    };
+    for (const auto& c : cases) {
+        cRecordingNntp nntp;
+        cScriptedConnection conn(nntp);
+        conn.Script.serverSends("200 ready\r\n");
+        for (const auto& step : c.Rest.Steps) conn.Script.Steps.push_back(step);
+        nntp.UserName = c.User;
+        nntp.Password = "pw";
+        ASSERT_TRUE(nntp.Connect()) << c.Name;
+        std::ostringstream out;
+        EXPECT_FALSE(nntp.GetArticle(akBody, 5, out)) << c.Name;
+        EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{c.Error})) << c.Name;
+        EXPECT_EQ(conn.Problems(), "") << c.Name;
+    }
+}
+
+// --- caps on what one reply may bring ------------------------------------------
+
+// A reply past its cap ends with a clear error and a dropped connection,
+// having kept no more than the cap.
+TEST_F(NntpCommands, RepliesPastTheirCapEndWithAClearErrorAndNoConnection)
+{
+    Nntp.Limits.MaxGroups = 3;
+    Nntp.Limits.MaxOverviewLines = 3;
+    Nntp.Limits.MaxArticleBytes = 3000;
+    std::string groups = "215 list\r\n", overview = "224 data\r\n";
+    for (int i = 1; i <= 10; ++i) {
+        groups += "alt.g" + std::to_string(i) + " 1 1 y\r\n";
+        overview += OverviewLine(i);
+    }
+    script.expectClient("LIST\r\n").serverSends(groups + ".\r\n");
+    Connect();
+    cStringList list;
+    EXPECT_FALSE(Nntp.GetGroupsList(list));
+    EXPECT_EQ(list.size(), 3u);
+
+    cRecordingNntp xover;
+    xover.Limits = Nntp.Limits;
+    cScriptedConnection xoverConn(xover);
+    xoverConn.Script.serverSends("200 ready\r\n").expectClient("XOVER 1-10\r\n")
+        .serverSends(overview + ".\r\n");
+    ASSERT_TRUE(xover.Connect());
+    cXOverBlocks blocks;
+    EXPECT_FALSE(xover.XOver(1, 10, blocks));
+    EXPECT_EQ(blocks.size(), 3u);
+
+    cRecordingNntp article;
+    article.Limits = Nntp.Limits;
+    cScriptedConnection articleConn(article);
+    articleConn.Script.serverSends("200 ready\r\n").expectClient("BODY 1\r\n")
+        .serverSends("222 1 <a@b>\r\n");
+    for (int i = 0; i < 10; ++i) articleConn.Script.serverSends(std::string(1000, 'a') + "\r\n");
+    ASSERT_TRUE(article.Connect());
+    std::ostringstream out;
+    EXPECT_FALSE(article.GetArticle(akBody, 1, out));
+    EXPECT_LE(out.str().size(), 3000u);
+
+    const std::vector<cRecordedError> expected[] = {
+        {{etList, "The server listed more than 3 groups; the connection was closed."}},
+        {{etXOver, "The server sent more than 3 overview lines; the connection was closed."}},
+        {{etArticle, "The article is larger than 3000 bytes; the connection was closed."}},
+    };
+    const cRecordingNntp* clients[] = {&Nntp, &xover, &article};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(clients[i]->Errors, expected[i]) << i;
+        EXPECT_FALSE(clients[i]->Connected()) << i;
+        EXPECT_TRUE(clients[i]->LoggingEnabled()) << i;
+    }
 }
 
 // --- replies that never end a line ------------------------------------------

@@ -4,6 +4,7 @@
 #include "support/FakeNntpServer.h"
 #include "support/NntpTestClient.h"
 #include "support/ScriptedTransport.h"
+#include "support/UnansweredPort.h"
 #include "nntp/unitSocketUtils.h"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,8 @@ TEST(LiteSocket, AbortFromAnotherThreadEndsAWaitingRead)
     EXPECT_FALSE(nntp.GetGroupsList(groups));
     stopper.join();
     EXPECT_LT(SecondsSince(start), 5.0);
-    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, ClosedMessage}}));
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, AbortedMessage}}));
+    EXPECT_FALSE(nntp.Connected());
 }
 
 TEST(LiteSocket, OpeningFailuresAreConnectErrors)
@@ -315,6 +317,95 @@ TEST(LiteSocket, HostNamesAndIPv6AddressesConnect)
         nntp.Port = server.Port();
         EXPECT_TRUE(nntp.Connect()) << c.host;
         EXPECT_EQ(server.Problems(), "");
+    }
+}
+
+// A server that never accepts: the connect gives up after the account's
+// time-out, or at once on an abort from another thread; plain and TLS alike.
+TEST(LiteSocket, ConnectToAPortThatNeverAnswersEndsOnTheTimeOutOrAnAbort)
+{
+    cUnansweredPort port;
+    for (const bool tls : {false, true}) {
+        cRecordingNntp nntp;
+        nntp.Server = "127.0.0.1";
+        nntp.Port = port.Port();
+        nntp.UseTLS = tls;
+        nntp.TimeOut = 1;
+        auto start = Clock::now();
+        EXPECT_FALSE(nntp.Connect());
+        EXPECT_GE(SecondsSince(start), 0.9);
+        EXPECT_LT(SecondsSince(start), 4.0);
+        EXPECT_EQ(nntp.Errors,
+                  (std::vector<cRecordedError>{
+                      {etConnect, "Cannot connect to 127.0.0.1 port " + std::to_string(port.Port()) +
+                                      ": the server did not answer within 1 seconds"}}))
+            << tls;
+
+        nntp.Errors.clear();
+        nntp.TimeOut = 60;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            nntp.Abort();
+        });
+        start = Clock::now();
+        EXPECT_FALSE(nntp.Connect());
+        stopper.join();
+        EXPECT_LT(SecondsSince(start), 3.0);
+        EXPECT_EQ(nntp.Errors,
+                  (std::vector<cRecordedError>{
+                      {etConnect, "Cannot connect to 127.0.0.1 port " + std::to_string(port.Port()) +
+                                      ": " + AbortedMessage}}))
+            << tls;
+        // An abort stands until cleared: the next connect fails at once.
+        nntp.Errors.clear();
+        EXPECT_FALSE(nntp.Connect());
+        EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, AbortedMessage}}));
+    }
+}
+
+// A server that trickles its reply never trips the per-read time-out; the
+// deadline of the whole reply ends it, and the connection with it.
+TEST(LiteSocket, ATricklingReplyEndsAtTheCommandDeadline)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("LIST\r\n").serverSends("215 list\r\n");
+    for (int i = 0; i < 40; ++i) script.serverSends("alt.g" + std::to_string(i) + " 1 1 y\r\n");
+    script.serverSends(".\r\n");
+    cFakeNntpServer server(script);
+    cRecordingNntp nntp;
+    PointAt(nntp, server);
+    nntp.TimeOut = 5;
+    nntp.Limits.CommandSeconds = 1;
+    ASSERT_TRUE(nntp.Connect());
+    cStringList groups;
+    const auto start = Clock::now();
+    EXPECT_FALSE(nntp.GetGroupsList(groups));
+    EXPECT_GE(SecondsSince(start), 0.9);
+    EXPECT_LT(SecondsSince(start), 2.5);
+    EXPECT_EQ(nntp.Errors,
+              (std::vector<cRecordedError>{
+                  {etTimeout, "The server's reply took longer than 1 seconds; the connection was closed."}}));
+    EXPECT_FALSE(nntp.Connected());
+    EXPECT_LT(groups.size(), 40u);
+}
+
+// The fake server itself: bytes the client sent just before Problems() are
+// still checked, whether the script had ended or still waited for them.
+// The stall keeps the server busy while they arrive, so it looks for them
+// only after the stop.
+TEST(LiteSocket, TheFakeServerSeesBytesSentJustBeforeItIsAsked)
+{
+    cNntpScript ended;
+    ended.serverSends("200 hi\r\n").stall(300);
+    cNntpScript waiting = ended;
+    waiting.expectClient("GROUP alt.right\r\n");
+    for (const auto* script : {&ended, &waiting}) {
+        cFakeNntpServer server(*script);
+        cRecordingNntp nntp;
+        PointAt(nntp, server);
+        ASSERT_TRUE(nntp.Connect());
+        nntp.WriteLine("GROUP alt.wrong");
+        EXPECT_NE(server.Problems().find("alt.wrong"), std::string::npos);
     }
 }
 

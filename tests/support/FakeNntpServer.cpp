@@ -17,11 +17,15 @@ constexpr int PollStepMs = 50;
 constexpr int ChunkGapMs = 60;
 constexpr int ExpectWaitMs = 10000;
 
+// Once stop is set, only what has already arrived counts: bytes the client
+// sent just before Problems() are still read and checked.
 bool WaitReadable(int fd, const std::atomic<bool>& stop, int ms)
 {
-    for (int waited = 0; waited < ms && !stop; waited += PollStepMs) {
+    for (int waited = 0; waited < ms; waited += PollStepMs) {
+        const bool stopping = stop;
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, PollStepMs) > 0) return true;
+        if (poll(&p, 1, stopping ? 0 : PollStepMs) > 0) return true;
+        if (stopping) return false;
     }
     return false;
 }

@@ -55,6 +55,28 @@ std::vector<int32_t> StoredNumbers()
 
 int32_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
 
+void StoreArticles(std::initializer_list<int> numbers)
+{
+    cMailbox store;
+    ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
+    std::vector<cMessageRef> held;
+    std::vector<cMessage*> records;
+    for (int n : numbers) {
+        held.push_back(cMessageRef::Adopt(NewMessage(false)));
+        held.back()->ArticleNumber = n;
+        held.back()->Subject = "held";
+        records.push_back(held.back().get());
+    }
+    ASSERT_TRUE(store.AddMessages(records));
+}
+
+bool Logged(cTaskTestEnv& env, const std::string& part)
+{
+    for (const auto& line : env.Window.LogLines())
+        if (line.Text.find(part) != std::string::npos) return true;
+    return false;
+}
+
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -87,9 +109,12 @@ TEST(FetchHeaders, AsksForTheNewestNewArticlesWithinTheLimit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string range = std::to_string(c.First) + "-" + std::to_string(c.Last);
+        // The newest article of the range has gone: the last number received
+        // is the one to remember.
         cFakeNntpServer server(SelectGroup(c.Low, c.High)
                                    .expectClient("XOVER " + range + "\r\n")
-                                   .serverSends("224 overview follows\r\n.\r\n"));
+                                   .serverSends("224 overview follows\r\n" + Overview(c.First) +
+                                                Overview(c.Last - 1) + ".\r\n"));
         cFetchEnv env(server.Port());
         auto settings = OpenServerSettings("srv");
         settings->SetDownloadLimitExists(c.LimitExists);
@@ -104,7 +129,7 @@ TEST(FetchHeaders, AsksForTheNewestNewArticlesWithinTheLimit)
                   statuses.end());
         // Gaps in the range still count as asked for.
         EXPECT_EQ(task->LastStatus(), count + " new message(s)");
-        EXPECT_EQ(LastFetched(), c.High);
+        EXPECT_EQ(LastFetched(), c.Last - 1);
     }
 }
 
@@ -112,6 +137,7 @@ TEST(FetchHeaders, NothingNewSendsNothingAfterGroupAndAnAutomaticFetchStillRebui
 {
     cFakeNntpServer server(SelectGroup(1000, 9000));
     cFetchEnv env(server.Port());
+    StoreArticles({900, 9000});
     OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 9000);
     env.MainWindow.Server = "srv";
     env.MainWindow.Group = "alt.test";
@@ -178,7 +204,8 @@ TEST(FetchHeaders, RefreshesTheGroupOnScreenOrMarksItAsHavingNews)
         env.MainWindow.Server = onScreen ? "srv" : "other";
         env.MainWindow.Group = onScreen ? "alt.test" : "misc.test";
         EXPECT_FALSE(env.Run({FetchHeaders()}));
-        EXPECT_EQ(env.MainWindow.Rebuilds, onScreen ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+        // Nothing was held before: nothing to purge.
+        EXPECT_EQ(env.MainWindow.Rebuilds, onScreen ? std::vector<int32_t>{0} : std::vector<int32_t>{});
         // Raised by one, whatever the number of new articles.
         EXPECT_EQ(env.MainWindow.News,
                   onScreen ? std::vector<std::string>{} : std::vector<std::string>{"srv/alt.test"});
@@ -260,21 +287,76 @@ TEST(FetchHeaders, ARerunAfterAKilledRunStoresEachArticleOnce)
     EXPECT_EQ(LastFetched(), 6);
 }
 
-TEST(FetchHeaders, AnOverviewNumberThatIsNoNumberIsReportedAndNothingStored)
+TEST(FetchHeaders, DamagedOverviewLinesAreSkippedAndCountedAndTheRestStored)
 {
-    cFakeNntpServer server(SelectGroup(1, 3)
-                               .expectClient("XOVER 1-3\r\n")
+    cFakeNntpServer server(SelectGroup(1, 4)
+                               .expectClient("XOVER 1-4\r\n")
                                .serverSends("224 overview follows\r\n" + Overview(1) +
-                                            "abc\tS\tF\tD\t<x@y>\t\t1\t1\r\n" + Overview(3) +
+                                            "abc\tS\tF\tD\t<x@y>\t\t1\t1\r\n" +
+                                            "2\tsix\tfields\tonly\t<2@y>\t\r\n" + Overview(3) +
                                             ".\r\n"));
     cFetchEnv env(server.Port());
-    EXPECT_TRUE(env.Run({FetchHeaders()}));
-    EXPECT_TRUE(Contains(env.Window.ErrorsText(),
-                         "\r\nIn cTask_FetchHeaders.BeginOperations (): '''abc'' is not a valid "
-                         "integer value'\r\n"))
-        << env.Window.ErrorsText();
-    EXPECT_TRUE(StoredNumbers().empty());
-    EXPECT_EQ(LastFetched(), -1);
+    EXPECT_FALSE(env.Run({FetchHeaders()}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+    EXPECT_TRUE(Logged(env, "[2 overview line(s) skipped: damaged, or numbered outside 1-4]"));
+    EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(LastFetched(), 3);
+}
+
+// Wild GROUP numbers never purge what is held; plausible ones purge what
+// expired. "LastFetchedHeader" follows only the numbers the overview brought.
+TEST(FetchHeaders, GroupNumbersDecideAPurgeOnlyWhenTheyArePlausible)
+{
+    struct cCase {
+        const char* Name;
+        std::string Reply;     // the GROUP reply
+        std::string XOver;     // the XOVER command, empty when none is due
+        std::string Overview;  // its records
+        int32_t PurgeBelow;
+        const char* Logged;    // a part of the log line of a refused purge
+        int32_t LastFetched;
+    };
+    const cCase cases[] = {
+        {"every number at the top", "211 1 2147483647 2147483647 alt.test",
+         "XOVER 2147483647-2147483647", "", 0,
+         "Nothing purged: the server's lowest article number 2147483647 is above every stored "
+         "article (the highest is 5).",
+         5},
+        {"low above high", "211 5 10 3 alt.test", "", "", 0,
+         "Nothing purged: the server's group numbers (5 10 3) are not plausible.", 5},
+        {"more articles than numbers", "211 900 3 8 alt.test", "XOVER 6-8", Overview(6), 0,
+         "are not plausible", 6},
+        {"articles 1 and 2 expired", "211 6 3 8 alt.test", "XOVER 6-8",
+         Overview(6) + Overview(7), 3, nullptr, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cNntpScript script = cNntpScript()
+                                 .serverSends(Greeting)
+                                 .expectClient("GROUP alt.test\r\n")
+                                 .serverSends(c.Reply + "\r\n");
+        if (!c.XOver.empty())
+            script.expectClient(c.XOver + "\r\n")
+                .serverSends("224 overview follows\r\n" + c.Overview + ".\r\n");
+        cFakeNntpServer server(script);
+        cFetchEnv env(server.Port());
+        StoreArticles({1, 2, 3, 4, 5});
+        OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 5);
+        env.MainWindow.Server = "srv";
+        env.MainWindow.Group = "alt.test";
+        EXPECT_FALSE(env.Run({FetchHeaders(true)}));
+        EXPECT_EQ(server.Problems(), "");
+        EXPECT_EQ(env.MainWindow.Rebuilds, std::vector<int32_t>{c.PurgeBelow});
+        if (c.Logged) EXPECT_TRUE(Logged(env, c.Logged));
+        else EXPECT_FALSE(Logged(env, "Nothing purged"));
+        EXPECT_EQ(LastFetched(), c.LastFetched);
+        const auto stored = StoredNumbers();
+        EXPECT_EQ(std::vector<int32_t>(stored.begin(), stored.begin() + 5),
+                  (std::vector<int32_t>{1, 2, 3, 4, 5}));
+        env.MainWindow.Server.clear();
+        ReleaseMainFormConnection("srv");
+    }
 }
 
 TEST(FetchHeaders, AStoreThatCannotBeOpenedIsReportedAndLastFetchedStays)
