@@ -137,6 +137,7 @@ private:
     void CentreOnScreen();
     void FormClose();
     void btnStopClick();
+    void btnAbortClick();
     void btnSaveToFileClick();
 
     cTaskQueue* Queue;
@@ -150,6 +151,7 @@ private:
     QWidget* tabErrors = nullptr;
     QPlainTextEdit* edtErrors = nullptr;
     QPushButton* btnStop = nullptr;
+    QPushButton* btnAbort = nullptr;
     QPushButton* btnSaveToFile = nullptr;
 };
 
@@ -227,6 +229,12 @@ QHBoxLayout* TfrmTasksProgress::CreateButtons()
     btnStop->setDefault(true);
     btnStop->setAutoDefault(true);
     connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    // Beyond stopping after the running task: ending it at once. The task
+    // drops its connection; what it stored so far stays whole.
+    btnAbort = new QPushButton(QStringLiteral("Stop &now"), this);
+    btnAbort->setObjectName(QStringLiteral("btnAbort"));
+    btnAbort->setAutoDefault(false);
+    connect(btnAbort, &QPushButton::clicked, this, [this] { btnAbortClick(); });
     btnSaveToFile = new QPushButton(QStringLiteral("&Save to file..."), this);
     btnSaveToFile->setObjectName(QStringLiteral("btnSaveToFile"));
     btnSaveToFile->setEnabled(false);
@@ -234,6 +242,7 @@ QHBoxLayout* TfrmTasksProgress::CreateButtons()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSaveToFile);
     buttons->addStretch(1);
+    buttons->addWidget(btnAbort);
     buttons->addWidget(btnStop);
     return buttons;
 }
@@ -295,6 +304,7 @@ void TfrmTasksProgress::OnErrorReport(const std::string& report)
 void TfrmTasksProgress::OnQueueStopped()
 {
     btnStop->setEnabled(false);
+    btnAbort->setEnabled(false);
     btnSaveToFile->setEnabled(true);
 }
 
@@ -325,6 +335,13 @@ void TfrmTasksProgress::btnStopClick()
 {
     btnStop->setEnabled(false);
     Queue->RequestStop();
+}
+
+void TfrmTasksProgress::btnAbortClick()
+{
+    btnStop->setEnabled(false);
+    btnAbort->setEnabled(false);
+    Queue->AbortRunning();
 }
 
 void TfrmTasksProgress::btnSaveToFileClick()

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <vector>
@@ -59,7 +60,10 @@ public:
         SetStatus("Status of " + Name);
         SetProgressMax(10);
         SetProgress(5);
-        Gate.get_future().wait();
+        // Waits for the test, or ends as an aborted task does: failed, no report.
+        const std::future<void> gate = Gate.get_future();
+        while (gate.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            if (AbortRequested()) return false;
         if (Fail) ReportError("Could not do " + Name);
         Terminate();
         return !Fail;
@@ -217,6 +221,21 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!Tasks[1]->Started && !Tasks[2]->Started);
         QCOMPARE(RunningFlags, (std::vector<bool>{true, false}));
+    }
+
+    void stopNowEndsTheRunningTaskAtOnceAndTheRestNeverRuns()
+    {
+        Queue({"A", "B"});
+        QPointer<QWidget> window = TasksProgressWindow();
+        QTRY_VERIFY(Tasks[0]->Started);
+        auto* abort = Child<QPushButton>("btnAbort");
+        QCOMPARE(abort->text(), Q("Stop &now"));
+        QTest::mouseClick(abort, Qt::LeftButton);
+        QVERIFY(!Child<QPushButton>("btnStop")->isEnabled());
+        QTRY_VERIFY(!window);  // without the test ever releasing the task
+        QTest::qWait(50);
+        QVERIFY(!Tasks[1]->Started);
+        QVERIFY(Recorder.Messages().empty());
     }
 
     void anErrorStopsTheQueueAndKeepsTheWindowOpenOnTheErrorsPage()
