@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <filesystem>
 #include <functional>
@@ -107,6 +108,7 @@ void ExpectWholeAtEveryKillPoint(const cConfigTestDir& dir, const std::string& p
             << "kill point " << killAt << " of " << steps;
         EXPECT_NE(bytes.find("[Keep]"), std::string::npos) << "kill point " << killAt;
     }
+    std::printf("rewrite killed at %d points\n", steps + 1);
 }
 
 TEST(CrashSafety, OptionsFileKilledWhileRewritingIsOldOrNewAndWhole)
@@ -170,6 +172,36 @@ TEST(CrashSafety, TwoProgramsChangingOneFileLoseNoChange)
         EXPECT_EQ(ini.ReadInteger("Groups", "window" + std::to_string(i), -1), i);
         EXPECT_EQ(ini.ReadInteger("Groups", "cli" + std::to_string(i), -1), i);
     }
+}
+
+TEST(CrashSafety, AWriterThatNeverLetsGoIsReportedAndTheFileKept)
+{
+    cConfigTestDir dir;
+    const std::string path = dir.File("Options.ini");
+    WriteBytes(path, "[Keep]\r\nConvertToHTML=0\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        cSettingsWriteLock lock;
+        std::string error;
+        if (!lock.Take(path, error)) _exit(1);
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    cIniFile ini(path);
+    EXPECT_FALSE(ini.WriteString("Keep", "ConvertToHTML", "1"));
+    EXPECT_EQ(ini.LastError(), "Unable to write to " + path +
+                                   " (another program is changing the settings in this folder)");
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(ReadBytes(path), "[Keep]\r\nConvertToHTML=0\r\n");
 }
 
 TEST(CrashSafety, WriteFailingHalfWayKeepsTheOldFileAndLeavesNothingBehind)
