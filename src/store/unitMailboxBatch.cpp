@@ -37,14 +37,61 @@ bool IsZeroFilled(int fd, int64_t offset, int64_t size, std::string& error)
     return true;
 }
 
-// True when the bytes from offset to the end of the file are the start of
-// a record that an interrupted append did not finish.
+// True when the records from offset on are whole and end exactly at the end
+// of the file.
+bool ChainReachesEnd(int fd, int64_t offset, int64_t size, std::string& error)
+{
+    while (offset < size) {
+        char fixed[RecordFixedSize], trailer[RecordTrailerSize];
+        if (size - offset < static_cast<int64_t>(RecordMinSize)) return false;
+        if (!ReadExactly(fd, fixed, sizeof fixed, offset, IndexFile, error)) return false;
+        const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
+        const int64_t end = offset + static_cast<int64_t>(RecordMinSize) + blockLength;
+        if (blockLength < 0 || end > size ||
+            !ReadExactly(fd, trailer, sizeof trailer, end - 2, IndexFile, error) ||
+            trailer[0] != '\r' || trailer[1] != '\n')
+            return false;
+        offset = end;
+    }
+    return true;
+}
+
+// True when whole records follow the damage at offset and run to the end of
+// the file: a damaged record in the middle, not an unfinished append, and
+// cutting would lose them. Candidates start after each CR LF.
+bool WholeRecordsFollow(int fd, int64_t offset, int64_t size, std::string& error)
+{
+    char chunk[1 << 16];
+    char previous = 0;
+    for (int64_t at = offset; at < size;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(size - at, sizeof chunk));
+        if (!ReadExactly(fd, chunk, n, at, IndexFile, error)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t next = at + static_cast<int64_t>(i) + 1;
+            if (previous == '\r' && chunk[i] == '\n' && next < size &&
+                ChainReachesEnd(fd, next, size, error))
+                return true;
+            if (!error.empty()) return false;
+            previous = chunk[i];
+        }
+        at += static_cast<int64_t>(n);
+    }
+    return false;
+}
+
+// True when the bytes from offset to the end of the file are what an
+// interrupted append leaves: the start of a record (a fresh one, erased
+// flag 0) that the file ends inside, or zero bytes a file system extended
+// the file by without writing them, with no whole record after them.
 bool IsIncompleteTail(int fd, int64_t offset, int64_t size, std::string& error)
 {
     const int64_t remaining = size - offset;
-    if (remaining < static_cast<int64_t>(RecordFixedSize)) return true;
     char fixed[RecordFixedSize];
-    if (!ReadExactly(fd, fixed, sizeof fixed, offset, IndexFile, error)) return false;
+    const auto head = static_cast<size_t>(std::min<int64_t>(remaining, sizeof fixed));
+    if (!ReadExactly(fd, fixed, head, offset, IndexFile, error) || fixed[RecordErasedOffset] != 0 ||
+        WholeRecordsFollow(fd, offset, size, error) || !error.empty())
+        return false;
+    if (remaining < static_cast<int64_t>(RecordFixedSize)) return true;
     const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
     if (blockLength >= 0 && static_cast<int64_t>(RecordMinSize) + blockLength > remaining)
         return true;

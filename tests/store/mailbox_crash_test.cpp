@@ -243,22 +243,48 @@ TEST_F(MailboxCrash, ATornTailIsCutBeforeEveryKindOfAppend)
 
 TEST_F(MailboxCrash, DamageBeforeTheEndRefusesAppendsAndChangesNothing)
 {
+    // Whole records follow the damage: cutting it would lose them.
     OpenNewStore();
-    ASSERT_TRUE(Store->AddMessage(HeaderRecord("head 1", 1).get()));
-    ASSERT_TRUE(Store->AddMessage(HeaderRecord("head 2", 2).get()));
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Store->AddMessage(HeaderRecord("head", i).get()));
     Store.reset();
-    std::string damaged = ReadBytes(Index);
-    damaged[damaged.size() / 2 - 1] = 'X';  // the first record's CR LF
-    WriteBytes(Index, damaged);
-    ReopenStore();
-    EXPECT_FALSE(Store->AddMessage(BodyRecord("lost?", 3).get()));
-    cMessageRef a = HeaderRecord("a", 4);
-    EXPECT_FALSE(Store->AddMessages({a.get()}));
-    EXPECT_EQ(ReadBytes(Index), damaged);
-    EXPECT_EQ(fs::file_size(Body), 0u);
-    ASSERT_EQ(Reports().size(), 2u);
-    EXPECT_EQ(Reports()[0], "In cMailbox.AddMessage (): 'The record at offset 0 does not end "
-                            "with CR LF; nothing is written behind the damage'");
+    const std::string whole = ReadBytes(Index);
+    const size_t recordSize = whole.size() / 3;
+    auto putLength = [&](std::string bytes, uint32_t length) {
+        for (int i = 0; i < 4; ++i) bytes[46 + i] = static_cast<char>(length >> (8 * i));
+        return bytes;
+    };
+    const std::pair<const char*, std::string> damages[] = {
+        {"the first record's CR LF", [&] {
+             std::string b = whole;
+             b[recordSize - 1] = 'X';
+             return b;
+         }()},
+        {"a length past the end", putLength(whole, 0x7FFFFFFF)},
+        {"a length into the next record", putLength(whole, static_cast<uint32_t>(recordSize))},
+        {"an erased record with a bad length", [&] {
+             std::string b = putLength(whole, 0x7FFFFFF0);
+             b[0] = 1;
+             return b;
+         }()},
+    };
+    for (const auto& [name, damaged] : damages) {
+        SCOPED_TRACE(name);
+        WriteBytes(Index, damaged);
+        ReopenStore();
+        const size_t reportsBefore = Reports().size();
+        EXPECT_FALSE(Store->AddMessage(BodyRecord("lost?", 4).get()));
+        cMessageRef a = HeaderRecord("a", 5);
+        EXPECT_FALSE(Store->AddMessages({a.get()}));
+        std::vector<int32_t> numbers;
+        EXPECT_FALSE(Store->GetArticleNumbers(numbers, true));
+        Store.reset();
+        EXPECT_EQ(ReadBytes(Index), damaged);
+        EXPECT_EQ(fs::file_size(Body), 0u);
+        ASSERT_EQ(Reports().size(), reportsBefore + 3);
+        EXPECT_NE(Reports()[reportsBefore].find("; nothing is written behind the damage'"),
+                  std::string::npos)
+            << Reports()[reportsBefore];
+    }
 }
 
 }  // namespace
