@@ -25,12 +25,15 @@ void RemoveWorkDir() { std::filesystem::remove_all(gWorkDir); }
 std::string WorkDir()
 {
     if (gWorkDir.empty()) {
-        char pattern[] = "/tmp/fuzz_mdx_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
+        // In memory where the system has it: the store flushes its files
+        // and directories, which on a disk would slow every run tenfold.
+        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz_mdx_XXXXXX"
+                                                                        : "/tmp/fuzz_mdx_XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
         static cSilentPlatform platform;
         SetPlatform(&platform);
         SetAppPaths(pattern);
-        gWorkDir = std::string(pattern) + "/";
+        gWorkDir = pattern + "/";
         std::atexit(RemoveWorkDir);
     }
     return gWorkDir;
