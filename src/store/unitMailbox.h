@@ -31,7 +31,8 @@ public:
 
     // Opens an existing pair for reading and writing. Only one store in any
     // process may hold a pair open at a time (an exclusive advisory lock on
-    // the index file); others may still read the files.
+    // each file); others may still read the files. A compaction that a
+    // crash cut short is finished or undone first (unitMailboxSwitch.h).
     bool LoadFile(const std::string& path);
     // Appends the record (and its body block when HasBody is 1; the four
     // lists must then be present). Sets IndexOffset, BodyOffset and the four
