@@ -4,6 +4,8 @@
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# A grep pattern that picks the fuzz targets to run, e.g. FUZZ_FILTER=mdx_reader.
+FUZZ_FILTER ?=
 JOBS       ?= $(shell nproc)
 
 .PHONY: all deps configure build run test bench fuzz clean
@@ -32,7 +34,7 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTIDORA_FUZZ=ON -DTIDORA_BUILD_UI=OFF -DTIDORA_BUILD_TESTS=OFF -DTIDORA_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) '$(FUZZ_FILTER)'
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,7 @@
 // Fuzzes the reading side of the message store: the input becomes both the
 // index file and the body file of a pair, which is listed, whose bodies are
-// read, and whose listed records must come back unchanged when stored anew.
+// read, whose listed records must come back unchanged when stored anew, and
+// whose unfinished last record, if any, is cut without losing a whole one.
 
 #include "FuzzSilentPlatform.h"
 #include "model/unitAppPaths.h"
@@ -24,12 +25,15 @@ void RemoveWorkDir() { std::filesystem::remove_all(gWorkDir); }
 std::string WorkDir()
 {
     if (gWorkDir.empty()) {
-        char pattern[] = "/tmp/fuzz_mdx_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
+        // In memory where the system has it: the store flushes its files
+        // and directories, which on a disk would slow every run tenfold.
+        std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/fuzz_mdx_XXXXXX"
+                                                                        : "/tmp/fuzz_mdx_XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
         static cSilentPlatform platform;
         SetPlatform(&platform);
         SetAppPaths(pattern);
-        gWorkDir = std::string(pattern) + "/";
+        gWorkDir = pattern + "/";
         std::atexit(RemoveWorkDir);
     }
     return gWorkDir;
@@ -76,6 +80,15 @@ void CheckRoundTrip(const cMessageList& listed, const std::string& dir)
         if (!SameStoredFields(*stored[i], *again[i])) std::abort();
 }
 
+// Cutting an unfinished last record keeps every whole record, and after the
+// cut the whole file lists.
+void CheckTailCut(cMailbox& store, size_t listedBefore)
+{
+    if (!store.CutIncompleteTail()) return;
+    cMessageList again;
+    if (!store.GetArticlesList(again) || again.size() != listedBefore) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -95,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         store.ModifyMessage_Soft(listed[0].get());
     }
     CheckRoundTrip(listed, dir);
+    CheckTailCut(store, listed.size());
     return 0;
 }

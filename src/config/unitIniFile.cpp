@@ -171,7 +171,10 @@ bool cIniFile::Edit(const std::string& operation, const std::function<void(cIniT
     std::string error;
     {
         std::lock_guard guard(Doc->Lock);
-        if (Doc->Refresh(error)) {
+        // Read anew under the writers' lock: another program's change since
+        // the last read is kept, not written over.
+        cSettingsWriteLock writers;
+        if (writers.Take(Doc->Path, error) && Doc->Refresh(error)) {
             cIniText changed = Doc->Text;
             change(changed);
             if (Doc->Rewrite(changed, error)) return true;

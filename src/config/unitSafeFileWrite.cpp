@@ -1,13 +1,19 @@
 #include "config/unitSafeFileWrite.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+std::atomic<cFileStepHook> gStepHook{nullptr};
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -24,6 +30,7 @@ std::string BaseNameOf(const std::string& path)
 
 bool WriteAll(int fd, const std::string& bytes)
 {
+    FileStep("write");
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -49,6 +56,7 @@ void SyncDirectory(const std::string& dir)
 {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
+    FileStep("fsync");
     fsync(fd);
     close(fd);
 }
@@ -56,7 +64,11 @@ void SyncDirectory(const std::string& dir)
 // Writes, flushes and closes the temporary file; false with errno set.
 bool FillTemporary(int fd, const std::string& bytes, mode_t mode)
 {
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
+    if (ok) {
+        FileStep("fsync");
+        ok = fsync(fd) == 0;
+    }
     const int failure = errno;
     if (close(fd) != 0)
         ok = false;
@@ -65,7 +77,20 @@ bool FillTemporary(int fd, const std::string& bytes, mode_t mode)
     return ok;
 }
 
+bool Publish(const std::string& temp, const std::string& path)
+{
+    FileStep("rename");
+    return rename(temp.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
+
+void SetFileStepHook(cFileStepHook hook) { gStepHook.store(hook); }
+
+void FileStep(const char* step)
+{
+    if (cFileStepHook hook = gStepHook.load()) hook(step);
+}
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error)
 {
@@ -76,11 +101,42 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
         error = "Unable to write to " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
-    if (!FillTemporary(fd, bytes, ModeFor(path)) || rename(temp.c_str(), path.c_str()) != 0) {
+    if (!FillTemporary(fd, bytes, ModeFor(path)) || !Publish(temp, path)) {
         error = "Unable to write to " + path + " (" + std::strerror(errno) + ")";
         unlink(temp.c_str());
         return false;
     }
     SyncDirectory(dir);
+    return true;
+}
+
+cSettingsWriteLock::~cSettingsWriteLock()
+{
+    if (Fd >= 0) close(Fd);
+}
+
+bool cSettingsWriteLock::Take(const std::string& path, std::string& error)
+{
+    using namespace std::chrono;
+    // The lock is on the directory itself: it is never replaced, as the
+    // files are by every rewrite, and no lock file is left lying about.
+    Fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) {
+        error = "Unable to write to " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // A rewrite takes milliseconds; a writer that holds the lock this long
+    // is stuck, and waiting on would freeze the caller.
+    const auto deadline = steady_clock::now() + seconds(5);
+    while (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || steady_clock::now() > deadline) {
+            error = "Unable to write to " + path +
+                    " (another program is changing the settings in this folder)";
+            close(Fd);
+            Fd = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
     return true;
 }

@@ -8,9 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string AddBackslash(const std::string& path)
 {
@@ -76,7 +80,28 @@ std::string MakeUniqueFileName(const std::string& directory, const std::string& 
                            prefix + "9999." + extension + " are taken.");
 }
 
-std::string NewTempFileName() { return MakeUniqueFileName(AppPaths().TempDir, "Temp", "tmp"); }
+std::string NewTempFileName()
+{
+    // 64 random bits from the system, and the name taken with O_EXCL: no
+    // second caller, and no file someone placed there, is ever handed out.
+    const std::string dir = AppPaths().TempDir;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = 0;
+        if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+            throw std::runtime_error(std::string("No random numbers: ") + std::strerror(errno));
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
+        const std::string name = dir + "Temp" + digits + ".tmp";
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error("Cannot create file \"" + name + "\". " + std::strerror(errno));
+    }
+    throw cNoFreeNameError("No free temporary name in " + dir);
+}
 
 void MoveToRecycleBin(const std::string& path) { Platform().MoveToRecycleBin(path); }
 

@@ -27,6 +27,9 @@ struct cNoFreeNameError : std::runtime_error {
 // file holds yet; throws cNoFreeNameError when every one is taken.
 std::string MakeUniqueFileName(const std::string& directory, const std::string& prefix,
                                const std::string& extension);
+// A new empty file in the temp directory, "Temp" + 16 random hex digits +
+// ".tmp", created exclusively with mode 0600 and now the caller's to fill
+// and delete. Throws when it cannot be created.
 std::string NewTempFileName();
 
 // Through the platform: to the desktop trash, never deleted outright; and the

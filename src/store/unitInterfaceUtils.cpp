@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -102,12 +103,28 @@ std::string ChooseDataDir(const std::string& programDir, const std::string& user
     return AddBackslash(userDataDir);
 }
 
+namespace {
+// Mode 0700 whatever the umask, also for a directory an older version made
+// readable by others; one that is not ours is left alone.
+void MakePrivateDirectory(const std::string& path)
+{
+    const std::string dir = RemoveBackslash(path);
+    mkdir(dir.c_str(), S_IRWXU);
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 07777) != S_IRWXU)
+        chmod(dir.c_str(), S_IRWXU);
+}
+}  // namespace
+
 void CreateDataDirectories(const cAppPaths& paths)
 {
     std::error_code ignored;
-    fs::create_directories(RemoveBackslash(paths.DataDir), ignored);
-    for (const std::string& dir : {paths.NewsDir, paths.TempDir, paths.DownloadsDir})
-        if (!DirectoryExists(dir)) fs::create_directory(RemoveBackslash(dir), ignored);
+    // The parents of the data directory are the user's; only the data
+    // directory and what it holds are made private.
+    fs::create_directories(fs::path(RemoveBackslash(paths.DataDir)).parent_path(), ignored);
+    for (const std::string& dir : {paths.DataDir, paths.NewsDir, paths.TempDir, paths.DownloadsDir})
+        MakePrivateDirectory(dir);
 }
 
 // ---- Paths

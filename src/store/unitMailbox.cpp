@@ -4,9 +4,11 @@
 #include "platform/unitPlatform.h"
 #include "store/unitIndexScanner.h"
 #include "store/unitMailboxRecord.h"
+#include "store/unitMailboxSwitch.h"
 #include "store/unitMailboxReport.h"
 #include "store/unitStoreFile.h"
 
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -82,19 +84,38 @@ bool cMailbox::TryLoadFile(const std::string& path, std::string& error)
 
 bool cMailbox::LoadFileLocked(const std::string& path, std::string& error)
 {
+    // A compaction cut short after it committed is finished first, so the
+    // pair opened is always one whole pair.
+    if (!FinishPendingSwitch(path, error) || !OpenPair(path, BodyFileName(path), false, error))
+        return false;
+    // With the pair locked no compaction of it runs: staged files lying
+    // beside it were never committed.
+    if (!RemoveUncommittedSwitch(path, error)) {
+        CloseFiles();
+        return false;
+    }
+    return true;
+}
+
+bool cMailbox::OpenPair(const std::string& indexPath, const std::string& bodyPath, bool create,
+                        std::string& error)
+{
     if (IsOpen()) {
         error = "The store is already open on \"" + FileName_ + "\"";
         return false;
     }
-    const bool opened = (IndexFd = OpenLockedForWriting(path, false, error)) >= 0 &&
-                        (BodyFd = OpenLockedForWriting(BodyFileName(path), false, error)) >= 0 &&
+    const bool opened = (IndexFd = OpenLockedForWriting(indexPath, create, error)) >= 0 &&
+                        (BodyFd = OpenLockedForWriting(bodyPath, create, error)) >= 0 &&
+                        (!create || (TruncateTo(IndexFd, 0) && TruncateTo(BodyFd, 0))) &&
                         (IndexSize = OpenFileSize(IndexFd, IndexFile, error)) >= 0 &&
                         (BodySize = OpenFileSize(BodyFd, BodyFile, error)) >= 0;
     if (!opened) {
+        if (error.empty()) error = OpenFailure(indexPath, errno);
         CloseFiles();
         return false;
     }
-    FileName_ = path;
+    TailChecked = false;
+    FileName_ = indexPath;
     return true;
 }
 
@@ -113,6 +134,7 @@ bool cMailbox::AddLocked(cMessage* msg, std::string& error)
         error = "The article has a body but its texts are not loaded";
         return false;
     }
+    if (!CutIncompleteTailLocked(error)) return false;
     const int64_t indexSize = IndexSize, bodySize = BodySize;
     const cPlacement before = cPlacement::Of(*msg);
     msg->IndexOffset = static_cast<int32_t>(std::min(indexSize, MaxStoreFileSize));
@@ -181,6 +203,8 @@ bool cMailbox::ModifyLocked(cMessage* msg, std::string& error, const char*& fail
     // Appending first and erasing second means a failure at any step leaves
     // the old record live: the article is never lost from its store.
     if (!IsOpen()) return error = NotOpen(), false;
+    failedIn = "cMailbox.AddMessage";
+    if (!CutIncompleteTailLocked(error)) return false;
     failedIn = "cMailbox.EraseMessage";
     if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
     const int64_t indexSize = IndexSize, bodySize = BodySize;
@@ -254,6 +278,7 @@ bool cMailbox::GetArticlesList(cMessageList& list)
         for (;;) {
             switch (scanner.Next(record, error)) {
             case cIndexScanner::Step::End:
+                TailChecked = true;  // a listing to the end saves the appends' scan
                 return true;
             case cIndexScanner::Step::Damaged:
                 return false;
@@ -277,9 +302,10 @@ bool cMailbox::CreateEmptyMailbox(const std::string& path)
         for (const std::string& file : {path, BodyFileName(path)}) {
             int fd = OpenLockedForWriting(file, true, error);
             if (fd < 0) return false;
-            TruncateTo(fd, 0);
+            const bool emptied = TruncateTo(fd, 0);
             CloseFile(fd);
+            if (!emptied) return error = OpenFailure(file, errno), false;
         }
-        return true;
+        return SyncDirectoryOf(path, error);
     });
 }

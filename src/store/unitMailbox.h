@@ -31,7 +31,8 @@ public:
 
     // Opens an existing pair for reading and writing. Only one store in any
     // process may hold a pair open at a time (an exclusive advisory lock on
-    // the index file); others may still read the files.
+    // each file); others may still read the files. A compaction that a
+    // crash cut short is finished or undone first (unitMailboxSwitch.h).
     bool LoadFile(const std::string& path);
     // Appends the record (and its body block when HasBody is 1; the four
     // lists must then be present). Sets IndexOffset, BodyOffset and the four
@@ -55,6 +56,12 @@ public:
     // index file; with cutIncompleteTail that part is cut off (the record
     // was never stored). Other damage: false, with the numbers before it.
     bool GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncompleteTail);
+    // A crash in the middle of an append can leave part of a record at the
+    // end of the index file, which would hide every record appended after
+    // it. Every append cuts such a tail first (once per opening); this does
+    // it at once. Damage elsewhere is refused with a report: records added
+    // behind it could never be listed.
+    bool CutIncompleteTail();
     // Gives the record new lists filled from its body block.
     bool GetFullMessage(cMessage* msg);
     // Appends one new record (without lists) per live record, in file order.
@@ -68,7 +75,9 @@ public:
     // Creates the pair, or truncates it to zero length.
     static bool CreateEmptyMailbox(const std::string& path);
     // Rewrites the pair without erased records and dead body blocks, through
-    // a temporary pair in the temp directory. The pair must not be open.
+    // a staged pair beside it and a journalled switch: a crash at any point
+    // leaves the old pair or the new one, and the next LoadFile finishes a
+    // switch that was decided. The pair must not be open.
     static bool CompactMailbox(const std::string& path);
 
     // The same operations without the report: false with the failure's
@@ -79,7 +88,14 @@ public:
 private:
     friend class cReadFlagWriter;
     bool LoadFileLocked(const std::string& path, std::string& error);
+    // Opens (with create: creates or empties) the two files as this
+    // store's pair, without looking for a pending switch.
+    bool OpenPair(const std::string& indexPath, const std::string& bodyPath, bool create,
+                  std::string& error);
+    static bool CompactLocked(cMailbox& source, const std::string& path);
     bool AddLocked(cMessage* msg, std::string& error);
+    bool CutIncompleteTailLocked(std::string& error);
+    bool CutTailAt(int64_t end, std::string& damage);
     bool EraseAt(int32_t indexOffset, std::string& error);
     bool ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn);
     void CloseFiles();
@@ -91,5 +107,7 @@ private:
     // so they change only through this store.
     int64_t IndexSize = 0;
     int64_t BodySize = 0;
+    // Whether the index file is known to end with a whole record.
+    bool TailChecked = false;
     std::string FileName_;
 };

@@ -9,6 +9,9 @@
 #include "store/unitMailboxReport.h"
 #include "store/unitStoreFile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -18,16 +21,81 @@ constexpr const char* BodyFile = "body file";
 constexpr size_t ArticleNumberOffset = 21;
 
 
-// True when the bytes from offset to the end of the file are the start of
-// a record that an interrupted append did not finish.
+// True when the bytes from offset to the end of the file are all zero: a
+// file system can leave an append's length without its data after a power
+// loss.
+bool IsZeroFilled(int fd, int64_t offset, int64_t size, std::string& error)
+{
+    char chunk[1 << 16];
+    while (offset < size) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(size - offset, sizeof chunk));
+        if (!ReadExactly(fd, chunk, n, offset, IndexFile, error)) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (chunk[i] != 0) return false;
+        offset += static_cast<int64_t>(n);
+    }
+    return true;
+}
+
+// True when the records from offset on are whole and end exactly at the end
+// of the file.
+bool ChainReachesEnd(int fd, int64_t offset, int64_t size, std::string& error)
+{
+    while (offset < size) {
+        char fixed[RecordFixedSize], trailer[RecordTrailerSize];
+        if (size - offset < static_cast<int64_t>(RecordMinSize)) return false;
+        if (!ReadExactly(fd, fixed, sizeof fixed, offset, IndexFile, error)) return false;
+        const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
+        const int64_t end = offset + static_cast<int64_t>(RecordMinSize) + blockLength;
+        if (blockLength < 0 || end > size ||
+            !ReadExactly(fd, trailer, sizeof trailer, end - 2, IndexFile, error) ||
+            trailer[0] != '\r' || trailer[1] != '\n')
+            return false;
+        offset = end;
+    }
+    return true;
+}
+
+// True when whole records follow the damage at offset and run to the end of
+// the file: a damaged record in the middle, not an unfinished append, and
+// cutting would lose them. Candidates start after each CR LF.
+bool WholeRecordsFollow(int fd, int64_t offset, int64_t size, std::string& error)
+{
+    char chunk[1 << 16];
+    char previous = 0;
+    for (int64_t at = offset; at < size;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(size - at, sizeof chunk));
+        if (!ReadExactly(fd, chunk, n, at, IndexFile, error)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t next = at + static_cast<int64_t>(i) + 1;
+            if (previous == '\r' && chunk[i] == '\n' && next < size &&
+                ChainReachesEnd(fd, next, size, error))
+                return true;
+            if (!error.empty()) return false;
+            previous = chunk[i];
+        }
+        at += static_cast<int64_t>(n);
+    }
+    return false;
+}
+
+// True when the bytes from offset to the end of the file are what an
+// interrupted append leaves: the start of a record (a fresh one, erased
+// flag 0) that the file ends inside, or zero bytes a file system extended
+// the file by without writing them, with no whole record after them.
 bool IsIncompleteTail(int fd, int64_t offset, int64_t size, std::string& error)
 {
     const int64_t remaining = size - offset;
-    if (remaining < static_cast<int64_t>(RecordFixedSize)) return true;
     char fixed[RecordFixedSize];
-    if (!ReadExactly(fd, fixed, sizeof fixed, offset, IndexFile, error)) return false;
+    const auto head = static_cast<size_t>(std::min<int64_t>(remaining, sizeof fixed));
+    if (!ReadExactly(fd, fixed, head, offset, IndexFile, error) || fixed[RecordErasedOffset] != 0 ||
+        WholeRecordsFollow(fd, offset, size, error) || !error.empty())
+        return false;
+    if (remaining < static_cast<int64_t>(RecordFixedSize)) return true;
     const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
-    return blockLength >= 0 && static_cast<int64_t>(RecordMinSize) + blockLength > remaining;
+    if (blockLength >= 0 && static_cast<int64_t>(RecordMinSize) + blockLength > remaining)
+        return true;
+    return IsZeroFilled(fd, offset, size, error);
 }
 }  // namespace
 
@@ -36,6 +104,7 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
     return Reported("cMailbox.AddMessage", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = "The store is not open", false;
+        if (!CutIncompleteTailLocked(error)) return false;
         const int64_t indexSize = IndexSize, bodySize = BodySize;
         std::string records, blocks;
         std::vector<int32_t> indexOffsets, bodyOffsets;
@@ -86,20 +155,16 @@ bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncomple
     return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = "The store is not open", false;
-        const int64_t size = IndexSize;
-        cIndexScanner scanner(IndexFd, size);
+        cIndexScanner scanner(IndexFd, IndexSize);
         cIndexScanner::cRecord record;
         int64_t end = 0;  // of the last whole record
         for (;;) {
             switch (scanner.Next(record, error)) {
             case cIndexScanner::Step::End:
+                TailChecked = true;
                 return true;
             case cIndexScanner::Step::Damaged:
-                if (!cutIncompleteTail || !IsIncompleteTail(IndexFd, end, size, error))
-                    return false;
-                TruncateTo(IndexFd, end);
-                IndexSize = end;
-                return true;
+                return cutIncompleteTail && CutTailAt(end, error);
             case cIndexScanner::Step::Record:
                 break;
             }
@@ -108,4 +173,52 @@ bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncomple
             numbers.push_back(ReadLE32(record.Bytes + ArticleNumberOffset));
         }
     });
+}
+
+bool cMailbox::CutIncompleteTail()
+{
+    return Reported("cMailbox.CutIncompleteTail", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = "The store is not open", false;
+        return CutIncompleteTailLocked(error);
+    });
+}
+
+bool cMailbox::CutIncompleteTailLocked(std::string& error)
+{
+    if (TailChecked) return true;
+    cIndexScanner scanner(IndexFd, IndexSize);
+    cIndexScanner::cRecord record;
+    int64_t end = 0;
+    for (;;) {
+        switch (scanner.Next(record, error)) {
+        case cIndexScanner::Step::End:
+            TailChecked = true;
+            return true;
+        case cIndexScanner::Step::Damaged:
+            return CutTailAt(end, error);
+        case cIndexScanner::Step::Record:
+            end = record.Offset + static_cast<int64_t>(RecordMinSize) + record.BlockLength;
+            break;
+        }
+    }
+}
+
+// The index file is damaged from end on (damage says how): cut it there
+// when what follows is an unfinished record, refuse otherwise.
+bool cMailbox::CutTailAt(int64_t end, std::string& damage)
+{
+    std::string error;
+    if (!IsIncompleteTail(IndexFd, end, IndexSize, error)) {
+        damage = error.empty() ? damage + "; nothing is written behind the damage" : error;
+        return false;
+    }
+    if (!TruncateTo(IndexFd, end)) {
+        damage = "Cannot cut the unfinished record at the end of the index file: " +
+                 std::string(std::strerror(errno));
+        return false;
+    }
+    IndexSize = end;
+    TailChecked = true;
+    return true;
 }

@@ -53,7 +53,9 @@ void AppendListIf(std::string& out, int32_t storedLength, const cStringList* lis
     }
 }
 
-int64_t SectionSpan(int32_t storedLength) { return storedLength > 0 ? storedLength + 2 : 0; }
+// In 64 bits: a stored length near the 32-bit maximum plus its CR LF must
+// not wrap to a small span that passes the size check.
+int64_t SectionSpan(int32_t storedLength) { return storedLength > 0 ? int64_t{storedLength} + 2 : 0; }
 
 // n stored bytes, taken as text up to the first zero byte.
 std::string_view StoredText(const char* p, size_t n)
@@ -67,7 +69,7 @@ void DecodeSection(const char*& p, int32_t storedLength, cStringList& list)
 {
     if (storedLength <= 0) return;
     list = ListFromText(StoredText(p, static_cast<size_t>(storedLength)));
-    p += storedLength + 2;
+    p += SectionSpan(storedLength);
 }
 }
 

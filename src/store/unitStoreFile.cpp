@@ -1,5 +1,7 @@
 #include "store/unitStoreFile.h"
 
+#include "config/unitSafeFileWrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,14 @@ int64_t OpenFileSize(int fd, const char* what, std::string& error)
     return st.st_size;
 }
 
+int64_t FileSizeOf(const std::string& path, std::string& error)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return st.st_size;
+    error = OpenFailure(path, errno);
+    return -1;
+}
+
 bool ReadExactly(int fd, void* buffer, size_t n, int64_t offset, const char* what,
                  std::string& error)
 {
@@ -57,6 +67,7 @@ bool WriteExactly(int fd, const void* buffer, size_t n, int64_t offset, const ch
                   std::string& error)
 {
     const auto* p = static_cast<const char*>(buffer);
+    if (n > 0) FileStep("write");
     while (n > 0) {
         const ssize_t put = pwrite(fd, p, n, offset);
         if (put < 0 && errno == EINTR) continue;
@@ -71,20 +82,25 @@ bool WriteExactly(int fd, const void* buffer, size_t n, int64_t offset, const ch
     return true;
 }
 
-void TruncateTo(int fd, int64_t size)
+bool TruncateTo(int fd, int64_t size)
 {
-    while (ftruncate(fd, size) != 0 && errno == EINTR) {
+    FileStep("truncate");
+    for (;;) {
+        if (ftruncate(fd, size) == 0) return true;
+        if (errno != EINTR) return false;
     }
 }
 
 int OpenLockedForWriting(const std::string& path, bool create, std::string& error)
 {
     const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
-    const int fd = open(path.c_str(), flags, 0644);
+    const int fd = open(path.c_str(), flags, 0600);
     if (fd < 0) {
         error = OpenFailure(path, errno);
         return -1;
     }
+    // Exactly 0600 whatever the umask: the store holds the user's mail.
+    if (create) fchmod(fd, S_IRUSR | S_IWUSR);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK
                     ? "Cannot open file \"" + path + "\". The file is in use by another store"
@@ -101,47 +117,57 @@ void CloseFile(int& fd)
     fd = -1;
 }
 
-namespace {
-bool CopyFileContents(const std::string& src, const std::string& dst, std::string& error)
+bool SyncFile(int fd, const char* what, std::string& error)
 {
-    FILE* in = std::fopen(src.c_str(), "rb");
-    FILE* out = in ? std::fopen(dst.c_str(), "wb") : nullptr;
-    bool ok = in && out;
-    char buffer[1 << 16];
-    while (ok) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
-        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) ok = false;
-        if (n < sizeof buffer) {
-            ok = ok && !std::ferror(in);
-            break;
-        }
-    }
-    if (out && std::fclose(out) != 0) ok = false;
-    if (in) std::fclose(in);
-    if (!ok) error = "Cannot copy \"" + src + "\" to \"" + dst + "\": " + std::strerror(errno);
-    return ok;
-}
+    FileStep("fsync");
+    if (fsync(fd) == 0) return true;
+    error = Failure("Cannot flush", what, errno);
+    return false;
 }
 
-bool ReplaceFile(const std::string& src, const std::string& dst, std::string& error)
+bool SyncPath(const std::string& path, std::string& error)
 {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = OpenFailure(path, errno);
+        return false;
+    }
+    const bool ok = SyncFile(fd, "file", error);
+    close(fd);
+    if (!ok) error = "\"" + path + "\": " + error;
+    return ok;
+}
+
+bool SyncDirectoryOf(const std::string& path, std::string& error)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = OpenFailure(dir, errno);
+        return false;
+    }
+    FileStep("fsync");
+    // Some file systems cannot flush a directory; the names are then as
+    // safe as that file system makes them.
+    const bool ok = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    if (!ok) error = "Cannot flush the directory \"" + dir + "\": " + std::strerror(errno);
+    close(fd);
+    return ok;
+}
+
+bool RenameFile(const std::string& src, const std::string& dst, std::string& error)
+{
+    FileStep("rename");
     if (std::rename(src.c_str(), dst.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-        error = "Cannot rename \"" + src + "\" to \"" + dst + "\": " + std::strerror(errno);
-        return false;
-    }
-    // Another file system: copy beside the target first, so the target is
-    // replaced in one step.
-    const std::string beside = dst + ".new";
-    if (!CopyFileContents(src, beside, error)) {
-        std::remove(beside.c_str());
-        return false;
-    }
-    if (std::rename(beside.c_str(), dst.c_str()) != 0) {
-        error = "Cannot rename \"" + beside + "\" to \"" + dst + "\": " + std::strerror(errno);
-        std::remove(beside.c_str());
-        return false;
-    }
-    std::remove(src.c_str());
-    return true;
+    error = "Cannot rename \"" + src + "\" to \"" + dst + "\": " + std::strerror(errno);
+    return false;
+}
+
+bool RemoveFile(const std::string& path, std::string& error)
+{
+    FileStep("remove");
+    if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    error = "Cannot remove \"" + path + "\": " + std::strerror(errno);
+    return false;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdlib.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,10 +69,10 @@ class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Root = fs::temp_directory_path() /
-               (std::string("tidora_store_") + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(Root);
+        // A name of its own, so two build trees testing at once never meet.
+        std::string pattern = (fs::temp_directory_path() / "tidora_store_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Root = pattern;
         fs::create_directories(Root / "Temp");
         SetAppPaths(Root.string());
         Index = (Root / "alt.test.mdx").string();

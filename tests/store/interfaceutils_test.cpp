@@ -10,7 +10,11 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <grp.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,9 +39,9 @@ class DataDirTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Root = fs::temp_directory_path() /
-               ("tidora_layout_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Root);
+        std::string pattern = (fs::temp_directory_path() / "tidora_layout_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Root = pattern;
         Data = Root / "data";
         SetAppPaths(Data.string());
         CreateDataDirectories(AppPaths());
@@ -89,17 +93,74 @@ TEST_F(DataDirTest, ProgramDirectoryIsUsedOnlyWhenItHoldsTheData)
     }
 }
 
+// Runs check in a child process without root's right to write anywhere
+// (root gives it up for the user nobody) and gives its exit code.
+int RunAsOrdinaryUser(const std::function<int()>& check)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(DataDirTest, ReadOnlyProgramDirectoryIsNeverTheDataDirectory)
 {
-    const fs::path program = Root / "readonly";
-    WriteFile(program / "Options.ini", "");
-    chmod(program.c_str(), 0555);
-    if (access(program.c_str(), W_OK) == 0) {
-        chmod(program.c_str(), 0755);
-        GTEST_SKIP() << "running with rights that write anywhere";
+    // The user nobody must reach the directories: the test's own is 0700.
+    chmod(Root.c_str(), 0755);
+    const fs::path readOnly = Root / "readonly", writable = Root / "writable";
+    WriteFile(readOnly / "Options.ini", "");
+    WriteFile(writable / "Options.ini", "");
+    chmod(readOnly.c_str(), 0555);
+    chmod(writable.c_str(), 0777);
+    // The writable case shows the child could see the data at all.
+    const int result = RunAsOrdinaryUser([&] {
+        if (ChooseDataDir(readOnly.string(), "/u") != "/u/") return 1;
+        if (ChooseDataDir(writable.string(), "/u") != writable.string() + "/") return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "1: a read-only program directory was chosen; 2: a writable one was "
+                            "not; 100: root could not give up its rights";
+    chmod(readOnly.c_str(), 0755);
+}
+
+TEST_F(DataDirTest, TheDataTreeIsPrivateWhateverTheUmask)
+{
+    const fs::path data = Root / "home" / "Halbrek Tidora";
+    fs::create_directories(data / "News");
+    chmod((data / "News").c_str(), 0755);  // as an older version left it
+    const mode_t old = umask(0);
+    SetAppPaths(data.string());
+    CreateDataDirectories(AppPaths());
+    const std::string temp = NewTempFileName();
+    umask(old);
+    for (const fs::path& dir : {data, data / "News", data / "Temp", data / "Downloads"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << dir;
     }
-    EXPECT_EQ(ChooseDataDir(program.string(), "/u"), "/u/");
-    chmod(program.c_str(), 0755);
+    struct stat st {};
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(DataDirTest, TemporaryNamesAreNewFilesThatNeverReplaceOne)
+{
+    // A file planted under a name the generator could pick stays as it is;
+    // every name handed out is a new empty file of its own.
+    std::set<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = NewTempFileName();
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(name.rfind(AppPaths().TempDir + "Temp", 0), 0u) << name;
+        WriteFile(name, "taken");
+    }
+    for (const std::string& name : names) EXPECT_EQ(ReadFile(name), "taken");
 }
 
 TEST_F(DataDirTest, CreatesTheMissingDataDirectoryAndItsThreeFolders)

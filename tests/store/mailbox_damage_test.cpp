@@ -164,21 +164,31 @@ TEST_F(MailboxDamage, BadBodyLengthsAreReportedWithoutAHugeAllocation)
     OpenNewStore();
     cMessageRef msg = BodyRecord("body", 1);
     ASSERT_TRUE(Store->AddMessage(msg.get()));
+    const int32_t attachments = msg->AttachmentsLen;
     const struct {
-        int32_t HeadersLen, BodyLen;
+        int32_t HeadersLen, BodyLen, AttachmentsLen;
         bool Reads;
-    } cases[] = {{0x7FFFFFF0, 5, false}, {-7, -100, true}, {msg->HeadersLen, 100000, false}};
+    } cases[] = {
+        {0x7FFFFFF0, 5, attachments, false},
+        {-7, -100, attachments, true},
+        {msg->HeadersLen, 100000, attachments, false},
+        // 2147483647 + 2 must not wrap: in 32 bits the spans would add up to
+        // 43 bytes and the reader would run 2 GB past its buffer.
+        {0x7FFFFFFF, 0x7FFFFFF0, 50, false},
+    };
     for (const auto& c : cases) {
         FreeMessageLists(msg.get());
         msg->HeadersLen = c.HeadersLen;
         msg->BodyLen = c.BodyLen;
+        msg->AttachmentsLen = c.AttachmentsLen;
         const size_t reportsBefore = Reports().size();
         gLargestAllocation = 0;
         gTracking = true;
         const bool read = Store->GetFullMessage(msg.get());
         gTracking = false;
         EXPECT_EQ(read, c.Reads);
-        EXPECT_LE(gLargestAllocation.load(), fs::file_size(Body) + 100);
+        // No more than the file holds, and the report's text.
+        EXPECT_LE(gLargestAllocation.load(), fs::file_size(Body) + 512);
         EXPECT_EQ(msg->HasLists(), c.Reads);
         EXPECT_EQ(Reports().size(), reportsBefore + (c.Reads ? 0u : 1u));
     }

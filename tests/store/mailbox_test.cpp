@@ -378,13 +378,19 @@ TEST_F(MailboxTest, CompactionStopsOnADamagedIndexAndLeavesThePair)
 {
     OpenNewStore();
     ASSERT_TRUE(Store->AddMessage(HeaderRecord("a", 1).get()));
+    ASSERT_TRUE(Store->AddMessage(HeaderRecord("b", 2).get()));
     Store.reset();
-    WriteBytes(Index, ReadBytes(Index) + "garbage");
-    const std::string index = ReadBytes(Index);
+    // The first record loses its CR LF: damage with a whole record behind it,
+    // not an unfinished append that could be cut.
+    std::string index = ReadBytes(Index);
+    const size_t firstEnd = index.size() / 2;
+    index[firstEnd - 1] = 'X';
+    WriteBytes(Index, index);
     EXPECT_FALSE(cMailbox::CompactMailbox(Index));
     EXPECT_EQ(ReadBytes(Index), index);
     ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].rfind("In cMailbox.GetArticlesList (): '", 0), 0u) << Reports()[0];
+    EXPECT_EQ(Reports()[0], "In cMailbox.CutIncompleteTail (): 'The record at offset 0 does not "
+                            "end with CR LF; nothing is written behind the damage'");
     ReopenStore();  // compaction let go of the pair
 }
 
