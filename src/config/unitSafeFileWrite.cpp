@@ -1,5 +1,7 @@
 #include "config/unitSafeFileWrite.h"
 
+#include "model/unitUtils.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,13 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string BaseNameOf(const std::string& path)
 {
