@@ -7,6 +7,7 @@
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
 #include "support/RecordingPlatform.h"
+#include "support/SortingRows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@
 #include <sstream>
 
 namespace {
-
-cMessageRef Row(int32_t number, const std::string& subject, const std::string& author, double day,
-                int32_t size, const std::string& parent = {})
-{
-    auto msg = cMessageRef::Adopt(NewMessage(false));
-    msg->ArticleNumber = number;
-    msg->MessageID = "<" + std::to_string(number) + "@x>";
-    msg->References = parent;
-    msg->ThreadDepth = parent.empty() ? 0 : 1;
-    msg->ThreadPath = parent.empty() ? msg->MessageID : parent + " " + msg->MessageID;
-    msg->Subject = subject;
-    msg->FromName = author;
-    msg->Date = 45000 + day;
-    msg->Size = size;
-    return msg;
-}
 
 class CliListSort : public ::testing::Test {
 protected:
@@ -42,11 +27,7 @@ protected:
         ASSERT_TRUE(cMailbox::CreateEmptyMailbox(index));
         cMailbox store;
         ASSERT_TRUE(store.LoadFile(index));
-        for (const cMessageRef& msg :
-             {Row(1, "Beta", "carol", 3, 300), Row(2, "alpha", "Bob", 1, 100),
-              Row(3, "re: beta z", "alice", 5, 50, "<1@x>"), Row(4, "Re: Beta a", "Zed", 4, 500, "<1@x>"),
-              Row(5, "gamma", "alice", 2, 200)})
-            ASSERT_TRUE(store.AddMessage(msg.get()));
+        for (const cMessageRef& msg : SortingConversations()) ASSERT_TRUE(store.AddMessage(msg.get()));
     }
 
     // The rows' article numbers and depths: "2 1 4:1 3:1 5".

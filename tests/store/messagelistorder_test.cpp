@@ -5,35 +5,11 @@
 #include "StoreTestFixture.h"
 
 #include "store/unitMessageListOrder.h"
+#include "support/SortingRows.h"
 
 namespace {
 
 using namespace storetest;
-
-cMessageRef Row(int32_t number, const std::string& subject, const std::string& author, double day,
-                int32_t size, const std::string& parent = {})
-{
-    auto msg = cMessageRef::Adopt(NewMessage(false));
-    msg->ArticleNumber = number;
-    msg->MessageID = "<" + std::to_string(number) + "@x>";
-    msg->References = parent;
-    msg->ThreadDepth = parent.empty() ? 0 : 1;
-    msg->ThreadPath = parent.empty() ? msg->MessageID : parent + " " + msg->MessageID;
-    msg->Subject = subject;
-    msg->FromName = author;
-    msg->Date = 45000 + day;
-    msg->Size = size;
-    return msg;
-}
-
-// Article 1 has two replies; the texts differ in letter case only where the
-// sort must fold it.
-cMessageList Conversations()
-{
-    return {Row(1, "Beta", "carol", 3, 300), Row(2, "alpha", "Bob", 1, 100),
-            Row(3, "re: beta z", "alice", 5, 50, "<1@x>"), Row(4, "Re: Beta a", "Zed", 4, 500, "<1@x>"),
-            Row(5, "gamma", "alice", 2, 200)};
-}
 
 // Article numbers in the order walked, each row's children in brackets.
 std::string Walk(const cMessageTree& tree, const std::vector<int32_t>& slots)
@@ -54,7 +30,7 @@ TEST(MessageListOrder, EachColumnUpAndDownSortsEveryBlockOfSiblings)
 {
     cMessageTree tree;
     cViewCounts counts;
-    BuildThreadedView(Conversations(), {}, tree, counts);
+    BuildThreadedView(SortingConversations(), {}, tree, counts);
     ASSERT_EQ(tree.NodeCount(), 5);
     struct cCase {
         const char* Column;
@@ -85,7 +61,8 @@ TEST(MessageListOrder, RowsThatTieKeepTheOrderTheyHad)
 {
     cMessageTree tree;
     cViewCounts counts;
-    BuildThreadedView({Row(1, "same", "b", 1, 100), Row(2, "same", "a", 2, 100), Row(3, "same", "c", 3, 100)},
+    BuildThreadedView({SortingRow(1, "same", "b", 1, 100), SortingRow(2, "same", "a", 2, 100),
+                       SortingRow(3, "same", "c", 3, 100)},
                       {}, tree, counts);
     std::vector<int32_t> slots = tree.ChildSlots();
     SortChildSlots(tree, slots, SortColumnByName("author"), true);
