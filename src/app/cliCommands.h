@@ -84,8 +84,5 @@ int CliBadArgs(cCliContext& ctx, const std::string& synopsis, const std::string&
 bool RequireAccount(cCliContext& ctx, const std::string& account);
 // The group is subscribed (its store exists); otherwise reports it.
 bool RequireGroup(cCliContext& ctx, const std::string& account, const std::string& group);
-// A name that can be one directory entry: an account or a group name from
-// the command line never reaches outside its folder.
-bool IsPlainName(const std::string& name);
 
 // Running background tasks from a command: cliTasks.h.

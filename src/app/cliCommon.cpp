@@ -2,6 +2,7 @@
 
 #include "app/cliCommands.h"
 
+#include "model/unitUtils.h"
 #include "store/unitInterfaceUtils.h"
 
 #include <algorithm>
@@ -94,14 +95,6 @@ int CliBadArgs(cCliContext& ctx, const std::string& synopsis, const std::string&
     std::fprintf(ctx.Err, "tidora-cli: %s\nUsage: tidora-cli %s\n", text.c_str(),
                  synopsis.c_str());
     return ceUsage;
-}
-
-bool IsPlainName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ';
-    });
 }
 
 bool RequireAccount(cCliContext& ctx, const std::string& account)

@@ -1,9 +1,7 @@
 // tidora-cli: compact.
 
 #include "app/cliCommands.h"
-#include "model/unitUtils.h"
-#include "store/unitInterfaceUtils.h"
-#include "store/unitMailbox.h"
+#include "store/unitFolderOperations.h"
 
 namespace {
 // Every local folder and newsgroup store in folder tree order, as the
@@ -14,15 +12,13 @@ int RunCompact(cCliContext& ctx)
     if (!ctx.Args.TakePositionals(0, 0, none)) return CliBadArgs(ctx, "compact");
     cFolderTree tree;
     BuildFolderTree(tree);
-    bool ok = true;
-    tree.ForEachNode([&](cFolderNode& node) {
-        if (!ok || (node.Info.Kind != fkLocalFolder && node.Info.Kind != fkNewsgroup)) return;
-        if (ctx.StderrIsTerminal)
-            std::fprintf(ctx.Err, "Compacting %s...\n", node.Info.Path.c_str());
-        ok = cMailbox::CompactMailbox(node.Info.Path);
-        if (ok) std::fprintf(ctx.Out, "%s\n", node.Info.Path.c_str());
-    });
-    return ok ? ceOK : ceFailed;
+    cCompactProgress progress;
+    if (ctx.StderrIsTerminal)
+        progress.Starting = [&](const std::string& path) {
+            std::fprintf(ctx.Err, "Compacting %s...\n", path.c_str());
+        };
+    progress.Compacted = [&](const std::string& path) { std::fprintf(ctx.Out, "%s\n", path.c_str()); };
+    return CompactAllStores(tree, progress).empty() ? ceOK : ceFailed;
 }
 
 const cCliRegistration Registered({

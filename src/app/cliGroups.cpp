@@ -1,8 +1,8 @@
 // tidora-cli: groups fetch, subscribe, unsubscribe.
 
 #include "app/cliTasks.h"
-#include "platform/unitPlatform.h"
-#include "store/unitInterfaceUtils.h"
+#include "model/unitUtils.h"
+#include "store/unitFolderOperations.h"
 #include "store/unitMailbox.h"
 #include "tasks/unitTask_FetchGroups.h"
 
@@ -43,27 +43,17 @@ int RunSubscribe(cCliContext& ctx)
     return ceOK;
 }
 
-// The group's store goes to the trash and its settings section is erased;
-// when the store cannot be moved nothing changes.
+// The shared operation: the store goes to the trash first, the settings are
+// erased after; when the store cannot be moved nothing changes.
 int RunUnsubscribe(cCliContext& ctx)
 {
     std::vector<std::string> words;
     if (!ctx.Args.TakePositionals(2, 2, words))
         return CliBadArgs(ctx, "unsubscribe ACCOUNT GROUP");
-    const std::string& account = words[0];
-    const std::string& group = words[1];
-    if (!RequireGroup(ctx, account, group)) return ceFailed;
-    const std::string index = GroupStorePath(account, group);
-    if (!Platform().MoveToRecycleBin(index))
-        return CliFail(ctx, "the store of " + group + " stays subscribed");
-    const std::string body = BodyFileName(index);
-    std::error_code ec;
-    if (std::filesystem::exists(body, ec) && !Platform().MoveToRecycleBin(body))
-        CliFail(ctx, "the body file " + body + " could not be moved to the trash");
-    if (!OpenServerSettings(account)->EraseGroup(group))
-        return CliFail(ctx, "the settings of " + group + " could not be erased");
-    std::fprintf(ctx.Out, "%s\n", group.c_str());
-    return ceOK;
+    if (!RequireGroup(ctx, words[0], words[1])) return ceFailed;
+    const cUnsubscribeResult result = UnsubscribeGroup(words[0], words[1]);
+    if (result.Unsubscribed) std::fprintf(ctx.Out, "%s\n", words[1].c_str());
+    return result.Problem.empty() ? ceOK : CliFail(ctx, result.Problem);
 }
 
 const cCliRegistration Registered({

@@ -6,6 +6,7 @@
 #include "config/unitOptionKeys.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
+#include "store/unitMessageListOrder.h"
 #include "store/unitMessageViews.h"
 #include "tasks/unitTask_FetchBody.h"
 
@@ -15,7 +16,8 @@
 namespace {
 
 const char* const ListSynopsis =
-    "list ACCOUNT GROUP [--binary [--incomplete]] [--unread-only] [--format tsv|json]";
+    "list ACCOUNT GROUP [--binary [--incomplete]] [--unread-only] [--sort COLUMN[:down]] "
+    "[--format tsv|json]";
 
 // Gives the store back to the registry however the command ends.
 struct cStoreUse {
@@ -54,11 +56,30 @@ bool TakeArticleAddress(cCliContext& ctx, const std::string& synopsis, std::vect
     return RequireGroup(ctx, words[0], words[1]);
 }
 
-// Writes the rows in tree order, in large blocks.
-void PrintRows(cCliContext& ctx, const cMessageTree& tree, eRowFormat format, bool binary)
+// The window's sort: a column by its caption, ascending unless ":down".
+struct cListSort {
+    int Column = -1;  // -1: the tree's own order
+    bool Descending = false;
+};
+
+bool ParseListSort(const std::string& text, cListSort& sort)
 {
+    const size_t colon = text.find(':');
+    const std::string suffix = colon == std::string::npos ? "" : text.substr(colon);
+    sort.Column = SortColumnByName(text.substr(0, colon));
+    sort.Descending = suffix == ":down";
+    return sort.Column >= 0 && (suffix.empty() || sort.Descending);
+}
+
+// Writes the rows in tree order (sorted as the window sorts when asked), in
+// large blocks.
+void PrintRows(cCliContext& ctx, const cMessageTree& tree, const cListSort& sort, eRowFormat format,
+               bool binary)
+{
+    std::vector<int32_t> slots = tree.ChildSlots();
+    if (sort.Column >= 0) SortChildSlots(tree, slots, sort.Column, sort.Descending);
     std::string block;
-    tree.ForEachInTreeOrder([&](int32_t node, int32_t depth) {
+    tree.ForEachInSlotOrder(slots, [&](int32_t node, int32_t depth) {
         block += FormatRow(format, *tree.Node(node).Msg, depth, binary);
         if (block.size() >= (1 << 20)) {
             std::fwrite(block.data(), 1, block.size(), ctx.Out);
@@ -72,6 +93,8 @@ int RunList(cCliContext& ctx)
 {
     std::string formatName = "tsv";
     ctx.Args.TakeOption("--format", formatName);
+    std::string sortText;
+    const bool sorted = ctx.Args.TakeOption("--sort", sortText);
     cViewOptions options;
     const bool binary = ctx.Args.TakeFlag("--binary");
     options.ShowIncomplete = ctx.Args.TakeFlag("--incomplete");
@@ -82,6 +105,11 @@ int RunList(cCliContext& ctx)
     if (formatName != "tsv" && formatName != "json")
         return CliBadArgs(ctx, ListSynopsis, "unknown format '" + formatName + "'");
     if (options.ShowIncomplete && !binary) return CliBadArgs(ctx, ListSynopsis, "--incomplete needs --binary");
+    cListSort sort;
+    if (sorted && !ParseListSort(sortText, sort))
+        return CliBadArgs(ctx, ListSynopsis,
+                          "unknown sort '" + sortText + "' (subject, author, datetime or size, "
+                          "with :down for descending)");
     if (!RequireGroup(ctx, words[0], words[1])) return ceFailed;
     cStoreUse use;
     if (!OpenGroupStore(ctx, words[0], words[1], use)) return ceFailed;
@@ -89,7 +117,7 @@ int RunList(cCliContext& ctx)
     cViewCounts counts;
     const bool whole = binary ? DisplayPostsBinary(*use.Store, options, tree, counts)
                               : DisplayPostsThreaded(*use.Store, options, tree, counts);
-    PrintRows(ctx, tree, formatName == "json" ? eRowFormat::Json : eRowFormat::Tsv, binary);
+    PrintRows(ctx, tree, sort, formatName == "json" ? eRowFormat::Json : eRowFormat::Tsv, binary);
     return whole ? ceOK : ceFailed;
 }
 
@@ -179,10 +207,12 @@ int RunSeriesFetch(cCliContext& ctx)
 }
 
 const cCliRegistration Registered({
-    {"list", "ACCOUNT GROUP [--binary [--incomplete]] [--unread-only] [--format tsv|json]",
+    {"list", ListSynopsis,
      "the group's message list, as the newsreader builds it: threaded (a reply under the "
      "article it answers), or with --binary one row per binary series (complete ones; "
-     "--incomplete adds the others). One row per line in tree order: TSV with the columns "
+     "--incomplete adds the others). --sort orders each block of sibling rows as the "
+     "newsreader's list does by a column (subject, author, datetime, size), ascending or with "
+     ":down descending. One row per line in tree order: TSV with the columns "
      "number, depth, subject, author, date, size, read (and for series: parts, incomplete), or "
      "one JSON object per line with the same names (texts in UTF-8; a text that is not valid "
      "UTF-8 is read as Windows-1252)",

@@ -2,10 +2,9 @@
 // The rows of tidora-cli "list" as text: tab-separated values or one JSON
 // object per line.
 //
-// JSON strings are UTF-8. Our texts are 8-bit: a text that is valid UTF-8
-// is taken as it is; any other is read as Windows-1252, the way the
-// newsreader shows it, where the five bytes that code page leaves undefined
-// read as Latin-1 (and so come out as \u0081, \u008d, ...).
+// JSON strings are UTF-8, through the newsreader's display rule
+// (DisplayUtf8): the five bytes Windows-1252 leaves undefined come out as
+// \u0081, \u008d, ...
 
 #include "model/unitArticle.h"
 
@@ -20,4 +19,3 @@ std::string FormatRow(eRowFormat format, const cMessage& msg, int32_t depth, boo
 
 // The text as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
-bool IsValidUtf8(std::string_view text);

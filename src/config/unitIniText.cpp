@@ -8,7 +8,10 @@ namespace {
 constexpr std::string_view Blanks = " \t";
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
-std::string Trim(std::string_view text)
+// Only space and tab count as blanks here, unlike TrimBlanks: the writer
+// quotes a value exactly when it has those outside, so any other byte at
+// the edge of a value is kept as written.
+std::string TrimIniBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(Blanks);
     if (first == std::string_view::npos) return {};
@@ -42,7 +45,7 @@ std::string IniValueText(const std::string& value)
 
 std::string IniValueFromText(const std::string& text)
 {
-    std::string value = Trim(text);
+    std::string value = TrimIniBlanks(text);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     return value;
@@ -51,20 +54,20 @@ std::string IniValueFromText(const std::string& text)
 cIniText::cLine cIniText::ParseLine(std::string raw)
 {
     cLine line;
-    const std::string trimmed = Trim(raw);
+    const std::string trimmed = TrimIniBlanks(raw);
     line.Raw = std::move(raw);
     if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') return line;
     if (trimmed[0] == '[') {
         const size_t close = trimmed.find(']');
         if (close != std::string::npos) {
             line.Kind = LineKind::Section;
-            line.Name = Trim(std::string_view(trimmed).substr(1, close - 1));
+            line.Name = TrimIniBlanks(std::string_view(trimmed).substr(1, close - 1));
         }
         return line;
     }
     const size_t eq = trimmed.find('=');
     if (eq == std::string::npos) return line;
-    std::string key = Trim(std::string_view(trimmed).substr(0, eq));
+    std::string key = TrimIniBlanks(std::string_view(trimmed).substr(0, eq));
     if (key.empty()) return line;
     line.Kind = LineKind::Key;
     line.Name = std::move(key);
@@ -190,7 +193,7 @@ cStringList cIniText::Sections() const
 
 void cIniText::AppendSection(const std::string& section)
 {
-    if (!Lines.empty() && !Trim(Lines.back().Raw).empty()) Lines.push_back(cLine{});
+    if (!Lines.empty() && !TrimIniBlanks(Lines.back().Raw).empty()) Lines.push_back(cLine{});
     Lines.push_back(SectionLine(section));
     EndsWithBreak = true;
 }
@@ -253,7 +256,7 @@ void cIniText::ReplaceSection(const std::string& section, const cIniValues& valu
             ++later;
     }
     size_t bodyEnd = SectionEnd(start);
-    while (bodyEnd > start + 1 && Trim(Lines[bodyEnd - 1].Raw).empty()) --bodyEnd;
+    while (bodyEnd > start + 1 && TrimIniBlanks(Lines[bodyEnd - 1].Raw).empty()) --bodyEnd;
     Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(start + 1),
                 Lines.begin() + static_cast<std::ptrdiff_t>(bodyEnd));
     for (auto& [key, value] : values) Set(section, key, value);

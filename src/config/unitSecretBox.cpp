@@ -1,5 +1,7 @@
 #include "config/unitSecretBox.h"
 
+#include "model/unitUtils.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -39,12 +41,6 @@ bool InitSodium(std::string& error)
     static const bool ready = sodium_init() >= 0;
     if (!ready) error = "The encryption library could not be started";
     return ready;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "." : path.substr(0, slash);
 }
 
 // Makes the directory and any missing parents, private to the user.

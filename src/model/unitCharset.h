@@ -14,3 +14,10 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset);
 // True when ConvertToUtf8 would convert from the charset (it is named, well
 // formed and known to iconv).
 bool IsKnownCharset(std::string_view charset);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+// How our 8-bit texts are shown: a text that is valid UTF-8 as it is, any
+// other read as Windows-1252 (where the five codes that page leaves
+// undefined keep their Latin-1 meaning). The result is valid UTF-8.
+std::string DisplayUtf8(std::string_view text);

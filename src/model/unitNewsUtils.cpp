@@ -20,8 +20,6 @@ constexpr size_t npos = std::string::npos;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
-
 // s.substr with a start and count that may run outside the text.
 std::string Slice(const std::string& s, long long from, long long count)
 {
@@ -253,7 +251,7 @@ bool ReplaceTrailingNumber(const std::string& s, std::string& key, int& p, int32
 bool DetectPartNumbers(const std::string& subject, std::string& key, int32_t& part,
                        int32_t& total)
 {
-    const std::string s = Trim(subject);
+    const std::string s(TrimBlanks(subject));
     if (s.empty()) return false;
     std::string k = s;
     int p = static_cast<int>(s.size()) - 1;

@@ -3,6 +3,7 @@
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -37,6 +38,21 @@ std::string FileNameWithoutExtension(const std::string& name)
     const size_t first = result.find('.');
     if (first != std::string::npos && first + 1 == result.size()) result.erase(first);
     return result;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t sep = path.rfind(PathDelim);
+    if (sep == std::string::npos) return ".";
+    return sep == 0 ? std::string(1, PathDelim) : path.substr(0, sep);
+}
+
+bool IsPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ';
+    });
 }
 
 bool DirectoryExists(const std::string& path)

@@ -13,6 +13,13 @@ inline constexpr char PathDelim = '/';
 std::string AddBackslash(const std::string& path);
 std::string RemoveBackslash(const std::string& path);
 std::string FileNameWithoutExtension(const std::string& name);
+// The directory part of a path, for system calls: no separator at its end
+// except for the root itself ("/x" gives "/"), "." when the path has none.
+std::string DirectoryOf(const std::string& path);
+// A name typed by the user or sent by a server that becomes one file or
+// directory name: not empty, not "." or "..", no separator and no control
+// character.
+bool IsPlainName(const std::string& name);
 bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);
 // The file's size in bytes; 0 when it does not exist. Sizes past 2 GB are

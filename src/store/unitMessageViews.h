@@ -41,6 +41,13 @@ public:
     int32_t Depth(int32_t node) const;
     // Every row in tree order: depth first, a row before its children.
     void ForEachInTreeOrder(const std::function<void(int32_t node, int32_t depth)>& visit) const;
+    // The child slots: the top-level rows, then each node's children at
+    // its FirstChild. A copy sorted block by block gives another order of
+    // the same rows (unitMessageListOrder).
+    const std::vector<int32_t>& ChildSlots() const { return Slots; }
+    // ForEachInTreeOrder with the rows in the order of such slots.
+    void ForEachInSlotOrder(const std::vector<int32_t>& slots,
+                            const std::function<void(int32_t node, int32_t depth)>& visit) const;
     // Drops every row, releasing its record.
     void Clear();
 

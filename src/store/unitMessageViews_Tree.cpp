@@ -19,6 +19,13 @@ int32_t cMessageTree::Depth(int32_t node) const
 void cMessageTree::ForEachInTreeOrder(
     const std::function<void(int32_t node, int32_t depth)>& visit) const
 {
+    ForEachInSlotOrder(Slots, visit);
+}
+
+void cMessageTree::ForEachInSlotOrder(
+    const std::vector<int32_t>& slots,
+    const std::function<void(int32_t node, int32_t depth)>& visit) const
+{
     // An explicit stack of (parent, next row): threads can be deeper than
     // the call stack would like.
     std::vector<std::pair<int32_t, int32_t>> stack{{-1, 0}};
@@ -28,7 +35,8 @@ void cMessageTree::ForEachInTreeOrder(
             stack.pop_back();
             continue;
         }
-        const int32_t node = Child(parent, row++);
+        const int32_t first = parent < 0 ? 0 : Node(parent).FirstChild;
+        const int32_t node = slots[static_cast<size_t>(first + row++)];
         visit(node, static_cast<int32_t>(stack.size()) - 1);
         if (Node(node).ChildCount > 0) stack.push_back({node, 0});
     }

@@ -6,7 +6,7 @@
 
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
-#include "store/unitInterfaceUtils.h"
+#include "store/unitFolderOperations.h"
 #include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTask_FetchHeaders.h"
 #include "ui/unitFolderTreeModel.h"
@@ -17,14 +17,6 @@
 #include <QTreeView>
 
 #include <filesystem>
-
-namespace {
-std::string WithoutTrailingDelimiter(std::string path)
-{
-    if (!path.empty() && path.back() == '/') path.pop_back();
-    return path;
-}
-}
 
 // Entering a group fetches quietly; the user's command shows the tasks window.
 void TfrmMain::FetchHeaders(bool automatic)
@@ -56,19 +48,17 @@ void TfrmMain::ToggleBinaryView()
     ReloadCurrentFolder();
 }
 
-// No question asked: the files go to the trash, where the user can get them back.
+// No question asked: the files go to the trash, where the user can get them
+// back. The server node becomes current first, so the window lets go of the
+// store; when the store cannot be moved the group stays, and the user is told.
 void TfrmMain::UnsubscribeFromGroup()
 {
     cFolderNode* group = CurrentFolder();
     if (!group || group->Info.Kind != fkNewsgroup || !group->Parent) return;
-    const std::string server = ServerNameOf(*group);
-    const std::string name = group->Info.Name;
-    const std::string path = group->Info.Path;
     SelectNode(lstFolders, FoldersModel->IndexOf(group->Parent));
-    MoveToRecycleBin(path);
-    MoveToRecycleBin(BodyFileName(path));
-    OpenServerSettings(server)->EraseGroup(name);
-    RemoveFolderNode(group);
+    const cUnsubscribeResult result = UnsubscribeGroup(ServerNameOf(*group), group->Info.Name);
+    if (result.Unsubscribed) RemoveFolderNode(group);
+    if (!result.Problem.empty()) ShowFailure("TfrmMain.UnsubscribeFromGroup", result.Problem);
 }
 
 void TfrmMain::DeleteServer()
@@ -81,7 +71,7 @@ void TfrmMain::DeleteServer()
                                MsgIcon::Warning, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     SelectFirstNode(lstFolders, false);
-    MoveToRecycleBin(WithoutTrailingDelimiter(ServerDir(name)));
+    MoveToRecycleBin(RemoveBackslash(ServerDir(name)));
     RemoveFolderNode(server);
 }
 
@@ -97,14 +87,14 @@ void TfrmMain::CompactAll()
     // With the root current the window holds no store.
     SelectFirstNode(lstFolders, false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool failed = false;
-    FoldersModel->Tree().ForEachNode([&](cFolderNode& node) {
-        if (failed || (node.Info.Kind != fkLocalFolder && node.Info.Kind != fkNewsgroup)) return;
-        const std::string file = std::filesystem::path(node.Info.Path).filename().string();
+    cCompactProgress progress;
+    progress.Starting = [this](const std::string& path) {
+        const std::string file = std::filesystem::path(path).filename().string();
         SetStatusText("Compacting " + FileNameWithoutExtension(file) + "...");
         statusBar()->repaint();
-        failed = !cMailbox::CompactMailbox(node.Info.Path);
-    });
+    };
+    // A failure is reported by the store itself; the walk stops there.
+    CompactAllStores(FoldersModel->Tree(), progress);
     QApplication::restoreOverrideCursor();
     SetStatusText("Compaction done!");
 }

@@ -2,6 +2,7 @@
 
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
+#include "store/unitMessageListOrder.h"
 #include "store/unitMessageListSort.h"
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitIcons.h"
@@ -76,32 +77,23 @@ int32_t cMessageListModel::SlotBase(int32_t parentNode) const
 
 void cMessageListModel::ArrangeRows()
 {
-    const auto nodes = static_cast<size_t>(Tree.NodeCount());
-    SortedSlots.assign(nodes, 0);
-    ViewRow.assign(nodes, 0);
-    // Every node sits in exactly one slot: the top block, then each node's
-    // children block.
-    for (int32_t r = 0; r < Tree.TopLevelCount(); ++r) SortedSlots[size_t(r)] = Tree.Child(-1, r);
-    for (int32_t n = 0; n < Tree.NodeCount(); ++n) {
-        const cMessageNode& node = Tree.Node(n);
-        for (int32_t r = 0; r < node.ChildCount; ++r)
-            SortedSlots[size_t(node.FirstChild + r)] = Tree.Child(n, r);
-    }
+    SortedSlots = Tree.ChildSlots();
+    ViewRow.assign(SortedSlots.size(), 0);
     SortSiblings();
 }
 
+// Sorting starts from the current order, so rows that tie under the new
+// column keep the order of the previous one.
 void cMessageListModel::SortSiblings()
 {
-    cSiblingSorter sorter(Tree, SortCol, Order == Qt::DescendingOrder);
-    auto sortBlock = [&](int32_t parentNode) {
-        int32_t* first = SortedSlots.data() + SlotBase(parentNode);
-        int32_t* last = first + Tree.ChildCount(parentNode);
-        sorter.Sort(first, last);
-        for (int32_t* it = first; it != last; ++it) ViewRow[size_t(*it)] = int32_t(it - first);
+    SortChildSlots(Tree, SortedSlots, SortCol, Order == Qt::DescendingOrder);
+    auto numberBlock = [&](int32_t parentNode) {
+        const int32_t* first = SortedSlots.data() + SlotBase(parentNode);
+        for (int32_t row = 0; row < Tree.ChildCount(parentNode); ++row) ViewRow[size_t(first[row])] = row;
     };
-    sortBlock(-1);
+    numberBlock(-1);
     for (int32_t n = 0; n < Tree.NodeCount(); ++n)
-        if (Tree.Node(n).ChildCount > 0) sortBlock(n);
+        if (Tree.Node(n).ChildCount > 0) numberBlock(n);
 }
 
 void cMessageListModel::sort(int column, Qt::SortOrder order)

@@ -69,3 +69,26 @@ TEST(Charset, LargeTextsAndThreads)
 }
 
 } // namespace
+
+// The display rule: valid UTF-8 as it is, anything else read as Windows-1252
+// (its five undefined codes as Latin-1 controls), strictly judged.
+TEST(Charset, DisplayUtf8)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\x80\x85\x99\x9F", "\xE2\x82\xAC\xE2\x80\xA6\xE2\x84\xA2\xC5\xB8"},
+        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                  // overlong '/'
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // past U+10FFFF
+        {"ok \xC3", "ok \xC3\x83"},                        // cut off at the end
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(DisplayUtf8(text), shown) << text;
+        EXPECT_TRUE(IsValidUtf8(DisplayUtf8(text))) << text;
+        EXPECT_EQ(IsValidUtf8(text), text == shown) << text;
+    }
+}

@@ -20,6 +20,21 @@ TEST(Paths, BackslashHelpers)
     EXPECT_EQ(RemoveBackslash(""), "");
 }
 
+TEST(Paths, DirectoryOf)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/x", "/"}, {"/", "/"}, {"/a/b", "/a"}, {"a/b", "a"}, {"x", "."}, {"", "."}, {"/a/b/", "/a/b"},
+    };
+    for (const auto& [path, directory] : cases) EXPECT_EQ(DirectoryOf(path), directory) << path;
+}
+
+TEST(Paths, PlainNames)
+{
+    for (const char* name : {"alt.test", "my server", ".hidden", "a..b"}) EXPECT_TRUE(IsPlainName(name)) << name;
+    for (const char* name : {"", ".", "..", "a/b", "a\\b", "/abs", "tab\there", "line\n"})
+        EXPECT_FALSE(IsPlainName(name)) << name;
+}
+
 TEST(Paths, FileNameWithoutExtension)
 {
     EXPECT_EQ(FileNameWithoutExtension("alt.test.mdx"), "alt.test");

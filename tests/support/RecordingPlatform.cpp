@@ -1,5 +1,7 @@
 #include "RecordingPlatform.h"
 
+#include <algorithm>
+
 void cRecordingPlatform::RunOnUiThread(const std::function<void()>& fn)
 {
     std::lock_guard guard(Lock);
@@ -23,7 +25,7 @@ bool cRecordingPlatform::MoveToRecycleBin(const std::string& path)
 {
     std::lock_guard guard(Lock);
     Trashed.push_back(path);
-    return TrashWorks;
+    return TrashWorks && std::find(TrashRefuses.begin(), TrashRefuses.end(), path) == TrashRefuses.end();
 }
 
 bool cRecordingPlatform::OpenWithShell(const std::string& target)

@@ -32,6 +32,8 @@ public:
     cLocaleFormats LocaleFormats;
     int UtcOffsetMinutes = 0;
     bool TrashWorks = true;
+    // Paths the trash refuses even when it works (each is still recorded).
+    std::vector<std::string> TrashRefuses;
     std::vector<std::string> Trashed;
     std::vector<std::string> Opened;
 
