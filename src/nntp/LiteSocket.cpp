@@ -1,17 +1,11 @@
 #include "nntp/LiteSocket.h"
 
+#include "model/unitUtils.h"
+
 #include <algorithm>
 #include <chrono>
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
-}
 
 void Raise(const TLiteSocket::TNotifyEvent& event, TLiteSocket& sender)
 {
@@ -221,13 +215,13 @@ void TLiteSocket::ParseStatusLine()
     size_t sep = line.find(' ');
     if (sep == std::string::npos) sep = line.find('-');
     if (sep != std::string::npos) {
-        FResponseCode = Trim(line.substr(0, sep));
+        FResponseCode = TrimBlanks(std::string_view(line).substr(0, sep));
         const size_t dash = FResponseCode.find('-');
         if (dash != std::string::npos) FResponseCode.resize(dash);
     } else {
-        FResponseCode = Trim(line);
+        FResponseCode = TrimBlanks(line);
     }
-    FResponseText = Trim(line.substr(std::min(FResponseCode.size(), line.size())));
+    FResponseText = TrimBlanks(std::string_view(line).substr(std::min(FResponseCode.size(), line.size())));
 }
 
 bool TLiteSocket::WriteLine(const std::string& Text)

@@ -10,6 +10,7 @@
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
 #include "support/RecordingPlatform.h"
+#include "support/StoredRecords.h"
 #include "support/TestAccounts.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTask.h"
@@ -210,16 +211,6 @@ public:
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The live records of a store, in file order.
-inline cMessageList StoredRecords(const std::string& path)
-{
-    cMailbox store;
-    cMessageList list;
-    EXPECT_TRUE(store.LoadFile(path));
-    EXPECT_TRUE(store.GetArticlesList(list));
-    return list;
 }
 
 }  // namespace tasktest

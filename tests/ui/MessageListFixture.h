@@ -5,6 +5,7 @@
 // nothing, so moving in the list changes no mark by itself.
 
 #include "MainWindowTestEnv.h"
+#include "support/StoredRecords.h"
 #include "StoreWriter.h"
 #include "store/unitMailbox.h"
 #include "uikit/unitUiState.h"
@@ -51,15 +52,6 @@ inline cMessageRef RecordOf(const cArticle& a)
 inline void StoreArticles(const std::string& path, const std::vector<cArticle>& articles)
 {
     WriteStore(path, articles, RecordOf);
-}
-
-// The records on disk; the store must not be open elsewhere.
-inline cMessageList StoredRecords(const std::string& path)
-{
-    cMailbox store;
-    cMessageList records;
-    if (!store.LoadFile(path) || !store.GetArticlesList(records)) qFatal("cannot read %s", path.c_str());
-    return records;
 }
 
 class cMainWindowFixture : public mainwindowtest::cMainWindowEnv {

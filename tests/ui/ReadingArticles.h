@@ -6,6 +6,7 @@
 #include "StoreWriter.h"
 #include "model/unitArticle.h"
 #include "store/unitMailboxFactory.h"
+#include "support/StoredRecords.h"
 
 #include <string>
 #include <vector>
@@ -46,18 +47,6 @@ inline cMessageRef RecordOf(const cArticle& a)
 inline void Store(const std::string& path, const std::vector<cArticle>& articles)
 {
     WriteStore(path, articles, RecordOf);
-}
-
-// The live records of a store, read through the registry (the window may
-// hold the store open).
-inline cMessageList StoredRecords(const std::string& path)
-{
-    cMessageList records;
-    cMailboxHandle store;
-    if (!GetMailboxForFile(path, store)) return records;
-    store->GetArticlesList(records);
-    DereferenceMailbox(store);
-    return records;
 }
 
 }  // namespace mainwindowtest

@@ -12,6 +12,7 @@
 #include "store/unitMailboxFactory.h"
 #include "support/FakeNntpServer.h"
 #include "support/FileBytes.h"
+#include "support/StoredRecords.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskThreads.h"
 #include "uikit/unitUiState.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QStatusBar>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace mainwindowtest;
@@ -241,13 +243,26 @@ private slots:
     void compactAllWalksEveryStoreAndEndsOnTheRoot()
     {
         Env.AddAccount("srv", 0);
-        Store(GroupStorePath("srv", "alt.test"), {{1, "<a>", "", "x"}});
+        const std::string path = GroupStorePath("srv", "alt.test");
+        Store(path, {{1, "<a>", "", "x"}, {2, "<b>", "", "y"}});
+        {
+            // An erased record is what compaction gives back.
+            cMailbox store;
+            cMessageList records;
+            QVERIFY(store.LoadFile(path) && store.GetArticlesList(records));
+            QVERIFY(store.EraseMessage(records.front().get()));
+        }
+        const auto sizeBefore = std::filesystem::file_size(path);
         Env.Open();
-        Env.SelectFolder(GroupStorePath("srv", "alt.test"));
+        Env.SelectFolder(path);
         Env.Action("actCompactAll")->trigger();
         QCOMPARE(Env.Folders()->currentIndex(), Env.Folders()->model()->index(0, 0));
         QCOMPARE(Env.Main->findChild<QLabel*>(Text("StatusTextPanel"))->text(), Text(" Compaction done!"));
         QVERIFY(Env.Platform->Messages().empty());
+        QVERIFY(std::filesystem::file_size(path) < sizeBefore);
+        const cMessageList left = StoredRecords(path);
+        QCOMPARE(left.size(), size_t(1));
+        QCOMPARE(left.front()->MessageID, std::string("<b>"));
     }
 
     void compactAllIsRefusedWhileTasksRun()
