@@ -29,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t piece = 1 + data[0] % 64;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+    // The series decoder reads every input, also one the stream decoder
+    // refuses.
+    const std::string series = InPieces<cUUSeriesDecoder>(text, text.size() + 1);
+    if (InPieces<cUUSeriesDecoder>(text, piece) != series) std::abort();
+
     std::string stream;
     try {
         std::istringstream in{std::string(text)};
@@ -40,8 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (InPieces<cUUDecoder>(text, piece) != stream) std::abort();
-
-    const std::string series = InPieces<cUUSeriesDecoder>(text, text.size() + 1);
-    if (InPieces<cUUSeriesDecoder>(text, piece) != series) std::abort();
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -287,22 +288,30 @@ private slots:
         QCOMPARE(asked.DefaultSuffix, Q("txt"));
         QVERIFY(!asked.ConfirmOverwrite);
 
-        const QByteArray saved = ReadFile(path);
-        QVERIFY(saved.startsWith("Running tasks:\r\n"
-                                 "news.example\talt.A\tA\t\r\n"
-                                 "news.example\talt.B\tB\t\r\n"
-                                 "\r\n"
-                                 "Communications log:\r\n"
-                                 "200 news.example ready\r\n"
-                                 "GROUP alt.A\r\n"
-                                 "Working on A\r\n"
-                                 "\r\n"
-                                 "Errors log:\r\n"
-                                 "The following error has occurred:\r\n"));
-        const qsizetype closing = saved.lastIndexOf("End of log file (");
-        QVERIFY(closing > 0 && saved.endsWith(")\r\n"));
-        const std::string time = saved.mid(closing + 17, saved.size() - closing - 20).toStdString();
-        QCOMPARE(saved, QByteArray::fromStdString(CurrentTaskQueue()->LogsText(time)));
+        // The two times are the clock's; everything else is fixed.
+        QString saved = QString::fromUtf8(ReadFile(path));
+        saved.replace(QRegularExpression(Q("  Time: [^\r]+\r\n")), Q("  Time: TIME\r\n"));
+        saved.replace(QRegularExpression(Q("End of log file \\([^)\r]+\\)\r\n$")), Q("End of log file (TIME)\r\n"));
+        QCOMPARE(saved, Q("Running tasks:\r\n"
+                          "news.example\talt.A\tA\t\r\n"
+                          "news.example\talt.B\tB\t\r\n"
+                          "\r\n"
+                          "Communications log:\r\n"
+                          "200 news.example ready\r\n"
+                          "GROUP alt.A\r\n"
+                          "Working on A\r\n"
+                          "\r\n"
+                          "Errors log:\r\n"
+                          "The following error has occurred:\r\n"
+                          "  Time: TIME\r\n"
+                          "Server: news.example\r\n"
+                          "  Task: A\r\n"
+                          "\r\n"
+                          "Could not do A\r\n"
+                          "*********** ---------------- ***********\r\n"
+                          "\r\n"
+                          "\r\n"
+                          "End of log file (TIME)\r\n"));
         QVERIFY(Recorder.Messages().empty());
     }
 
