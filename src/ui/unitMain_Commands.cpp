@@ -216,6 +216,8 @@ void TfrmMain::CreateStatusBar()
     TasksPanel->installEventFilter(this);
     StatusTextPanel = new QLabel;
     StatusTextPanel->setObjectName(QStringLiteral("StatusTextPanel"));
+    // Server replies and subjects end up here: never read as markup.
+    StatusTextPanel->setTextFormat(Qt::PlainText);
     StatusTextPanel->setMinimumWidth(StatusTextWidth);
     StatusCountsPanel = new QLabel;
     StatusCountsPanel->setObjectName(QStringLiteral("StatusCountsPanel"));

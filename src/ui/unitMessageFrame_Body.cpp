@@ -2,6 +2,7 @@
 
 #include "decode/unitBodyPresentation.h"
 #include "model/unitAppPaths.h"
+#include "model/unitLinks.h"
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
 #include "ui/unitMessageFrame_Internal.h"
@@ -182,9 +183,8 @@ void TfraMessageFrame::ScrollBy(int amount)
 // anything.
 void TfraMessageFrame::MsgViewerHotSpotClick(const QUrl& link)
 {
-    static const QStringList Opened{Text("http"), Text("https"), Text("ftp"), Text("mailto"), Text("news")};
-    if (Opened.contains(link.scheme(), Qt::CaseInsensitive))
-        OpenWithShell(Utf8Bytes(link.toString(QUrl::FullyEncoded)));
+    const std::string target = SafeLinkTarget(Utf8Bytes(link.toString(QUrl::FullyEncoded)));
+    if (!target.empty()) OpenWithShell(target);
 }
 
 QByteArray TfraMessageFrame::MsgViewerImageRequest(const QString& source)
@@ -217,8 +217,8 @@ void TfraMessageFrame::popBodyPopup()
 
 void TfraMessageFrame::popBody_LaunchAsLinkClick()
 {
-    const QString selected = MsgViewer->textCursor().selectedText().trimmed();
-    if (!selected.isEmpty()) OpenWithShell(Utf8Bytes(selected));
+    const std::string target = SafeLinkTarget(Utf8Bytes(MsgViewer->textCursor().selectedText()));
+    if (!target.empty()) OpenWithShell(target);
 }
 
 void TfraMessageFrame::popBody_PropertiesClick()

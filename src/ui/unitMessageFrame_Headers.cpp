@@ -1,5 +1,6 @@
 #include "ui/unitMessageFrame.h"
 
+#include "model/unitLinks.h"
 #include "model/unitUtils.h"
 #include "ui/unitMessageFrame_Internal.h"
 #include "uikit/unitIcons.h"
@@ -84,7 +85,9 @@ void TfraMessageFrame::SetTopLineVisible(bool visible)
 
 void TfraMessageFrame::MailToSender()
 {
-    OpenWithShell("mailto:" + Utf8Bytes(lblFrom->text()));
+    if (!FMessage) return;
+    const std::string target = MailtoLink(FMessage->From);
+    if (!target.empty()) OpenWithShell(target);
 }
 
 bool TfraMessageFrame::eventFilter(QObject* watched, QEvent* event)

@@ -174,6 +174,7 @@ void TfrmTasksProgress::CreateControls()
     auto* heading = new QLabel(QStringLiteral("Running tasks in queue..."), this);
     heading->setObjectName(QStringLiteral("lblHeading"));
     lblStatus = new QLabel(DisplayText(Queue->StatusText()), this);
+    lblStatus->setTextFormat(Qt::PlainText);  // server replies are never markup
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     pb = new QProgressBar(this);
     pb->setObjectName(QStringLiteral("pb"));

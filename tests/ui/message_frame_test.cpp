@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 
 #include <fstream>
 #include <memory>
@@ -101,7 +102,8 @@ private slots:
         QCOMPARE(Child<QLabel>("lblFrom")->text(), Text("Ann Archer <ann@example.org>"));
         QCOMPARE(Child<QLabel>("lblDateTime")->text(), Text("1/1/2025 12:00:00 PM"));
         QTest::mouseClick(Child<QLabel>("lblFrom"), Qt::LeftButton);
-        QCOMPARE(Opened(), std::vector<std::string>{"mailto:Ann Archer <ann@example.org>"});
+        // The address alone: a display name or parameters never reach the mail client.
+        QCOMPARE(Opened(), std::vector<std::string>{"mailto:ann@example.org"});
     }
 
     void attachmentsStripShowsNamesAndSizesOnlyWhenThereAreAttachments()
@@ -265,6 +267,26 @@ private slots:
         emit Viewer()->anchorClicked(QUrl(link));
         QCOMPARE(Opened(), opened ? std::vector<std::string>{link.toStdString()} : std::vector<std::string>{});
         QVERIFY(Viewer()->source().isEmpty());
+    }
+
+    void launchAsHyperlinkOpensOnlyWhatALinkClickWould()
+    {
+        auto msg = PlainMessage({"see mailto:ann@example.org?attach=/home/ann/.ssh/id_rsa and /usr/bin/xterm"});
+        Show(msg.get());
+        QTextCursor cursor(Viewer()->document());
+        const QString text = Viewer()->toPlainText();
+        auto launch = [&](const QString& part) {
+            const qsizetype at = text.indexOf(part);
+            QVERIFY(at >= 0);
+            cursor.setPosition(int(at));
+            cursor.setPosition(int(at + part.size()), QTextCursor::KeepAnchor);
+            Viewer()->setTextCursor(cursor);
+            Child<QAction>("popBody_LaunchAsLink")->trigger();
+        };
+        launch(Text("/usr/bin/xterm"));
+        QVERIFY(Opened().empty());
+        launch(Text("mailto:ann@example.org?attach=/home/ann/.ssh/id_rsa"));
+        QCOMPARE(Opened(), std::vector<std::string>{"mailto:ann@example.org"});
     }
 
     void scrollByMovesTheBodyDown()
