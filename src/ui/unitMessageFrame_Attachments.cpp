@@ -5,10 +5,10 @@
 #include "platform/unitPlatform.h"
 #include "ui/unitMessageFrame_Internal.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitFileDialogs.h"
 #include "uikit/unitQtStrings.h"
 #include "uikit/unitUiState.h"
 
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFrame>
@@ -114,14 +114,14 @@ void TfraMessageFrame::popAttachments_SaveClick()
     const int index = SelectedAttachment();
     if (index < 0) return;
     const std::string source = GetAttachmentPath(FMessage.get(), index);
-    QFileDialog dialog(this, Text("Save attachment"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(Text("All files (*.*)"));
-    dialog.selectFile(FileNameOf(GetAttachmentName(FMessage.get(), index)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    cFileQuestion question;
+    question.Caption = Text("Save attachment");
+    question.NameFilters = {Text("All files (*.*)")};
+    question.SuggestedName = FileNameOf(GetAttachmentName(FMessage.get(), index));
+    const QString target = AskFileName(this, question);
+    if (target.isEmpty()) return;
     // A failed copy is not reported; the chosen file is left as it was.
-    CopyFileReplacing(PathText(source), dialog.selectedFiles().constFirst());
+    CopyFileReplacing(PathText(source), target);
 }
 
 void TfraMessageFrame::popAttachments_OpenAttachsFolderClick()

@@ -7,13 +7,13 @@
 #include "ui/unitMessageFrame_Internal.h"
 #include "ui/unitPrintMessage.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitFileDialogs.h"
 #include "uikit/unitQtStrings.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitMessageProperties.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,14 +154,12 @@ void TfraMessageFrame::PrintShownMessage()
 void TfraMessageFrame::SaveMessageToDisk()
 {
     if (!FMessage) return;
-    QFileDialog dialog(this, Text("Save message"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({Text("Text files (*.txt)"), Text("All files (*.*)")});
-    dialog.setDefaultSuffix(Text("txt"));
-    dialog.selectFile(DisplayText(SanitizeFileName(FMessage->Subject)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
+    cFileQuestion question;
+    question.Caption = Text("Save message");
+    question.NameFilters = {Text("Text files (*.txt)"), Text("All files (*.*)")};
+    question.DefaultSuffix = Text("txt");
+    question.SuggestedName = DisplayText(SanitizeFileName(FMessage->Subject));
+    const QString path = AskFileName(this, question);
     if (path.isEmpty() || !FMessage) return;
     std::string error;
     if (!SaveMessageToFile(FMessage.get(), PathBytes(path), &error))

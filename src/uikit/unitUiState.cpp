@@ -5,7 +5,6 @@
 #include "uikit/unitQtStrings.h"
 
 #include <QCursor>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -135,17 +134,6 @@ void SaveListViewWidths(const QTreeView* list, const QString& section)
     for (int i = 0; i < list->header()->count(); ++i)
         values.emplace_back(ColumnKey(i, "_Width"), std::to_string(list->columnWidth(i)));
     ini->WriteValues(Utf8Bytes(section), values);
-}
-
-bool ChooseFile(QWidget* parent, const QString& filter, const QString& defaultExt, QString& path)
-{
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(filter);
-    dialog.setDefaultSuffix(defaultExt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().front();
-    return true;
 }
 
 void SelectNode(QTreeView* grid, const QModelIndex& index)

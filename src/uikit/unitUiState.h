@@ -33,8 +33,6 @@ void SaveGridColumns(const QTreeView* grid, const QStringList& columnNames, cons
 void LoadListViewWidths(QTreeView* list, const QString& section);
 void SaveListViewWidths(const QTreeView* list, const QString& section);
 
-// An open-file dialog whose folder must exist; false when cancelled.
-bool ChooseFile(QWidget* parent, const QString& filter, const QString& defaultExt, QString& path);
 
 // Makes the row selected and focused; the view runs its change handling.
 void SelectNode(QTreeView* grid, const QModelIndex& index);

@@ -5,11 +5,12 @@
 #include "tasks/unitTaskListeners.h"
 #include "tasks/unitTaskQueue.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitFileDialogs.h"
 #include "uikit/unitIcons.h"
+#include "uikit/unitQtStrings.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -328,16 +329,15 @@ void TfrmTasksProgress::btnStopClick()
 
 void TfrmTasksProgress::btnSaveToFileClick()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    cFileQuestion question;
+    question.NameFilters = {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")};
+    question.DefaultSuffix = QStringLiteral("txt");
     // An existing file is replaced without a question.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    question.ConfirmOverwrite = false;
+    const QString path = AskFileName(this, question);
+    if (path.isEmpty()) return;
     std::string error;
-    if (!Queue->SaveToFile(dialog.selectedFiles().first().toUtf8().toStdString(), error))
+    if (!Queue->SaveToFile(PathBytes(path), error))
         ShowFailure("TfrmTasksProgress.btnSaveToFileClick", error);
 }
 

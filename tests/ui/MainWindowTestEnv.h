@@ -3,9 +3,9 @@
 // with its options file, the recording platform that hands task work to the
 // event loop, accounts, and the window with the controls the tests look at.
 
-#include "QtRecordingPlatform.h"
-#include "TestDataDir.h"
-#include "UiTaskWait.h"
+#include "support/QtRecordingPlatform.h"
+#include "support/TestDataDir.h"
+#include "support/UiTaskWait.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"

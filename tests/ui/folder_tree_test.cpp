@@ -1,7 +1,7 @@
 // The first window as the user sees it: the folder tree of a data directory,
 // its texts, order, bold marks and expansion, the title, and the way out.
 
-#include "TestDataDir.h"
+#include "support/TestDataDir.h"
 
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"

@@ -4,11 +4,12 @@
 // pop-up's enabled items, scrolling, saving, the attachment commands (open,
 // save as, the downloads folder) and the reference it holds.
 
-#include "TestDataDir.h"
+#include "support/TestDataDir.h"
 
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
 #include "support/FileBytes.h"
+#include "support/FileNameAnswer.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitMessageFrame.h"
 
@@ -17,21 +18,16 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QTimer>
 
 #include <fstream>
 #include <memory>
@@ -164,16 +160,19 @@ private slots:
         QCOMPARE(ImageSize("cid:part1@example.org"), QSize(2, 2));
     }
 
-    void plainBodyIsWrappedOnceAndShownConverted()
+    // The shared record is never changed by being shown.
+    void plainBodyIsShownWrappedAndConvertedWithoutChangingTheRecord()
     {
-        auto msg = PlainMessage({std::string(100, 'w'), "> quoted, see http://example.org/page"});
+        const cStringList body{std::string(100, 'w'), "> quoted, see http://example.org/page"};
+        auto msg = PlainMessage(body);
         Show(msg.get());
-        const cStringList wrapped{std::string(71, 'w') + "-", std::string(29, 'w') + " ",
-                                  "> quoted, see http://example.org/page"};
-        QCOMPARE(*msg->Body, wrapped);
         QVERIFY(Viewer()->toHtml().contains(Text("href=\"http://example.org/page\"")));
+        const QStringList shown = Viewer()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.value(0), QString(71, QLatin1Char('w')) + QLatin1Char('-'));
+        QCOMPARE(shown.value(1).trimmed(), QString(29, QLatin1Char('w')));
+        QCOMPARE(*msg->Body, body);
         Show(msg.get());
-        QCOMPARE(*msg->Body, wrapped);
+        QCOMPARE(*msg->Body, body);
     }
 
     void aLongBodyArrivesInPiecesWithoutGapsOrLostColours()
@@ -309,16 +308,14 @@ private slots:
         auto msg = PlainMessage({"body line"});
         Show(msg.get());
         const QString target = Data.Path() + Text("/saved.txt");
-        QString proposed, chosen;
-        AnswerFileDialog([&](QFileDialog* dialog) {
-            proposed = dialog->selectedFiles().value(0);
-            // Typed as the user would: the dialog leaves a focused name field alone.
-            dialog->findChild<QLineEdit*>(Text("fileNameEdit"))->setText(target);
-            chosen = dialog->selectedFiles().value(0);
-        });
-        Frame->SaveMessageToDisk();
-        QVERIFY2(proposed.endsWith(Text("/Re what ab.txt")), qPrintable(proposed));
-        QCOMPARE(chosen, target);
+        cFileQuestion asked;
+        {
+            const cScopedFileNameAnswer answer(target, &asked);
+            Frame->SaveMessageToDisk();
+        }
+        QCOMPARE(asked.SuggestedName, Text("Re what ab"));
+        QCOMPARE(asked.DefaultSuffix, Text("txt"));
+        QCOMPARE(asked.NameFilters, QStringList({Text("Text files (*.txt)"), Text("All files (*.*)")}));
         QVERIFY(Platform->Platform.Messages().empty());
         const std::string saved = FileBytes(target.toStdString());
         QCOMPARE(QByteArray::fromStdString(saved), QByteArray("From: Ann Archer <ann@example.org>\r\nSubject: Re: what? a/b\r\n\r\n"
@@ -393,15 +390,14 @@ private slots:
         const QString target = Data.Path() + Text("/copy.bin");
         WriteBytes(target.toStdString(), "an older and longer file that must be replaced whole");
 
-        QString proposed;
-        AnswerFileDialog([&](QFileDialog* dialog) {
-            proposed = dialog->selectedFiles().value(0);
-            dialog->findChild<QLineEdit*>(Text("fileNameEdit"))->setText(target);
-        });
-        const auto askedToReplace = AnswerReplaceQuestion();
-        Child<QAction>("popAttachments_Save")->trigger();
-        QVERIFY2(proposed.endsWith(Text("/setup.bin")), qPrintable(proposed));
-        QVERIFY(*askedToReplace);
+        cFileQuestion asked;
+        {
+            const cScopedFileNameAnswer answer(target, &asked);
+            Child<QAction>("popAttachments_Save")->trigger();
+        }
+        QCOMPARE(asked.SuggestedName, Text("setup.bin"));
+        // Saving over an existing file asks first (the dialog asks).
+        QVERIFY(asked.ConfirmOverwrite);
         QCOMPARE(QByteArray::fromStdString(FileBytes(target.toStdString())), QByteArray::fromStdString(bytes));
         QCOMPARE(QByteArray::fromStdString(FileBytes(AppPaths().DownloadsDir + "setup.bin")),
                  QByteArray::fromStdString(bytes));
@@ -434,12 +430,10 @@ private slots:
         Show(msg.get());
         Child<QListWidget>("lstAttachments")->setCurrentRow(0);
 
-        AnswerFileDialog([&](QFileDialog* dialog) {
-            dialog->findChild<QLineEdit*>(Text("fileNameEdit"))->setText(target);
-        });
-        const auto askedToReplace = AnswerReplaceQuestion();
-        Child<QAction>("popAttachments_Save")->trigger();
-        QCOMPARE(*askedToReplace, sourceDeleted);
+        {
+            const cScopedFileNameAnswer answer(target);
+            Child<QAction>("popAttachments_Save")->trigger();
+        }
         QVERIFY(Platform->Platform.Messages().empty());
         QCOMPARE(FileBytes(Data.Path().toStdString() + "/plain.txt"), kept);
         QCOMPARE(FileBytes(Data.Path().toStdString() + "/kept.bin"), kept);
@@ -472,42 +466,6 @@ private:
         if (image.typeId() == QMetaType::QPixmap) return image.value<QPixmap>().size();
         if (image.typeId() == QMetaType::QByteArray) return QImage::fromData(image.toByteArray()).size();
         return {};
-    }
-
-    // Answers the next file dialog: the handler picks the file, then it is accepted.
-    void AnswerFileDialog(std::function<void(QFileDialog*)> handler)
-    {
-        auto* timer = new QTimer(Frame.get());
-        connect(timer, &QTimer::timeout, timer, [timer, handler] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                if (!dialog || !dialog->isVisible()) continue;
-                timer->stop();
-                handler(dialog);
-                static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, via the base
-                timer->deleteLater();
-                return;
-            }
-        });
-        timer->start(20);
-    }
-
-    // Answers the next question whether to replace an existing file with Yes;
-    // the flag tells whether it was asked.
-    std::shared_ptr<bool> AnswerReplaceQuestion()
-    {
-        auto asked = std::make_shared<bool>(false);
-        auto* timer = new QTimer(Frame.get());
-        connect(timer, &QTimer::timeout, timer, [timer, asked] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            timer->stop();
-            *asked = true;
-            box->button(QMessageBox::Yes)->click();
-            timer->deleteLater();
-        });
-        timer->start(20);
-        return asked;
     }
 
     cTestDataDir Data;

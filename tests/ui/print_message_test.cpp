@@ -2,7 +2,7 @@
 // line, one line per attachment with its bare file name, the wrapped body;
 // the margins read as locale numbers; a bad margin prints nothing.
 
-#include "TestDataDir.h"
+#include "support/TestDataDir.h"
 
 #include "config/unitOptionKeys.h"
 #include "model/unitArticle.h"

@@ -3,8 +3,8 @@
 // record never loaded), the title kept centred, and the size kept in the
 // options file.
 
-#include "DialogChecks.h"
-#include "TestDataDir.h"
+#include "support/DialogChecks.h"
+#include "support/TestDataDir.h"
 
 #include "model/unitArticle.h"
 #include "model/unitDateFormat.h"

@@ -6,14 +6,15 @@
 // that report through the platform's hand-over and wait for the test's word
 // before they end.
 
-#include "QtRecordingPlatform.h"
-#include "TestDataDir.h"
-#include "UiTaskWait.h"
+#include "support/QtRecordingPlatform.h"
+#include "support/TestDataDir.h"
+#include "support/UiTaskWait.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
 #include "support/FakeNntpServer.h"
+#include "support/FileNameAnswer.h"
 #include "tasks/unitTask.h"
 #include "tasks/unitTaskThreads.h"
 #include "tasks/unitTask_FetchGroups.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -260,8 +260,13 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older file, replaced without a question");
         old.close();
-        AnswerSaveDialog(Data.Path() + Q("/saved"));  // the default extension completes it
+        cFileQuestion asked;
+        const cScopedFileNameAnswer answer(path, &asked);
         QTest::mouseClick(Child<QPushButton>("btnSaveToFile"), Qt::LeftButton);
+        QCOMPARE(asked.Kind, cFileQuestion::Save);
+        QCOMPARE(asked.NameFilters, QStringList({Q("Text files (*.txt)"), Q("All files (*)")}));
+        QCOMPARE(asked.DefaultSuffix, Q("txt"));
+        QVERIFY(!asked.ConfirmOverwrite);
 
         const QByteArray saved = ReadFile(path);
         QVERIFY(saved.startsWith("Running tasks:\r\n"
@@ -373,20 +378,6 @@ private:
             Tasks.push_back(task);
             task->AddToQueue();
         }
-    }
-
-    // Answers the next save dialog with the file name.
-    void AnswerSaveDialog(const QString& fileName)
-    {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, fileName] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            timer->deleteLater();
-            dialog->selectFile(fileName);
-            static_cast<QDialog*>(dialog)->accept();  // public there
-        });
-        timer->start(10);
     }
 
     cQtRecordingPlatform Recorder;

@@ -2,8 +2,8 @@
 // for each part found, boxes the user cannot change, the copy to clipboard,
 // and the window size kept in the options file.
 
-#include "DialogChecks.h"
-#include "TestDataDir.h"
+#include "support/DialogChecks.h"
+#include "support/TestDataDir.h"
 
 #include "model/unitArticle.h"
 #include "windows/unitBinarySeriesReport.h"

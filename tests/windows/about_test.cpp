@@ -1,13 +1,13 @@
 // The about box: its texts, the version, the fixed size, the link that
 // opens the home page, and "&Close".
 
+#include "support/ModalAnswer.h"
 #include "support/RecordingPlatform.h"
 #include "windows/unitAbout.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 class AboutTest : public QObject {
     Q_OBJECT
@@ -52,8 +52,9 @@ private slots:
         auto* close = about.findChild<QPushButton*>(QStringLiteral("btnClose"));
         QCOMPARE(close->text(), QStringLiteral("&Close"));
         QVERIFY(close->isDefault());
-        QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
+        const cModalAnswer<TfrmAbout> answer([close](TfrmAbout*) { QTest::mouseClick(close, Qt::LeftButton); });
         QCOMPARE(about.exec(), int(QDialog::Accepted));
+        QVERIFY(answer.Answered());
     }
 };
 

@@ -3,12 +3,12 @@
 // (never the position) they keep in the options file.
 
 #include "config/unitOptionKeys.h"
+#include "support/ModalAnswer.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QSize>
 #include <QTest>
-#include <QTimer>
 
 // "&Close" is the default button and ends the window as accepted; Escape
 // ends it as rejected.
@@ -17,10 +17,14 @@ inline void CheckCloseIsDefaultAndEnds(QDialog& window)
     auto* close = window.findChild<QPushButton*>(QStringLiteral("btnClose"));
     QCOMPARE(close->text(), QStringLiteral("&Close"));
     QVERIFY(close->isDefault());
-    QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
-    QCOMPARE(window.exec(), int(QDialog::Accepted));
-    QTimer::singleShot(0, &window, [&window] { QTest::keyClick(&window, Qt::Key_Escape); });
+    {
+        const cModalAnswer<QDialog> answer([close](QDialog*) { QTest::mouseClick(close, Qt::LeftButton); });
+        QCOMPARE(window.exec(), int(QDialog::Accepted));
+        QVERIFY(answer.Answered());
+    }
+    const cModalAnswer<QDialog> answer([](QDialog* open) { QTest::keyClick(open, Qt::Key_Escape); });
     QCOMPARE(window.exec(), int(QDialog::Rejected));
+    QVERIFY(answer.Answered());
 }
 
 // The window opens at its design size, the options file keeps the size it

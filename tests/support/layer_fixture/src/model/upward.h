@@ -1,0 +1,3 @@
+#pragma once
+#include "model/unitArticle.h"
+#include "ui/unitMain.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "decode/unitBase64.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include "uikit/unitIcons.h"
+#include "store/unitMailbox.h"
+#include <QWidget>
