@@ -49,7 +49,7 @@ const cGroupNames& Groups()
 // The searches a user types; each iteration is one keystroke, the search
 // of the next longer prefix of the text (cycling), so the time per
 // iteration is the time per keystroke.
-const char* const Searches[] = {"alt pictures", "binaries.hd", "linux", "zzz"};
+const char* const Searches[] = {"alt pictures", "binaries.hd", "linux", "zzz", "a"};
 
 void BM_SearchPerKeystroke(benchmark::State& state)
 {

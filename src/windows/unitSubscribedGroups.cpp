@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,20 @@ constexpr int DesignWidth = 400;
 constexpr int DesignHeight = 460;
 constexpr int SearchDelayMs = 500;
 const QString SettingsSection = QStringLiteral("SubscribedGroupsDialog");
+
+// Every row keeps the place of the "chosen" mark, so the names stay in one
+// column whether marked or not.
+class cMarkColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
 
 }  // namespace
 
@@ -78,6 +93,9 @@ QWidget* TfrmSubscribedGroups::AllGroupsPage()
     lstAllGroups->setModel(AllGroups);
     // Every row is one line high, so the view never measures 100,000 rows.
     lstAllGroups->setUniformItemSizes(true);
+    lstAllGroups->setItemDelegate(new cMarkColumnDelegate(lstAllGroups));
+    const int lineHeight = lstAllGroups->fontMetrics().height();
+    lstAllGroups->setIconSize(QSize(lineHeight, lineHeight));
     lstAllGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(lstAllGroups, &QListView::doubleClicked, this, [this] { lstAllGroupsDblClick(); });
 
