@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <filesystem>
+
 namespace {
 
 // A dialog opened by a list that arrived later waits for none to be open.
@@ -64,7 +66,9 @@ bool LoadGroupsList(const std::string& account, cGroupNames& groups, std::functi
         return false;
     }
     const std::string path = GroupsListFile(account);
-    if (!FileExists(path)) {
+    // Anything in the list's place that cannot be read is told, not fetched over.
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
         OfferToFetchGroupsList(account, std::move(arrived));
         return false;
     }

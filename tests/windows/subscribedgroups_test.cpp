@@ -367,6 +367,27 @@ private slots:
         QCOMPARE(shown[shownBefore + 5].Text.substr(0, 15), std::string("'bell\\x07name' "));
     }
 
+    // An account name that is no plain file name, and a groups list that
+    // cannot be read: the user is told, no dialog opens, nothing changes.
+    void anUnusableAccountOrGroupsListIsToldAndChangesNothing()
+    {
+        const std::string account = NewAccount({}, {"alt.kept"});
+        fs::create_directory(GroupsListFile(account));  // a directory where the list should be
+        const auto files = DataFiles(Data.Path());
+        const size_t shownBefore = Recorder.Messages().size();
+        QVERIFY(!ManageSubscriptions(nullptr, "../" + account));
+        QVERIFY(!ManageSubscriptions(nullptr, account));
+        QCOMPARE(PickGroups(nullptr, account, {"alt.kept"}), cNames{"alt.kept"});
+        const auto shown = Recorder.Messages();
+        QCOMPARE(shown.size(), shownBefore + 3);
+        QCOMPARE(shown[shownBefore].Text, "'../" + account + "' cannot be an account name");
+        const std::string unreadable = "In ManageSubscriptions (): 'The groups list " + GroupsListFile(account) +
+                                       " cannot be read: Is a directory'";
+        QCOMPARE(QString::fromStdString(shown[shownBefore + 1].Text), QString::fromStdString(unreadable));
+        QCOMPARE(shown[shownBefore + 1].Caption, std::string("Error"));
+        QVERIFY(DataFiles(Data.Path()) == files);
+    }
+
     // The compose window's pick: the chosen names come back, nothing is
     // subscribed; Cancel and a missing list give the names back as they were.
     void pickingGroupsReturnsTheirNames()
