@@ -20,7 +20,8 @@ struct cSubscriptionChanges {
 cSubscriptionChanges SubscriptionChanges(const cStringList& before, const cStringList& after);
 
 // Why a name cannot be subscribed to, or empty when it can: it becomes a
-// file name in the account's folder, so it must be a plain one.
+// file name in the account's folder, so it must be a plain one, and not
+// dots alone.
 std::string GroupNameProblem(const std::string& group);
 
 struct cSubscriptionResult {
