@@ -36,6 +36,16 @@ void cFolderTreeModel::NodeChanged(const cFolderNode* node)
     if (index.isValid()) emit dataChanged(index, index);
 }
 
+cFolderNode* cFolderTreeModel::AddNode(cFolderNode* parent, const std::string& path, eFolderKind kind)
+{
+    if (!parent) return nullptr;
+    const int row = int(parent->Children.size());
+    beginInsertRows(IndexOf(parent), row, row);
+    cFolderNode* node = Tree_.AddFolderNode(parent, path, kind, nullptr);
+    endInsertRows();
+    return node;
+}
+
 void cFolderTreeModel::RemoveNode(cFolderNode* node)
 {
     cFolderNode* parent = node ? node->Parent : nullptr;

@@ -21,6 +21,9 @@ public:
 
     // The node's counts changed: redraw it (bold while it has unread).
     void NodeChanged(const cFolderNode* node);
+    // Appends a node as the parent's last child (AddFolderNode, no
+    // abbreviation until the next start).
+    cFolderNode* AddNode(cFolderNode* parent, const std::string& path, eFolderKind kind);
     // Frees a node below the root with all its children.
     void RemoveNode(cFolderNode* node);
 

@@ -103,6 +103,7 @@ public:
     void FetchHeaders(bool automatic);
     void DownloadGroupsList();
     void UnsubscribeFromGroup();
+    void ManageNewsgroups();
     void DeleteServer();
     void CompactAll();
     void ToggleBinaryView();
@@ -191,6 +192,7 @@ private:
     QAction* actFetchHeaders = nullptr;
     QAction* actDownloadGroupsList = nullptr;
     QAction* actUnsubscribe = nullptr;
+    QAction* actNewsgroups = nullptr;
     QAction* actDeleteServer = nullptr;
     QAction* actCompactAll = nullptr;
     QAction* actClose = nullptr;

@@ -62,6 +62,10 @@ void TfrmMain::CreateActions()
     connect(actDownloadGroupsList, &QAction::triggered, this, &TfrmMain::DownloadGroupsList);
     actUnsubscribe = NewAction("actUnsubscribe", "&Unsubscribe from group");
     connect(actUnsubscribe, &QAction::triggered, this, &TfrmMain::UnsubscribeFromGroup);
+    actNewsgroups = NewAction("actNewsgroups", "&Subscribed newsgroups...");
+    actNewsgroups->setToolTip(QStringLiteral("Manage subscriptions"));
+    actNewsgroups->setIcon(CommandIcon(ciNewsgroups));
+    connect(actNewsgroups, &QAction::triggered, this, &TfrmMain::ManageNewsgroups);
     actDeleteServer = NewAction("actDeleteServer", "&Delete");
     connect(actDeleteServer, &QAction::triggered, this, &TfrmMain::DeleteServer);
     actCompactAll = NewAction("actCompactAll", "&Compact all");
@@ -174,6 +178,7 @@ void TfrmMain::CreateMenus()
     actions->addActions({actFocusList, actFocusBody, actZoomListAndBody, actZoomMessagePane});
     QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
     server->addAction(actDownloadGroupsList);
+    server->addAction(actNewsgroups);
     server->addAction(actFetchHeaders);
     server->addAction(actUnsubscribe);
     server->addSeparator();
@@ -183,11 +188,13 @@ void TfrmMain::CreateMenus()
 
     ServerPopup = new QMenu(this);
     ServerPopup->addAction(actDownloadGroupsList);
+    ServerPopup->addAction(QStringLiteral("&Newsgroups..."), this, &TfrmMain::ManageNewsgroups);
     ServerPopup->addSeparator();
     ServerPopup->addAction(actDeleteServer);
     GroupPopup = new QMenu(this);
     GroupPopup->addAction(QStringLiteral("&Mark all read"), this, [this] { MarkAllRead(CurrentFolder()); });
     GroupPopup->addAction(QStringLiteral("&Unsubscribe"), this, &TfrmMain::UnsubscribeFromGroup);
+    GroupPopup->addAction(QStringLiteral("&Manage newsgroups..."), this, &TfrmMain::ManageNewsgroups);
     CreateMessagesPopup();
 }
 
@@ -200,6 +207,7 @@ void TfrmMain::CreateToolBar()
     bar->addAction(actFetchHeaders);
     bar->addAction(actDownloadSelected);
     bar->addSeparator();
+    bar->addAction(actNewsgroups);
     bar->addAction(actPrint);
     bar->addSeparator();
     bar->addAction(tbBinaryView);
@@ -267,6 +275,7 @@ void TfrmMain::EnableFolderCommands()
     const bool hasServer = kind == fkServer || kind == fkNewsgroup;
     const bool isGroup = kind == fkNewsgroup;
     actDownloadGroupsList->setEnabled(hasServer);
+    actNewsgroups->setEnabled(hasServer);
     actDeleteServer->setEnabled(hasServer);
     actFetchHeaders->setEnabled(isGroup);
     tbBinaryView->setEnabled(isGroup);

@@ -12,10 +12,12 @@
 #include "store/unitMailboxFactory.h"
 #include "support/FakeNntpServer.h"
 #include "support/FileBytes.h"
+#include "support/ModalAnswer.h"
 #include "support/StoredRecords.h"
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskThreads.h"
 #include "uikit/unitUiState.h"
+#include "windows/unitSubscribedGroups.h"
 #include "windows/unitTasksProgress.h"
 
 #include <QHeaderView>
@@ -263,6 +265,33 @@ private slots:
         const cMessageList left = StoredRecords(path);
         QCOMPARE(left.size(), size_t(1));
         QCOMPARE(left.front()->MessageID, std::string("<b>"));
+    }
+
+    void subscribedNewsgroupsAddsAndRemovesNodesInPlace()
+    {
+        Env.AddAccount("srv", 0);
+        Store(GroupStorePath("srv", "alt.old"), {{1, "<a>", "", "x"}});
+        std::ofstream(GroupsListFile("srv"), std::ios::binary) << "alt.new\r\nalt.old\r\n";
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.old"));
+        QAction* newsgroups = Env.Action("actNewsgroups");
+        QVERIFY(newsgroups->isEnabled());
+        const cModalAnswer<TfrmSubscribedGroups> answer([](TfrmSubscribedGroups* dialog) {
+            dialog->SetChosen({"alt.new"});
+            dialog->accept();
+        });
+        newsgroups->trigger();
+        QVERIFY(answer.Answered());
+        // The account became current before the shown group's store went to the trash.
+        QCOMPARE(Env.FoldersModel()->NodeOf(Env.Folders()->currentIndex()), Env.Node(ServerDir("srv")));
+        QVERIFY(!Env.Node(GroupStorePath("srv", "alt.old")));
+        const cFolderNode* added = Env.Node(GroupStorePath("srv", "alt.new"));
+        QVERIFY(added && added->Parent == Env.Node(ServerDir("srv")));
+        QCOMPARE(Env.Platform->Trashed.front(), GroupStorePath("srv", "alt.old"));
+        QVERIFY(Env.Platform->Messages().empty());
+
+        Env.SelectFolder(LocalFolderPath("Draft"));
+        QVERIFY(!newsgroups->isEnabled());
     }
 
     void compactAllIsRefusedWhileTasksRun()
