@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QTreeView;
+class TfrmDownloadBrowser;
 class TfrmTidora120IDWnd;
 struct cFolderNode;
 class cFolderTreeModel;
@@ -62,6 +63,12 @@ public:
                           cMessage* msg) override;
     void OnMessageMoved(cMessage* msg, const std::string& fromPath,
                         const std::string& toPath) override;
+    void OnDownloadsChanged() override;
+
+    // ---- Downloads browser (unitMain_Downloads.cpp), shown and hidden by
+    // its toolbar button and by F6 from any window
+    void tbDownloadsBrowserClick();
+    TfrmDownloadBrowser* DownloadsBrowserWindow() const { return DownloadsBrowser; }
 
     // ---- Message list (unitMain_Messages.cpp)
     void DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber);
@@ -170,6 +177,11 @@ private:
     void StatusBarClicked();
     void ShowTasksRunning(bool running);
 
+    // unitMain_Downloads.cpp
+    void CreateDownloadsActions();
+    void RestoreDownloadsBrowser();
+    void SaveDownloadsBrowserState();
+
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);
 
@@ -199,6 +211,9 @@ private:
     QAction* actStatusBar = nullptr;
     QAction* tbBinaryView = nullptr;
     QAction* actAbout = nullptr;
+    QAction* tbDownloadsBrowser = nullptr;
+    // Created when first shown, then only hidden until the program ends.
+    TfrmDownloadBrowser* DownloadsBrowser = nullptr;
 
     // Message commands
     QAction* actDownloadSelected = nullptr;
