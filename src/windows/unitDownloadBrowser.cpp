@@ -12,11 +12,13 @@
 #include "windows/unitTextViewer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -57,6 +59,7 @@ TfrmDownloadBrowser::TfrmDownloadBrowser(QWidget* parent) : QWidget(parent, Qt::
     setObjectName(Q("frmDownloadBrowser"));
     setWindowTitle(Q("Downloads browser"));
     resize(DesignSize);
+    move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
     CreateControls();
     FormCreate();
 }
@@ -79,6 +82,12 @@ void TfrmDownloadBrowser::CreateControls()
     lstFiles = new TFileListView(this);
     lstFiles->setObjectName(Q("lstFiles"));
     for (int i = 0; i < 4; ++i) lstFiles->setColumnWidth(i, ColumnWidths[i]);
+    // 90 wide by design, and never narrower than its caption with the sort mark.
+    const int dateCaption = lstFiles->fontMetrics().horizontalAdvance(Q(" Modified Date")) + 30;
+    lstFiles->setColumnWidth(fcModifiedDate, std::max(ColumnWidths[fcModifiedDate], dateCaption));
+    // " Name" takes the room the other columns leave.
+    lstFiles->header()->setStretchLastSection(false);
+    lstFiles->header()->setSectionResizeMode(fcName, QHeaderView::Stretch);
     lstFiles->installEventFilter(this);
     connect(lstFiles, &QAbstractItemView::doubleClicked, this, [this] { lstFilesDblClick(); });
     // Queued: the rename's message box must not open inside the editor's commit.
