@@ -181,6 +181,10 @@ private:
     void CreateDownloadsActions();
     void RestoreDownloadsBrowser();
     void SaveDownloadsBrowserState();
+    // "Open file" and "Show in downloads" for a downloaded series' row.
+    void AddSeriesFileItems();
+    void OpenSeriesFile();
+    void ShowSeriesInDownloads();
 
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);
@@ -212,6 +216,8 @@ private:
     QAction* tbBinaryView = nullptr;
     QAction* actAbout = nullptr;
     QAction* tbDownloadsBrowser = nullptr;
+    QAction* actOpenSeriesFile = nullptr;
+    QAction* actShowInDownloads = nullptr;
     // Created when first shown, then only hidden until the program ends.
     TfrmDownloadBrowser* DownloadsBrowser = nullptr;
 

@@ -6,11 +6,14 @@
 #include "ui/unitMain.h"
 
 #include "config/unitOptionKeys.h"
+#include "decode/unitDownloadFile.h"
+#include "store/unitDownloadedSeries.h"
 #include "uikit/unitAppWideKey.h"
 #include "uikit/unitIcons.h"
 #include "windows/unitDownloadBrowser.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace {
 const char* const MainWndSection = "MainWnd";
@@ -61,4 +64,37 @@ void TfrmMain::SaveDownloadsBrowserState()
 void TfrmMain::OnDownloadsChanged()
 {
     if (DownloadsBrowser) DownloadsBrowser->DownloadsChanged();
+}
+
+void TfrmMain::AddSeriesFileItems()
+{
+    actOpenSeriesFile = NewAction("actOpenSeriesFile", "Open file");
+    connect(actOpenSeriesFile, &QAction::triggered, this, &TfrmMain::OpenSeriesFile);
+    actShowInDownloads = NewAction("actShowInDownloads", "Show in downloads");
+    connect(actShowInDownloads, &QAction::triggered, this, &TfrmMain::ShowSeriesInDownloads);
+    QAction* separator = MsgsPopup->addSeparator();
+    MsgsPopup->addActions({actOpenSeriesFile, actShowInDownloads});
+    // Only a downloaded series whose file is still there offers them.
+    connect(MsgsPopup, &QMenu::aboutToShow, this, [this, separator] {
+        const cMessage* msg = FocusedMessage();
+        const bool has = IsBinaryView() && msg && !SeriesFiles(msg->MessageID).empty();
+        for (QAction* item : {separator, actOpenSeriesFile, actShowInDownloads}) item->setVisible(has);
+    });
+}
+
+void TfrmMain::OpenSeriesFile()
+{
+    const cMessage* msg = FocusedMessage();
+    const std::vector<std::string> files = msg ? SeriesFiles(msg->MessageID) : std::vector<std::string>();
+    if (!files.empty()) OpenDownloadedFile(files.front());
+}
+
+void TfrmMain::ShowSeriesInDownloads()
+{
+    const cMessage* msg = FocusedMessage();
+    const std::vector<std::string> files = msg ? SeriesFiles(msg->MessageID) : std::vector<std::string>();
+    if (files.empty()) return;
+    tbDownloadsBrowser->setChecked(true);
+    tbDownloadsBrowserClick();
+    DownloadsBrowser->ShowFile(BareFileName(files.front()));
 }

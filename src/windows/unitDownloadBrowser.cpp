@@ -224,6 +224,12 @@ void TfrmDownloadBrowser::DownloadsChanged()
     if (newest) SelectNames(added, newest->Name);
 }
 
+void TfrmDownloadBrowser::ShowFile(const std::string& name)
+{
+    lstFiles->Reload();
+    if (lstFiles->IndexOfName(name).isValid()) SelectNames({name}, name);
+}
+
 std::vector<std::string> TfrmDownloadBrowser::SelectedNames() const
 {
     std::vector<std::string> names;

@@ -21,6 +21,8 @@ public:
     // Files landed in the downloads folder: the list is filled again and the
     // new ones are selected, the newest of them focused.
     void DownloadsChanged();
+    // Fills the list again and selects the entry of that name.
+    void ShowFile(const std::string& name);
     TFileListView* FileList() const { return lstFiles; }
 
 signals:

@@ -8,6 +8,8 @@
 
 #include "MainWindowTestEnv.h"
 
+#include "StoreWriter.h"
+#include "store/unitDownloadedSeries.h"
 #include "tasks/unitArticleListener.h"
 #include "windows/FileListView.h"
 #include "windows/unitDownloadBrowser.h"
@@ -116,7 +118,60 @@ private slots:
         QVERIFY(list->selectionModel()->isRowSelected(list->currentIndex().row()));
     }
 
+    void aDownloadedSeriesShowsItAndReachesItsFile()
+    {
+        Env.AddAccount("srv", 0);
+        WriteStore(GroupStorePath("srv", "alt.bin"),
+                   std::vector<int>{1, 2, 3, 4}, [](int n) {
+                       cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
+                       msg->ArticleNumber = n;
+                       msg->MessageID = "<" + std::to_string(n) + "@x>";
+                       msg->Subject = n <= 2 ? "pic.jpg (" + std::to_string(n) + "/2)"
+                                             : "song.mp3 (" + std::to_string(n - 2) + "/2)";
+                       msg->Date = 46000 + n;
+                       msg->Read = 1;
+                       return msg;
+                   });
+        OpenServerSettings("srv")->SetBinaryView("alt.bin", true);
+        const std::string pic = AppPaths().DownloadsDir + "pic.jpg";
+        std::ofstream(pic) << "decoded";
+        RememberSeriesFiles("<1@x>", {pic});
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("srv", "alt.bin"));
+        QCOMPARE(Env.MessagesModel()->rowCount(), 2);
+        const bool picFirst = Env.MessagesModel()->index(0, 0).data().toString() == Text("pic.jpg (1/2)");
+        const QModelIndex picRow = Env.MessagesModel()->index(picFirst ? 0 : 1, 0);
+        const QModelIndex songRow = Env.MessagesModel()->index(picFirst ? 1 : 0, 0);
+        QCOMPARE(picRow.data().toString(), Text("pic.jpg (1/2)"));
+        QCOMPARE(songRow.data().toString(), Text("song.mp3 (1/2)"));
+        const QImage downloaded = picRow.data(Qt::DecorationRole).value<QPixmap>().toImage();
+        const QImage plain = songRow.data(Qt::DecorationRole).value<QPixmap>().toImage();
+        QVERIFY(!downloaded.isNull() && !plain.isNull());
+        QVERIFY(downloaded != plain);
+
+        Env.Messages()->setCurrentIndex(picRow);
+        Env.Action("actShowInDownloads")->trigger();
+        QVERIFY(Browser() && Browser()->isVisible());
+        QVERIFY(Button()->isChecked());
+        QCOMPARE(Browser()->FileList()->currentIndex(), Browser()->FileList()->IndexOfName("pic.jpg"));
+        Env.Action("actOpenSeriesFile")->trigger();
+        QTRY_VERIFY(FindViewer());
+        FindViewer()->close();
+
+        // A row that was not downloaded reaches nothing.
+        Env.Messages()->setCurrentIndex(songRow);
+        const auto opened = Env.Platform->Opened.size();
+        Env.Action("actOpenSeriesFile")->trigger();
+        QCOMPARE(Env.Platform->Opened.size(), opened);
+    }
+
 private:
+    static QWidget* FindViewer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == Text("frmImageViewer") && w->isVisible()) return w;
+        return nullptr;
+    }
     QAction* Button() const { return Env.Action("tbDownloadsBrowser"); }
     QToolButton* ToolButton() const
     {
