@@ -12,7 +12,8 @@
 // bar; unitMain_Messages.cpp the message list; unitMain_Servers.cpp the
 // server commands and compaction; unitMain_Viewing.cpp the focused row, the
 // viewer, body fetches, keys, zoom and focus; unitMain_MessageCommands.cpp
-// the commands on the messages of the current folder.
+// the commands on the messages of the current folder; unitMain_Downloads.cpp
+// the downloads browser's button, F6 and downloaded series.
 
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"

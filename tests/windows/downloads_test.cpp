@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -97,6 +98,14 @@ private slots:
         for (int i = 0; i < 4; ++i) QCOMPARE(List()->model()->headerData(i, Qt::Horizontal).toString(), headers[i]);
         // The first row is selected on opening.
         QCOMPARE(List()->currentIndex().row(), 0);
+        QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(List()->selectionModel()->selectedRows().size(), 5);
+
+        // The folder's name above the list opens it with the system.
+        auto* folder = Browser->findChild<QLabel*>(Q("lblBrowsedFolder"));
+        QCOMPARE(folder->text(), QString::fromStdString(Dir.substr(0, Dir.size() - 1)));
+        QTest::mouseClick(folder, Qt::LeftButton);
+        QCOMPARE(Platform->Opened, std::vector<std::string>{Dir});
     }
 
     void headerClicksFlipOrChangeTheOrderAndAreKept()
