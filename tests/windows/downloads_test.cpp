@@ -321,6 +321,27 @@ private slots:
         QTRY_VERIFY(viewer.isNull());
     }
 
+    void aRightClickOnThePictureClosesItsViewer()
+    {
+        WritePicture("small.png", QSize(80, 60));
+        QPointer<TfrmImageViewer> viewer = ShowImageFile(Dir + "small.png");
+        auto* image = viewer->findChild<QWidget*>(Q("Image"));
+        QTest::mouseClick(image, Qt::RightButton, {}, image->rect().center());
+        QTRY_VERIFY(viewer.isNull());
+    }
+
+    void theTextViewerKeepsItsSize()
+    {
+        Write("notes.txt", "text", Date(2024, 1, 1));
+        QPointer<TfrmTextViewer> viewer = ShowTextFile(Dir + "notes.txt");
+        QCOMPARE(viewer->size(), QSize(520, 392));
+        viewer->resize(610, 333);
+        QTest::keyClick(viewer->Text(), Qt::Key_Escape);
+        QTRY_VERIFY(viewer.isNull());
+        viewer = ShowTextFile(Dir + "notes.txt");
+        QCOMPARE(viewer->size(), QSize(610, 333));
+    }
+
     void aPictureThatCannotBeReadLeavesAnEmptyWindowQuietly()
     {
         Write("broken.jpg", "not a picture", Date(2024, 1, 1));
