@@ -1,6 +1,7 @@
 #include "model/unitNewsUtils.h"
 
 #include "model/unitAppPaths.h"
+#include "model/unitBidiControls.h"
 #include "model/unitCharset.h"
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
@@ -318,7 +319,7 @@ std::string PlainFileName(const std::string& name)
     const size_t sep = name.find_last_of("/\\");
     std::string plain = SanitizeFileName(sep == npos ? name : name.substr(sep + 1));
     std::erase_if(plain, [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; });
-    plain = Shortened(plain);
+    plain = Shortened(WithoutBidiControls(plain));
     return OnlyDotsAndBlanks(plain) ? NoNameFileName : plain;
 }
 

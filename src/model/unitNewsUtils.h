@@ -73,8 +73,8 @@ bool DetectPartNumbers(const std::string& subject, std::string& key, int32_t& pa
 // ---- Files
 
 // The plain file name that an article's name is reduced to: only the last
-// path component, without the characters \ / : * ? " < > | and control
-// characters, shortened to a length every file system takes (extension kept);
+// path component, without the characters \ / : * ? " < > |, control
+// characters and bidirectional controls (U+202E and friends), shortened to a length every file system takes (extension kept);
 // empty, blank-only and dot-only names become "No name".
 std::string PlainFileName(const std::string& name);
 // A path directly in `directory` (which ends with '/') for PlainFileName(name)

@@ -4,6 +4,7 @@
 #include "decode/unitParseMessage.h"
 #include "model/unitNewsUtils.h"
 #include "model/unitUtils.h"
+#include "store/unitDownloadedSeries.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
@@ -230,6 +231,7 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
     cSeriesDecoder::cResult result = decoder.Finish(missing);
     failed.insert(failed.end(), result.Problems.begin(), result.Problems.end());
     Decoded = std::move(result.Files);
+    RememberSeriesFiles(Msg->MessageID, Decoded);
     SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
     if (!Decoded.empty())
         OnUiThread([] {

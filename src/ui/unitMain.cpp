@@ -10,6 +10,7 @@
 #include "uikit/unitIcons.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitAppID.h"
+#include "windows/unitDownloadBrowser.h"
 #include "windows/unitTasksProgress.h"
 
 #include <QApplication>
@@ -109,6 +110,7 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
 TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
+    delete DownloadsBrowser;
     SetTasksRunningNotifier(nullptr);
     if (MainWindowListener() == this) SetMainWindowListener(nullptr);
     if (ArticleListener() == this) SetArticleListener(nullptr);
@@ -199,6 +201,7 @@ void TfrmMain::RestoreState()
     statusBar()->setVisible(actStatusBar->isChecked());
     MessageFrame->ClearView(false);
     MessageFrame->ApplySettings();
+    RestoreDownloadsBrowser();
 }
 
 void TfrmMain::SaveState()
@@ -214,6 +217,7 @@ void TfrmMain::SaveState()
         {"ShowIncompleteBinaries", actShowIncomplete->isChecked() ? "1" : "0"},
         {"ViewStatusBar", actStatusBar->isChecked() ? "1" : "0"},
     });
+    SaveDownloadsBrowserState();
 }
 
 void TfrmMain::ApplyInterfaceFont()

@@ -12,7 +12,8 @@
 // bar; unitMain_Messages.cpp the message list; unitMain_Servers.cpp the
 // server commands and compaction; unitMain_Viewing.cpp the focused row, the
 // viewer, body fetches, keys, zoom and focus; unitMain_MessageCommands.cpp
-// the commands on the messages of the current folder.
+// the commands on the messages of the current folder; unitMain_Downloads.cpp
+// the downloads browser's button, F6 and downloaded series.
 
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
@@ -27,6 +28,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QTreeView;
+class TfrmDownloadBrowser;
 class TfrmTidora120IDWnd;
 struct cFolderNode;
 class cFolderTreeModel;
@@ -62,6 +64,12 @@ public:
                           cMessage* msg) override;
     void OnMessageMoved(cMessage* msg, const std::string& fromPath,
                         const std::string& toPath) override;
+    void OnDownloadsChanged() override;
+
+    // ---- Downloads browser (unitMain_Downloads.cpp), shown and hidden by
+    // its toolbar button and by F6 from any window
+    void tbDownloadsBrowserClick();
+    TfrmDownloadBrowser* DownloadsBrowserWindow() const { return DownloadsBrowser; }
 
     // ---- Message list (unitMain_Messages.cpp)
     void DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber);
@@ -171,6 +179,15 @@ private:
     void StatusBarClicked();
     void ShowTasksRunning(bool running);
 
+    // unitMain_Downloads.cpp
+    void CreateDownloadsActions();
+    void RestoreDownloadsBrowser();
+    void SaveDownloadsBrowserState();
+    // "Open file" and "Show in downloads" for a downloaded series' row.
+    void AddSeriesFileItems();
+    void OpenSeriesFile();
+    void ShowSeriesInDownloads();
+
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);
 
@@ -201,6 +218,11 @@ private:
     QAction* actStatusBar = nullptr;
     QAction* tbBinaryView = nullptr;
     QAction* actAbout = nullptr;
+    QAction* tbDownloadsBrowser = nullptr;
+    QAction* actOpenSeriesFile = nullptr;
+    QAction* actShowInDownloads = nullptr;
+    // Created when first shown, then only hidden until the program ends.
+    TfrmDownloadBrowser* DownloadsBrowser = nullptr;
 
     // Message commands
     QAction* actDownloadSelected = nullptr;

@@ -99,6 +99,7 @@ void TfrmMain::CreateActions()
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
 
     CreateMessageActions();
+    CreateDownloadsActions();
     CreateNavigationActions();
     CreateFocusActions();
 }
@@ -211,6 +212,7 @@ void TfrmMain::CreateToolBar()
     bar->addAction(actPrint);
     bar->addSeparator();
     bar->addAction(tbBinaryView);
+    bar->addAction(tbDownloadsBrowser);
     bar->addSeparator();
     bar->addAction(actAbout);
 }

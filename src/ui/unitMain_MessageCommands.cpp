@@ -78,6 +78,7 @@ void TfrmMain::CreateMessagesPopup()
     AddMirrorItem(MsgsPopup, actPrint, QStringLiteral("&Print"));
     MsgsPopup->addSeparator();
     MsgsPopup->addActions({actToggleRead, actBinarySeriesDetails, actMessageProperties});
+    AddSeriesFileItems();
 }
 
 bool TfrmMain::LoadFocusedBody(cMessage* msg)

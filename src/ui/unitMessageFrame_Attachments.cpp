@@ -6,6 +6,7 @@
 #include "ui/unitMessageFrame_Internal.h"
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitFileDialogs.h"
+#include "uikit/unitOpenFile.h"
 #include "uikit/unitQtStrings.h"
 #include "uikit/unitUiState.h"
 
@@ -106,7 +107,8 @@ int TfraMessageFrame::SelectedAttachment() const
 void TfraMessageFrame::popAttachments_OpenClick()
 {
     const int index = SelectedAttachment();
-    if (index >= 0) OpenWithShell(GetAttachmentPath(FMessage.get(), index));
+    // A program or script is opened only when the user agrees.
+    if (index >= 0) OpenWithShellChecked(GetAttachmentPath(FMessage.get(), index));
 }
 
 void TfraMessageFrame::popAttachments_SaveClick()

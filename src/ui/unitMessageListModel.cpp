@@ -2,6 +2,7 @@
 
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
+#include "store/unitDownloadedSeries.h"
 #include "store/unitMessageListOrder.h"
 #include "store/unitMessageListSort.h"
 #include "uikit/unitDisplayText.h"
@@ -24,12 +25,16 @@ int StateImage(const cMessage& msg)
     return -1;
 }
 
+// A binary series whose files were downloaded.
+constexpr int DownloadedState = -2;
+
 // The row's read image with its state image beside it, drawn once per
 // combination.
 QPixmap RowImages(bool read, int state)
 {
-    static QPixmap cache[2][4];
-    const int slot = state == imgIncomplete ? 1 : state == imgAttachment ? 2 : state == imgFromMe ? 3 : 0;
+    static QPixmap cache[2][5];
+    const int slot = state == imgIncomplete ? 1 : state == imgAttachment ? 2 : state == imgFromMe ? 3
+                   : state == DownloadedState ? 4 : 0;
     QPixmap& pixmap = cache[read ? 1 : 0][slot];
     if (pixmap.isNull()) {
         const int side = cMessageListModel::ImageSide;
@@ -37,7 +42,8 @@ QPixmap RowImages(bool read, int state)
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.drawPixmap(0, 0, ImageIcon(read ? imgRead : imgUnread).pixmap(side, side));
-        if (state >= 0) painter.drawPixmap(side + 2, 0, ImageIcon(state).pixmap(side, side));
+        const QIcon stateIcon = state == DownloadedState ? CommandIcon(ciDownloadsBrowser) : ImageIcon(state);
+        if (state != -1) painter.drawPixmap(side + 2, 0, stateIcon.pixmap(side, side));
     }
     return pixmap;
 }
@@ -281,8 +287,10 @@ QVariant cMessageListModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
-    if (role == Qt::DecorationRole && index.column() == clnSubject)
-        return RowImages(msg->Read == 1, StateImage(*msg));
+    if (role == Qt::DecorationRole && index.column() == clnSubject) {
+        const bool downloaded = Binary && !msg->Incomplete && SeriesDownloaded(msg->MessageID);
+        return RowImages(msg->Read == 1, downloaded ? DownloadedState : StateImage(*msg));
+    }
     if (role == Qt::FontRole && !Binary && msg->Read != 1) {
         QFont bold;
         bold.setBold(true);

@@ -5,6 +5,7 @@
 
 #include "decode/UUCode.h"
 #include "decode/unitCrc32.h"
+#include "store/unitDownloadedSeries.h"
 #include "support/FakeNntpServer.h"
 #include "support/YEncLines.h"
 #include "tasks/unitArticleListener.h"
@@ -256,6 +257,7 @@ TEST(FetchBody, UUSeriesIsJoinedAndDecodedTwiceUnderTwoNames)
     // no GROUP.
     env.MainWindow.Server = "srv";
     cMessageRef series = SeriesRecord("pic.jpg (1/3)", {10, 11, 12}, 30000);
+    series->MessageID = "<pic@example.org>";
     auto first = FetchBody(series.get());
     auto second = FetchBody(series.get());
     EXPECT_FALSE(env.Run({first, second}));
@@ -274,6 +276,9 @@ TEST(FetchBody, UUSeriesIsJoinedAndDecodedTwiceUnderTwoNames)
         return l.Text == "Fetching 'pic.jpg (1/3)' (2/3)" && l.Colour == LogColourTask;
     }));
     EXPECT_EQ(env.Listener.DownloadsChanged, 2);
+    // The binary view finds both downloads of the series.
+    EXPECT_EQ(SeriesFiles("<pic@example.org>"),
+              (std::vector<std::string>{env.Downloads() + "pic.jpg", env.Downloads() + "pic (1).jpg"}));
     EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
 }
 

@@ -376,6 +376,26 @@ private slots:
         QCOMPARE(Opened().back(), downloads);
     }
 
+    void openAsksBeforeAnAttachmentThatWouldRun()
+    {
+        WriteBytes(AppPaths().DownloadsDir + "run.sh", "#!/bin/sh\necho hello\n");
+        auto msg = PlainMessage({"see attached"});
+        AddAttachmentEntry("run.sh", msg.get());
+        Show(msg.get());
+        Child<QListWidget>("lstAttachments")->setCurrentRow(0);
+        QAction* open = Child<QAction>("popAttachments_Open");
+
+        Platform->Platform.QueueAnswer(MsgAnswer::No);
+        open->trigger();
+        QVERIFY(Opened().empty());
+        const auto asked = Platform->Platform.Messages();
+        QCOMPARE(asked.size(), size_t(1));
+        QVERIFY2(asked[0].Text.find("\"run.sh\" is a script") == 0, asked[0].Text.c_str());
+        Platform->Platform.QueueAnswer(MsgAnswer::Yes);
+        open->trigger();
+        QCOMPARE(Opened(), std::vector<std::string>{AppPaths().DownloadsDir + "run.sh"});
+    }
+
     void rightButtonShowsTheAttachmentsPopUpOnlyOverASelection()
     {
         WriteFile(AppPaths().DownloadsDir + "photo.jpg", 10);
