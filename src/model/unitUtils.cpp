@@ -49,9 +49,11 @@ std::string DirectoryOf(const std::string& path)
 
 bool IsPlainName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..") return false;
+    // Dots alone name no file of their own ("...": hard to see, easy to
+    // take for a parent directory).
+    if (name.find_first_not_of('.') == std::string::npos) return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ';
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ' || c == 0x7F;
     });
 }
 

@@ -17,7 +17,7 @@ std::string FileNameWithoutExtension(const std::string& name);
 // except for the root itself ("/x" gives "/"), "." when the path has none.
 std::string DirectoryOf(const std::string& path);
 // A name typed by the user or sent by a server that becomes one file or
-// directory name: not empty, not "." or "..", no separator and no control
+// directory name: not empty, not dots alone, no separator and no control
 // character.
 bool IsPlainName(const std::string& name);
 bool DirectoryExists(const std::string& path);

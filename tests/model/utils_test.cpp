@@ -31,7 +31,7 @@ TEST(Paths, DirectoryOf)
 TEST(Paths, PlainNames)
 {
     for (const char* name : {"alt.test", "my server", ".hidden", "a..b"}) EXPECT_TRUE(IsPlainName(name)) << name;
-    for (const char* name : {"", ".", "..", "a/b", "a\\b", "/abs", "tab\there", "line\n"})
+    for (const char* name : {"", ".", "..", "...", "a/b", "a\\b", "/abs", "tab\there", "line\n", "del\x7f"})
         EXPECT_FALSE(IsPlainName(name)) << name;
 }
 
