@@ -51,9 +51,9 @@ TEST_F(GroupSectionsTest, UnsubscribingAGroupNamedLikeASectionKeepsTheAccount)
 
     for (const char* group : {"auth", "Server", "abbreviations"}) ASSERT_TRUE(s.EraseGroup(group));
     EXPECT_EQ(s.Ini().Text(),
-              "[Server]\r\nServer=news.example.com\r\n"
-              "[Auth]\r\nNeeded=1\r\nUserName=joe\r\n"
-              "[Abbreviations]\r\nalt=a\r\n"
+              "[Server]\r\nServer=news.example.com\r\n\r\n"
+              "[Auth]\r\nNeeded=1\r\nUserName=joe\r\n\r\n"
+              "[Abbreviations]\r\nalt=a\r\n\r\n"
               "[alt.test]\r\nLastFetchedHeader=7\r\nBinaryView=1\r\n");
     EXPECT_EQ(s.LastFetchedHeader("auth"), -1);
 }
@@ -72,9 +72,10 @@ TEST_F(GroupSectionsTest, AnOlderFileWithTheGroupInTheAccountSectionReadsAndEras
     EXPECT_EQ(s.LastFetchedHeader("auth"), 50);
     EXPECT_EQ(s.Ini().ReadInteger("Group/auth", "LastFetchedHeader", 0), 50);
 
+    // The blank line that set the group's own section apart stays.
     ASSERT_TRUE(s.EraseGroup("auth"));
     EXPECT_EQ(ReadBytes(Path),
-              "[Auth]\r\nNeeded=1\r\nUserName=joe\r\n[alt.test]\r\nLastFetchedHeader=3\r\n");
+              "[Auth]\r\nNeeded=1\r\nUserName=joe\r\n[alt.test]\r\nLastFetchedHeader=3\r\n\r\n");
 }
 
 TEST(AbbreviationProblem, RefusesWhatTheSectionCannotHold)

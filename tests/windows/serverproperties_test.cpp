@@ -60,6 +60,15 @@ std::set<std::string> Tree(const std::string& root)
     return paths;
 }
 
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+QStringList L(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts) list << S(text);
+    return list;
+}
+
 std::string FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -339,14 +348,14 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString port = QStringLiteral("The port must be a number from 1 to 65535.");
         const QString limit = QStringLiteral("The download limit must be a whole number from 1 to 2147483647.");
-        QTest::newRow("port 0") << "0" << "2500" << port;
-        QTest::newRow("port 65536") << "65536" << "2500" << port;
-        QTest::newRow("port -1") << "-1" << "2500" << port;
-        QTest::newRow("port word") << "nntp" << "2500" << port;
-        QTest::newRow("limit 0") << "119" << "0" << limit;
-        QTest::newRow("limit word") << "119" << "many" << limit;
-        QTest::newRow("limit too large") << "119" << "2147483648" << limit;
-        QTest::newRow("both fine") << "65535" << "2147483647" << "";
+        QTest::newRow("port 0") << S("0") << S("2500") << port;
+        QTest::newRow("port 65536") << S("65536") << S("2500") << port;
+        QTest::newRow("port -1") << S("-1") << S("2500") << port;
+        QTest::newRow("port word") << S("nntp") << S("2500") << port;
+        QTest::newRow("limit 0") << S("119") << S("0") << limit;
+        QTest::newRow("limit word") << S("119") << S("many") << limit;
+        QTest::newRow("limit too large") << S("119") << S("2147483648") << limit;
+        QTest::newRow("both fine") << S("65535") << S("2147483647") << S("");
     }
     void portAndLimitOutOfRangeAreRefused()
     {
@@ -402,12 +411,12 @@ private slots:
     {
         MakeAccount("home");
         for (const char* group : {"alt.binaries.pictures.misc", "comp.lang.c"})
-            std::ofstream(GroupStorePath("home", group) + ".mdx") << "";
+            std::ofstream(GroupStorePath("home", group)) << "";
         Open("home");
         auto* patterns = Child<QComboBox>(Dialog.get(), "cboPatterns");
         QStringList offered;
         for (int i = 0; i < patterns->count(); ++i) offered << patterns->itemText(i);
-        QCOMPARE(offered, (QStringList{"alt", "alt.binaries", "alt.binaries.pictures", "comp", "comp.lang"}));
+        QCOMPARE(offered, L({"alt", "alt.binaries", "alt.binaries.pictures", "comp", "comp.lang"}));
         QVERIFY(!Button("btnAddShorternedName")->isEnabled());
         patterns->setCurrentIndex(2);
         QCOMPARE(Edit("edtShorternedName")->text(), QStringLiteral("a.b.p"));
@@ -416,25 +425,25 @@ private slots:
         AddAbbreviation(QStringLiteral("alt.binaries"), QStringLiteral("a.b"));
         AddAbbreviation(QStringLiteral("alt"), QStringLiteral("a"));
         AddAbbreviation(QStringLiteral("comp"), QStringLiteral("c"));
-        QCOMPARE(Rows(), (QStringList{"alt.binaries=a.b", "alt=a", "comp=c"}));
+        QCOMPARE(Rows(), L({"alt.binaries=a.b", "alt=a", "comp=c"}));
         List()->setCurrentItem(List()->topLevelItem(1));
         QTest::mouseClick(Child<QToolButton>(Dialog.get(), "btnMoveUp"), Qt::LeftButton);
-        QCOMPARE(Rows(), (QStringList{"alt=a", "alt.binaries=a.b", "comp=c"}));
+        QCOMPARE(Rows(), L({"alt=a", "alt.binaries=a.b", "comp=c"}));
         QCOMPARE(List()->currentItem()->text(0), QStringLiteral("alt"));
         QTest::mouseClick(Child<QToolButton>(Dialog.get(), "btnMoveUp"), Qt::LeftButton);  // first already
-        QCOMPARE(Rows(), (QStringList{"alt=a", "alt.binaries=a.b", "comp=c"}));
+        QCOMPARE(Rows(), L({"alt=a", "alt.binaries=a.b", "comp=c"}));
         QTest::keyClick(List(), Qt::Key_Down);
         QTest::keyClick(List(), Qt::Key_Down);
         QTest::keyClick(List(), Qt::Key_Down);  // last already
-        QCOMPARE(Rows(), (QStringList{"alt.binaries=a.b", "comp=c", "alt=a"}));
+        QCOMPARE(Rows(), L({"alt.binaries=a.b", "comp=c", "alt=a"}));
         QTest::keyClick(List(), Qt::Key_Up);
-        QCOMPARE(Rows(), (QStringList{"alt.binaries=a.b", "alt=a", "comp=c"}));
+        QCOMPARE(Rows(), L({"alt.binaries=a.b", "alt=a", "comp=c"}));
         QTest::mouseClick(Child<QToolButton>(Dialog.get(), "btnMoveDown"), Qt::LeftButton);
         QCOMPARE(List()->currentItem()->text(0), QStringLiteral("alt"));
         // A double click deletes the row under the mouse.
         const QRect cell = List()->visualItemRect(List()->topLevelItem(0));
         QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(Rows(), (QStringList{"comp=c", "alt=a"}));
+        QCOMPARE(Rows(), L({"comp=c", "alt=a"}));
 
         ClickOK();
         QCOMPARE(OpenServerSettings("home")->Abbreviations(), (cAbbreviations{{"comp", "c"}, {"alt", "a"}}));
@@ -454,7 +463,7 @@ private slots:
         QTest::keyClicks(patterns, QStringLiteral("alt.test"));
         QCOMPARE(Edit("edtShorternedName")->text(), QStringLiteral("a.t"));
         QTest::keyClick(patterns, Qt::Key_Return);
-        QCOMPARE(Rows(), QStringList{"alt.test=a.t"});
+        QCOMPARE(Rows(), L({"alt.test=a.t"}));
         Edit("edtShorternedName")->setFocus();
         QTRY_VERIFY(Edit("edtShorternedName")->hasFocus());
         Edit("edtShorternedName")->setText(QStringLiteral("x"));
@@ -462,7 +471,7 @@ private slots:
         QVERIFY(Dialog->isVisible());
         patterns->setEditText(QStringLiteral("comp"));
         QTest::keyClick(Edit("edtShorternedName"), Qt::Key_Enter);
-        QCOMPARE(Rows(), (QStringList{"alt.test=a.t", "comp=c"}));
+        QCOMPARE(Rows(), L({"alt.test=a.t", "comp=c"}));
         QVERIFY(Dialog->isVisible());
 
         List()->setFocus();
@@ -478,12 +487,12 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("message");
-        QTest::newRow("equals") << "=" << "A pattern cannot hold \"=\".";
-        QTest::newRow("leading blank") << " alt" << "A pattern cannot begin or end with a blank.";
-        QTest::newRow("trailing blank") << "alt " << "A pattern cannot begin or end with a blank.";
-        QTest::newRow("comment") << ";alt" << "A pattern cannot begin with \"[\", \";\" or \"#\", nor hold a line break.";
-        QTest::newRow("case duplicate") << "ALT.Binaries" << "The pattern \"alt.binaries\" is in the list already.";
-        QTest::newRow("duplicate") << "alt.binaries" << "The pattern \"alt.binaries\" is in the list already.";
+        QTest::newRow("equals") << S("=") << S("A pattern cannot hold \"=\".");
+        QTest::newRow("leading blank") << S(" alt") << S("A pattern cannot begin or end with a blank.");
+        QTest::newRow("trailing blank") << S("alt ") << S("A pattern cannot begin or end with a blank.");
+        QTest::newRow("comment") << S(";alt") << S("A pattern cannot begin with \"[\", \";\" or \"#\", nor hold a line break.");
+        QTest::newRow("case duplicate") << S("ALT.Binaries") << S("The pattern \"alt.binaries\" is in the list already.");
+        QTest::newRow("duplicate") << S("alt.binaries") << S("The pattern \"alt.binaries\" is in the list already.");
     }
     void badPatternsAreRefused()
     {
@@ -494,7 +503,7 @@ private slots:
         Open("home");
         AddAbbreviation(pattern, QStringLiteral("x"));
         QCOMPARE(MessageTexts(), std::vector<std::string>{message.toStdString()});
-        QCOMPARE(Rows(), QStringList{"alt.binaries=a.b"});
+        QCOMPARE(Rows(), L({"alt.binaries=a.b"}));
     }
 
     void columnWidthsAreKept()
