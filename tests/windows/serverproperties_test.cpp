@@ -441,7 +441,9 @@ private slots:
         QTest::mouseClick(Child<QToolButton>(Dialog.get(), "btnMoveDown"), Qt::LeftButton);
         QCOMPARE(List()->currentItem()->text(0), QStringLiteral("alt"));
         // A double click deletes the row under the mouse.
+        Child<QTabWidget>(Dialog.get(), "PageControl")->setCurrentIndex(1);
         const QRect cell = List()->visualItemRect(List()->topLevelItem(0));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(Rows(), L({"comp=c", "alt=a"}));
 
@@ -473,6 +475,7 @@ private slots:
         QTest::keyClick(Edit("edtShorternedName"), Qt::Key_Enter);
         QCOMPARE(Rows(), L({"alt.test=a.t", "comp=c"}));
         QVERIFY(Dialog->isVisible());
+        QVERIFY(Recorder->Messages().empty());  // each Enter added once
 
         List()->setFocus();
         QTRY_VERIFY(List()->hasFocus());
