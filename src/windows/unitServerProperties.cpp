@@ -38,6 +38,8 @@ constexpr int TimeoutMin = 10;
 constexpr int TimeoutMax = 120;
 constexpr int TlsPort = 563;
 constexpr int MaxPort = 65535;
+constexpr int ResultLines = 3;
+constexpr int MinimumWidth = 480;
 
 QString Text(const std::string& text) { return DisplayText(text); }
 
@@ -112,6 +114,7 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
     if (!IsNew) LoadAccount(*OpenServerSettings(Account));
     edtServerNameChange();
     TimeoutBarChange();
+    setMinimumWidth(MinimumWidth);
     resize(sizeHint());
 }
 
@@ -209,14 +212,15 @@ QWidget* TfrmServerProperties::LoginRows()
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Username"), edtUserName);
     form->addRow(QStringLiteral("Password"), edtPassword);
-    auto* test = new QHBoxLayout;
-    test->addWidget(btnTestConnection, 0, Qt::AlignTop);
-    test->addWidget(lblTestResult, 1);
+    // Room for a result of three lines, so the page never squeezes or clips it.
+    lblTestResult->setMinimumHeight(lblTestResult->fontMetrics().lineSpacing() * ResultLines);
+    lblTestResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chkAuth);
     layout->addLayout(form);
-    layout->addLayout(test);
+    layout->addWidget(btnTestConnection, 0, Qt::AlignLeft);
+    layout->addWidget(lblTestResult);
     return rows;
 }
 
