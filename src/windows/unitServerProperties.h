@@ -23,7 +23,6 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 class cAccountSettings;
 class cConnectionTest;
 
