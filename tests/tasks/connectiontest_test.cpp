@@ -115,6 +115,42 @@ TEST(ConnectionTest, AClosedPortIsRefused)
                                     port));
 }
 
+// A listening socket that accepts nobody, its queue filled by one waiting
+// client: further connects get no answer at all.
+struct cSilentListener {
+    int Listener = socket(AF_INET, SOCK_STREAM, 0);
+    int Filler = socket(AF_INET, SOCK_STREAM, 0);
+    int Port = 0;
+    cSilentListener()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        bind(Listener, reinterpret_cast<sockaddr*>(&a), length);
+        listen(Listener, 0);
+        getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &length);
+        Port = ntohs(a.sin_port);
+        connect(Filler, reinterpret_cast<sockaddr*>(&a), length);
+    }
+    ~cSilentListener()
+    {
+        close(Filler);
+        close(Listener);
+    }
+};
+
+TEST(ConnectionTest, AConnectThatNeverCompletesIsGivenUpAfterTheReadsTime)
+{
+    cSilentListener silent;
+    cConnectionTest test(Settings(silent.Port, false));
+    // One second for the greeting's read, and as much again for the connect.
+    ASSERT_TRUE(test.WaitFinished(10s));
+    EXPECT_FALSE(test.Result().Succeeded);
+    EXPECT_EQ(test.Result().Text,
+              WithPort("No answer from 127.0.0.1 port PORT within 3 seconds.", silent.Port));
+}
+
 TEST(ConnectionTest, ATestGoneBeforeTheServerAnsweredLeavesNothingWaiting)
 {
     cFakeNntpServer server(cNntpScript().stall(3000));
