@@ -57,6 +57,15 @@ QCheckBox* CheckBox(const char* name, const char* caption, QWidget* parent)
     return box;
 }
 
+// Widgets side by side; the one at stretchy (if any) takes the spare width.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int stretchy)
+{
+    auto* row = new QHBoxLayout;
+    int i = 0;
+    for (QWidget* widget : widgets) row->addWidget(widget, i++ == stretchy ? 1 : 0);
+    return row;
+}
+
 // A number typed into an edit, within [low, high]; false otherwise.
 bool NumberIn(const QLineEdit* edit, int32_t low, int32_t high, int32_t& value)
 {
@@ -94,15 +103,13 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblHeading);
     layout->addLayout(nameRow);
     layout->addWidget(PageControl, 1);
+    auto* buttons = Row({btnOK, btnCancel}, -1);
+    buttons->insertStretch(0, 1);
     layout->addLayout(buttons);
 
     // FormCreate: the first page, the list's column widths.
@@ -128,6 +135,22 @@ std::string TfrmServerProperties::AccountName() const
 QWidget* TfrmServerProperties::ServerSettingsPage()
 {
     auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(ServerRows(page));
+    layout->addWidget(IdentityBox());
+    layout->addWidget(LoginRows());
+    layout->addStretch(1);
+    for (QLineEdit* edit : {edtAddress, edtPort, edtDownloadLimit})
+        connect(edit, &QLineEdit::textChanged, this, [this] { edtServerNameChange(); });
+    connect(TimeoutBar, &QSlider::valueChanged, this, [this] { TimeoutBarChange(); });
+    connect(chkUseTLS, &QCheckBox::toggled, this, [this] { chkUseTLSClick(); });
+    return page;
+}
+
+// Address and port, TLS, the download limit and the time-out, at their
+// designed values.
+QLayout* TfrmServerProperties::ServerRows(QWidget* page)
+{
     edtAddress = Edit("edtAddress", page);
     edtPort = Edit("edtPort", page);
     edtPort->setText(QString::number(AccountKeys::DefaultPort));
@@ -147,35 +170,13 @@ QWidget* TfrmServerProperties::ServerSettingsPage()
     lblTimeout->setObjectName(QStringLiteral("lblTimeout"));
     lblTimeout->setMinimumWidth(lblTimeout->fontMetrics().horizontalAdvance(QStringLiteral("120 seconds")));
 
-    auto* address = new QHBoxLayout;
-    address->addWidget(edtAddress, 1);
-    address->addWidget(new QLabel(QStringLiteral("Port"), page));
-    address->addWidget(edtPort);
-    auto* limit = new QHBoxLayout;
-    limit->addWidget(chkFetchLimit);
-    limit->addWidget(edtDownloadLimit);
-    limit->addWidget(new QLabel(QStringLiteral("maximum new headers in group"), page), 1);
-    auto* timeout = new QHBoxLayout;
-    timeout->addWidget(TimeoutBar, 1);
-    timeout->addWidget(lblTimeout);
-
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Address"), address);
+    form->addRow(QStringLiteral("Address"), Row({edtAddress, new QLabel(QStringLiteral("Port"), page), edtPort}, 0));
     form->addRow(QString(), chkUseTLS);
-    form->addRow(QString(), limit);
-    form->addRow(QStringLiteral("Timeout"), timeout);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(form);
-    layout->addWidget(IdentityBox());
-    layout->addWidget(LoginRows());
-    layout->addStretch(1);
-
-    for (QLineEdit* edit : {edtAddress, edtPort, edtDownloadLimit})
-        connect(edit, &QLineEdit::textChanged, this, [this] { edtServerNameChange(); });
-    connect(TimeoutBar, &QSlider::valueChanged, this, [this] { TimeoutBarChange(); });
-    connect(chkUseTLS, &QCheckBox::toggled, this, [this] { chkUseTLSClick(); });
-    return page;
+    form->addRow(QString(), Row({chkFetchLimit, edtDownloadLimit,
+                                 new QLabel(QStringLiteral("maximum new headers in group"), page)}, 2));
+    form->addRow(QStringLiteral("Timeout"), Row({TimeoutBar, lblTimeout}, 0));
+    return form;
 }
 
 QWidget* TfrmServerProperties::IdentityBox()

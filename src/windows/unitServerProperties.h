@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -46,6 +47,7 @@ protected:
 private:
     // Building (unitServerProperties.cpp and _Abbreviations.cpp).
     QWidget* ServerSettingsPage();
+    QLayout* ServerRows(QWidget* page);
     QWidget* IdentityBox();
     QWidget* LoginRows();
     QWidget* AbbreviationsPage();

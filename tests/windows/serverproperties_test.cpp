@@ -15,6 +15,7 @@
 #include "config/unitIniFile.h"
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
+#include "model/unitUtils.h"
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitTaskQueue.h"
 #include "tasks/unitTaskThreads.h"
@@ -403,6 +404,21 @@ private slots:
         std::string password;
         QVERIFY(OpenServerSettings("locked")->ReadPassword(password));
         QCOMPARE(password, std::string("new secret"));
+    }
+
+    // The older readable form is shown and written back sealed.
+    void anOlderPasswordIsSealedAtTheNextSave()
+    {
+        MakeAccount("old");
+        QVERIFY(OpenServerSettings("old")->Ini().WriteString("Auth", "Password", EncodeCharCodes("pw", -1)));
+        Open("old");
+        QCOMPARE(Edit("edtPassword")->text(), QStringLiteral("pw"));
+        ClickOK();
+        const std::string stored = cIniFile(AccountSettingsFile("old")).ReadString("Auth", "Password", "");
+        QVERIFY(stored.starts_with(SealedPrefix));
+        std::string password;
+        QVERIFY(OpenServerSettings("old")->ReadPassword(password));
+        QCOMPARE(password, std::string("pw"));
     }
 
     // The Part's abbreviations: patterns offered from the subscribed groups,
