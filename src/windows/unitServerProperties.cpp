@@ -34,6 +34,7 @@
 namespace {
 
 constexpr const char* Caption = "Server properties";
+constexpr const char* WidthsSection = "ServerPropertiesWindow.AbbreviationsList";
 constexpr int TimeoutMin = 10;
 constexpr int TimeoutMax = 120;
 constexpr int TlsPort = 563;
@@ -87,7 +88,6 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
     lblHeading->setFont(heading);
 
     edtServerName = Edit("edtServerName", this);
-    connect(edtServerName, &QLineEdit::textChanged, this, [this] { edtServerNameChange(); });
     auto* nameRow = new QFormLayout;
     nameRow->addRow(QStringLiteral("Server name"), edtServerName);
 
@@ -103,6 +103,7 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(edtServerName, &QLineEdit::textChanged, this, [this] { edtServerNameChange(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblHeading);
@@ -114,7 +115,7 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
 
     // FormCreate: the first page, the list's column widths.
     PageControl->setCurrentIndex(0);
-    LoadListViewWidths(lstAbbreviations, QStringLiteral("ServerPropertiesWindow.AbbreviationsList"));
+    LoadListViewWidths(lstAbbreviations, QString::fromLatin1(WidthsSection));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
     connect(&ConnectionTestTimer, &QTimer::timeout, this, [this] { ConnectionTestTick(); });
 
@@ -378,7 +379,7 @@ void TfrmServerProperties::keyPressEvent(QKeyEvent* event)
 // FormClose: every way of closing keeps the list's column widths.
 void TfrmServerProperties::done(int result)
 {
-    SaveListViewWidths(lstAbbreviations, QStringLiteral("ServerPropertiesWindow.AbbreviationsList"));
+    SaveListViewWidths(lstAbbreviations, QString::fromLatin1(WidthsSection));
     QDialog::done(result);
 }
 
