@@ -4,11 +4,58 @@
 #include "model/unitAppPaths.h"
 #include "model/unitUtils.h"
 
+#include <algorithm>
+#include <strings.h>
+
 using namespace AccountKeys;
+
+namespace {
+
+constexpr const char* GroupSectionPrefix = "Group/";
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool IsAccountSection(const std::string& name)
+{
+    const char* const sections[] = {ServerSection, PersonalSection, AuthSection,
+                                    AbbreviationsSection};
+    return std::any_of(std::begin(sections), std::end(sections),
+                       [&](const char* section) { return SameText(name, section); });
+}
+
+}  // namespace
 
 std::string AccountSettingsFile(const std::string& account)
 {
     return AppPaths().NewsDir + account + PathDelim + "Settings.ini";
+}
+
+std::string GroupSection(const std::string& group)
+{
+    if (IsAccountSection(group) || group.find('/') != std::string::npos)
+        return GroupSectionPrefix + group;
+    return group;
+}
+
+std::string AbbreviationProblem(const cAbbreviation& candidate, const cAbbreviations& list)
+{
+    const std::string& pattern = candidate.Pattern;
+    if (pattern.empty()) return "Type the pattern to shorten.";
+    if (pattern.find('=') != std::string::npos) return "A pattern cannot hold \"=\".";
+    if (TrimBlanks(pattern).size() != pattern.size())
+        return "A pattern cannot begin or end with a blank.";
+    if (pattern.find_first_of("\r\n") != std::string::npos || pattern[0] == '[' ||
+        pattern[0] == ';' || pattern[0] == '#')
+        return "A pattern cannot begin with \"[\", \";\" or \"#\", nor hold a line break.";
+    if (candidate.ShortForm.find_first_of("\r\n") != std::string::npos)
+        return "The shortened form cannot hold a line break.";
+    for (const cAbbreviation& a : list)
+        if (SameText(a.Pattern, pattern))
+            return "The pattern \"" + a.Pattern + "\" is in the list already.";
+    return {};
 }
 
 cAccountSettings::cAccountSettings(const std::string& settingsFile) : File(settingsFile) {}
@@ -135,22 +182,38 @@ bool cAccountSettings::WriteAbbreviations(const cAbbreviations& list)
     return Check(File.ReplaceSection(AbbreviationsSection, values));
 }
 
+std::string cAccountSettings::GroupSectionHolding(const std::string& group, const char* key) const
+{
+    const std::string own = GroupSection(group);
+    if (own == group || File.ValueExists(own, key) || !IsAccountSection(group)) return own;
+    return group;
+}
+
 int32_t cAccountSettings::LastFetchedHeader(const std::string& group) const
 {
-    return File.ReadInteger(group, AccountKeys::LastFetchedHeader, NoHeaderFetched);
+    return File.ReadInteger(GroupSectionHolding(group, AccountKeys::LastFetchedHeader),
+                            AccountKeys::LastFetchedHeader, NoHeaderFetched);
 }
 bool cAccountSettings::SetLastFetchedHeader(const std::string& group, int32_t number)
 {
-    return Check(File.WriteInteger(group, AccountKeys::LastFetchedHeader, number));
+    return Check(File.WriteInteger(GroupSection(group), AccountKeys::LastFetchedHeader, number));
 }
 
 bool cAccountSettings::BinaryView(const std::string& group) const
 {
-    return File.ReadBool(group, AccountKeys::BinaryView, false);
+    return File.ReadBool(GroupSectionHolding(group, AccountKeys::BinaryView), AccountKeys::BinaryView,
+                         false);
 }
 bool cAccountSettings::SetBinaryView(const std::string& group, bool on)
 {
-    return Check(File.WriteBool(group, AccountKeys::BinaryView, on));
+    return Check(File.WriteBool(GroupSection(group), AccountKeys::BinaryView, on));
 }
 
-bool cAccountSettings::EraseGroup(const std::string& group) { return Check(File.EraseSection(group)); }
+bool cAccountSettings::EraseGroup(const std::string& group)
+{
+    if (!IsAccountSection(group)) return Check(File.EraseSection(GroupSection(group)));
+    // The account's section keeps its own keys; only the group's go.
+    return Check(File.DeleteKey(group, AccountKeys::LastFetchedHeader) &&
+                 File.DeleteKey(group, AccountKeys::BinaryView) &&
+                 File.EraseSection(GroupSection(group)));
+}

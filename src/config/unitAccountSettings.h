@@ -51,6 +51,20 @@ using cAbbreviations = std::vector<cAbbreviation>;
 // "/Settings.ini".
 std::string AccountSettingsFile(const std::string& account);
 
+// The section that holds a group's keys: the group's name, except for a name
+// that equals one of the account's own sections ("Server", "Personal",
+// "Auth", "Abbreviations", in any letter case) or holds a '/': those take
+// "Group/" before the name. A subscribed group's name is a file name, which
+// holds no '/', so only the colliding names ever move, and no two groups,
+// nor a group and the account, share a section.
+std::string GroupSection(const std::string& group);
+
+// Empty when the pair can be added to the list as a line of the
+// "Abbreviations" section; else what is wrong, to show the user. A pattern
+// that the section cannot hold as a key, or that is in the list already in
+// any letter case (the section keeps one line per key), is refused.
+std::string AbbreviationProblem(const cAbbreviation& candidate, const cAbbreviations& list);
+
 // One object per thread; objects on the same file share its content and
 // see each other's writes.
 class cAccountSettings {
@@ -102,15 +116,22 @@ public:
     // Rewrites the whole section with these lines, in this order.
     bool WriteAbbreviations(const cAbbreviations& list);
 
-    // One section per subscribed group, named by the group.
+    // One section per subscribed group (GroupSection). A file written before
+    // colliding groups moved keeps their keys in the account's section of
+    // that name; they are read from there until written anew.
     int32_t LastFetchedHeader(const std::string& group) const; // -1 when missing
     bool SetLastFetchedHeader(const std::string& group, int32_t number);
     bool BinaryView(const std::string& group) const; // false when missing
     bool SetBinaryView(const std::string& group, bool on);
-    // When the group is unsubscribed.
+    // When the group is unsubscribed: its section goes, and from an older
+    // file its keys in the account's section, never the account's own keys.
     bool EraseGroup(const std::string& group);
 
 private:
+    // The group's own section, or the account section of an older file
+    // when that still holds the key and the group's own section does not.
+    std::string GroupSectionHolding(const std::string& group, const char* key) const;
+
     // Keeps the file's error of a failed write for LastError.
     bool Check(bool ok) const;
 
