@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(Env.Platform->Trashed.front(), GroupStorePath("srv", "alt.old"));
         QVERIFY(Env.Platform->Messages().empty());
 
-        Env.SelectFolder(LocalFolderPath("Draft"));
+        Env.SelectFolderRow(Env.Folders()->model()->index(0, 0));
         QVERIFY(!newsgroups->isEnabled());
     }
 
