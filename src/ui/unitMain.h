@@ -112,6 +112,8 @@ public:
     void DownloadGroupsList();
     void UnsubscribeFromGroup();
     void ManageNewsgroups();
+    void EditServerProperties();
+    void AddServer();
     void DeleteServer();
     void CompactAll();
     void ToggleBinaryView();
@@ -210,6 +212,8 @@ private:
     QAction* actDownloadGroupsList = nullptr;
     QAction* actUnsubscribe = nullptr;
     QAction* actNewsgroups = nullptr;
+    QAction* actServerProperties = nullptr;
+    QAction* actAddServer = nullptr;
     QAction* actDeleteServer = nullptr;
     QAction* actCompactAll = nullptr;
     QAction* actClose = nullptr;

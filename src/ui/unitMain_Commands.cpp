@@ -66,6 +66,11 @@ void TfrmMain::CreateActions()
     actNewsgroups->setToolTip(QStringLiteral("Manage subscriptions"));
     actNewsgroups->setIcon(CommandIcon(ciNewsgroups));
     connect(actNewsgroups, &QAction::triggered, this, &TfrmMain::ManageNewsgroups);
+    actServerProperties = NewAction("actServerProperties", "&Properties");
+    actServerProperties->setIcon(CommandIcon(ciProperties));
+    connect(actServerProperties, &QAction::triggered, this, &TfrmMain::EditServerProperties);
+    actAddServer = NewAction("actAddServer", "&Add new...");
+    connect(actAddServer, &QAction::triggered, this, &TfrmMain::AddServer);
     actDeleteServer = NewAction("actDeleteServer", "&Delete");
     connect(actDeleteServer, &QAction::triggered, this, &TfrmMain::DeleteServer);
     actCompactAll = NewAction("actCompactAll", "&Compact all");
@@ -183,7 +188,10 @@ void TfrmMain::CreateMenus()
     server->addAction(actFetchHeaders);
     server->addAction(actUnsubscribe);
     server->addSeparator();
+    server->addAction(actServerProperties);
     server->addAction(actDeleteServer);
+    server->addSeparator();
+    server->addAction(actAddServer);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actAbout);
 
@@ -191,7 +199,10 @@ void TfrmMain::CreateMenus()
     ServerPopup->addAction(actDownloadGroupsList);
     ServerPopup->addAction(QStringLiteral("&Newsgroups..."), this, &TfrmMain::ManageNewsgroups);
     ServerPopup->addSeparator();
+    ServerPopup->addAction(actServerProperties);
     ServerPopup->addAction(actDeleteServer);
+    ServerPopup->addSeparator();
+    ServerPopup->addAction(actAddServer);
     GroupPopup = new QMenu(this);
     GroupPopup->addAction(QStringLiteral("&Mark all read"), this, [this] { MarkAllRead(CurrentFolder()); });
     GroupPopup->addAction(QStringLiteral("&Unsubscribe"), this, &TfrmMain::UnsubscribeFromGroup);
@@ -278,6 +289,7 @@ void TfrmMain::EnableFolderCommands()
     const bool isGroup = kind == fkNewsgroup;
     actDownloadGroupsList->setEnabled(hasServer);
     actNewsgroups->setEnabled(hasServer);
+    actServerProperties->setEnabled(hasServer);
     actDeleteServer->setEnabled(hasServer);
     actFetchHeaders->setEnabled(isGroup);
     tbBinaryView->setEnabled(isGroup);

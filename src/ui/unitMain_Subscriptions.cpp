@@ -1,6 +1,6 @@
-// The main window's "&Subscribed newsgroups...": the subscribed groups
-// dialog on the current account, with the folder tree following what was
-// done, node by node (no rebuild, so selection and expansion stay).
+// The main window's account commands: "&Add new...", "&Properties" and
+// "&Subscribed newsgroups...", with the folder tree following what was done
+// node by node (no rebuild, so selection and expansion stay).
 
 #include "ui/unitMain.h"
 
@@ -8,6 +8,7 @@
 #include "ui/unitFolderTreeModel.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitManageSubscriptions.h"
+#include "windows/unitServerProperties.h"
 
 #include <QPointer>
 #include <QTreeView>
@@ -39,4 +40,19 @@ void TfrmMain::ManageNewsgroups()
         window->lstFolders->expand(window->FoldersModel->IndexOf(account));
     };
     ManageSubscriptions(this, server, hooks);
+}
+
+void TfrmMain::EditServerProperties()
+{
+    const std::string server = SelectedServer();
+    if (!server.empty()) ShowServerProperties(this, server);
+}
+
+// A new account gets its node at the end of the root's children, current.
+void TfrmMain::AddServer()
+{
+    const std::string server = ShowServerProperties(this, std::string());
+    if (server.empty() || FoldersModel->Tree().FindFolderNode(ServerDir(server))) return;
+    cFolderNode* node = FoldersModel->AddNode(FoldersModel->Tree().Root(), ServerDir(server), fkServer);
+    if (node) SelectNode(lstFolders, FoldersModel->IndexOf(node));
 }

@@ -17,10 +17,13 @@
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskThreads.h"
 #include "uikit/unitUiState.h"
+#include "windows/unitServerProperties.h"
 #include "windows/unitSubscribedGroups.h"
 #include "windows/unitTasksProgress.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <filesystem>
@@ -292,6 +295,36 @@ private slots:
 
         Env.SelectFolderRow(Env.Folders()->model()->index(0, 0));
         QVERIFY(!newsgroups->isEnabled());
+    }
+
+    // "&Add new..." puts the new account at the end of the tree, current;
+    // "&Properties" opens the same dialog on it.
+    void addNewServerAddsItsNodeInPlace()
+    {
+        Env.Open();
+        QVERIFY(!Env.Action("actServerProperties")->isEnabled());
+        Env.Platform->QueueAnswer(MsgAnswer::No);  // no groups list now
+        const cModalAnswer<TfrmServerProperties> fill([](TfrmServerProperties* open) {
+            auto* name = open->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+            if (!name->text().isEmpty()) return;
+            name->setText(QStringLiteral("home"));
+            open->findChild<QLineEdit*>(QStringLiteral("edtAddress"))->setText(QStringLiteral("news.example.org"));
+            open->findChild<QLineEdit*>(QStringLiteral("edtEmail"))->setText(QStringLiteral("me@example.org"));
+            QTest::mouseClick(open->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        Env.Action("actAddServer")->trigger();
+        QVERIFY(fill.Answered());
+        const cFolderNode* node = Env.Node(ServerDir("home"));
+        QVERIFY(node && node->Parent == Env.FoldersModel()->Tree().Root());
+        QCOMPARE(Env.FoldersModel()->NodeOf(Env.Folders()->currentIndex()), node);
+        QVERIFY(Env.Action("actServerProperties")->isEnabled());
+
+        const cModalAnswer<TfrmServerProperties> look([](TfrmServerProperties* open) {
+            QCOMPARE(open->findChild<QLineEdit*>(QStringLiteral("edtServerName"))->text(), QStringLiteral("home"));
+            open->reject();
+        });
+        Env.Action("actServerProperties")->trigger();
+        QVERIFY(look.Answered());
     }
 
     void compactAllIsRefusedWhileTasksRun()
