@@ -12,7 +12,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+                      [](char lower, char c) { return std::tolower((unsigned char)c) == lower; });
 }
 
 bool HasBlankOrControl(std::string_view text)

@@ -140,15 +140,17 @@ struct cSilentListener {
     }
 };
 
-TEST(ConnectionTest, AConnectThatNeverCompletesIsGivenUpAfterTheReadsTime)
+TEST(ConnectionTest, AConnectThatNeverCompletesIsGivenUpAfterTheTimeOut)
 {
     cSilentListener silent;
     cConnectionTest test(Settings(silent.Port, false));
-    // One second for the greeting's read, and as much again for the connect.
+    // The connect itself waits the account's time-out (one second here).
     ASSERT_TRUE(test.WaitFinished(10s));
     EXPECT_FALSE(test.Result().Succeeded);
     EXPECT_EQ(test.Result().Text,
-              WithPort("No answer from 127.0.0.1 port PORT within 3 seconds.", silent.Port));
+              WithPort("Could not connect to 127.0.0.1 port PORT.\nCannot connect to 127.0.0.1 port PORT: "
+                       "the server did not answer within 1 seconds (1)",
+                       silent.Port));
 }
 
 TEST(ConnectionTest, ATestGoneBeforeTheServerAnsweredLeavesNothingWaiting)

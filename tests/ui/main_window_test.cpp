@@ -23,6 +23,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -279,7 +280,14 @@ private slots:
         Env.SelectFolder(GroupStorePath("srv", "alt.old"));
         QAction* newsgroups = Env.Action("actNewsgroups");
         QVERIFY(newsgroups->isEnabled());
+        // alt.old out of "Selected" by a double click, alt.new in.
         const cModalAnswer<TfrmSubscribedGroups> answer([](TfrmSubscribedGroups* dialog) {
+            auto* selected = dialog->findChild<QListWidget*>(QStringLiteral("lstSubscribedGroups"));
+            QCOMPARE(selected->count(), 1);
+            const QPoint at = selected->visualItemRect(selected->item(0)).center();
+            QTest::mouseClick(selected->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(selected->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(selected->count(), 0);
             dialog->SetChosen({"alt.new"});
             dialog->accept();
         });
