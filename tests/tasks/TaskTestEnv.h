@@ -213,4 +213,28 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The article numbers stored in srv's alt.test, in file order.
+inline std::vector<int32_t> StoredNumbers()
+{
+    std::vector<int32_t> numbers;
+    for (const auto& msg : StoredRecords(GroupStorePath("srv", "alt.test")))
+        numbers.push_back(msg->ArticleNumber);
+    return numbers;
+}
+
+inline int32_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
+
+// srv's alt.test holds articles 1 and 2, fetched up to 2.
+inline void HoldArticles()
+{
+    cMailbox store;
+    ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
+    auto a = cMessageRef::Adopt(NewMessage(false));
+    auto b = cMessageRef::Adopt(NewMessage(false));
+    a->ArticleNumber = 1;
+    b->ArticleNumber = 2;
+    ASSERT_TRUE(store.AddMessages({a.get(), b.get()}));
+    OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 2);
+}
+
 }  // namespace tasktest

@@ -3,6 +3,7 @@
 // refuses, one that never answers and a port nobody listens on.
 
 #include "support/FakeNntpServer.h"
+#include "support/UnansweredPort.h"
 #include "tasks/unitConnectionTest.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +39,6 @@ cNntpScript Login(const char* finalReply)
         .serverSends("381 password please\r\n")
         .expectClient("AUTHINFO PASS secret\r\n")
         .serverSends(finalReply);
-}
-
-// A port that was free a moment ago, so a connect to it is refused.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 cConnectionTestResult RunTest(const cConnectionTestSettings& settings)

@@ -45,16 +45,6 @@ std::string OverviewReply(int first, int last)
     return reply + ".\r\n";
 }
 
-std::vector<int32_t> StoredNumbers()
-{
-    std::vector<int32_t> numbers;
-    for (const auto& msg : StoredRecords(GroupStorePath("srv", "alt.test")))
-        numbers.push_back(msg->ArticleNumber);
-    return numbers;
-}
-
-int32_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
-
 void StoreArticles(std::initializer_list<int> numbers)
 {
     cMailbox store;

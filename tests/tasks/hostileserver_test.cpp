@@ -34,26 +34,6 @@ cNntpScript UpToXOver()
         .serverSends("224 overview follows\r\n");
 }
 
-std::vector<int32_t> StoredNumbers()
-{
-    std::vector<int32_t> numbers;
-    for (const auto& msg : StoredRecords(GroupStorePath("srv", "alt.test")))
-        numbers.push_back(msg->ArticleNumber);
-    return numbers;
-}
-
-void HoldArticles()
-{
-    cMailbox store;
-    ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
-    auto a = cMessageRef::Adopt(NewMessage(false));
-    auto b = cMessageRef::Adopt(NewMessage(false));
-    a->ArticleNumber = 1;
-    b->ArticleNumber = 2;
-    ASSERT_TRUE(store.AddMessages({a.get(), b.get()}));
-    OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 2);
-}
-
 }  // namespace
 
 TEST(HostileServer, EachEndsInAClearErrorAndLeavesTheStoreAsItWas)

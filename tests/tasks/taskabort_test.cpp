@@ -37,28 +37,6 @@ std::string OverviewLines(int first, int last)
     return lines;
 }
 
-std::vector<int32_t> StoredNumbers()
-{
-    std::vector<int32_t> numbers;
-    for (const auto& msg : StoredRecords(GroupStorePath("srv", "alt.test")))
-        numbers.push_back(msg->ArticleNumber);
-    return numbers;
-}
-
-int32_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
-
-void HoldArticles()
-{
-    cMailbox store;
-    ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
-    auto a = cMessageRef::Adopt(NewMessage(false));
-    auto b = cMessageRef::Adopt(NewMessage(false));
-    a->ArticleNumber = 1;
-    b->ArticleNumber = 2;
-    ASSERT_TRUE(store.AddMessages({a.get(), b.get()}));
-    OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 2);
-}
-
 // Presses "Stop" on the user-interface thread after ms.
 std::thread StopAfter(cTaskTestEnv& env, int ms)
 {

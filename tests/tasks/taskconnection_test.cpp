@@ -4,6 +4,7 @@
 #include "TaskTestEnv.h"
 
 #include "support/FakeNntpServer.h"
+#include "support/UnansweredPort.h"
 #include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTask_FetchHeaders.h"
 
@@ -29,20 +30,6 @@ std::shared_ptr<cTask_FetchHeaders> FetchHeaders(const std::string& server,
     auto task = std::make_shared<cTask_FetchHeaders>();
     task->SetTaskInfo(server, group, false);
     return task;
-}
-
-// A loopback port that nobody listens on.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 int CountLines(const std::vector<cLogLine>& log, const std::string& text)
