@@ -3,8 +3,7 @@
 // once the server has taken it. A refused post leaves it in "Unsent".
 
 #include "app/cliTasks.h"
-#include "config/unitOutgoingSettings.h"
-#include "model/unitDateFormat.h"
+#include "config/unitComposedArticle.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitTask_PostMessage.h"
@@ -50,38 +49,6 @@ int TakePostArgs(cCliContext& ctx, cPostArgs& args)
     return ceOK;
 }
 
-// The article as the compose window fills it (without its line wrapping:
-// a script's text goes out as given).
-cMessageRef Compose(const cPostArgs& args, std::string body)
-{
-    cMessageRef msg = cMessageRef::Adopt(NewMessage(true));
-    msg->Subject = args.Subject;
-    msg->From = args.From;
-    msg->FromName = AddressName(args.From);
-    msg->FromEmail = AddressEmail(args.From);
-    msg->Newsgroups = args.Groups;
-    msg->Date = LocalNow();
-    msg->FromMe = msg->HasBody = msg->Read = 1;
-    *msg->Attachments = args.Attachments;
-    msg->HasAttachments = args.Attachments.empty() ? 0 : 1;
-    msg->ServerName = args.Account;
-    msg->MessageID = NewMessageID();
-    msg->ThreadPath = msg->MessageID;
-    // The last line break of the input ends the last line; it adds none.
-    if (!body.empty() && body.back() == '\n') body.pop_back();
-    if (!body.empty() && body.back() == '\r') body.pop_back();
-    *msg->Body = ListFromText(body);
-    BuildHeaderBlock(*msg, *msg->Headers);
-    int64_t size = int64_t(ListTextLength(*msg->Headers) + ListTextLength(*msg->Body));
-    for (const auto& file : args.Attachments) {
-        std::error_code ec;
-        const auto bytes = fs::file_size(file, ec);
-        if (!ec) size += int64_t(bytes);
-    }
-    msg->Size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-    return msg;
-}
-
 // "Unsent" and "Sent" exist once the newsreader has run; a data directory
 // made by tidora-cli alone gets them here.
 void EnsureLocalFolder(const std::string& folder)
@@ -110,7 +77,9 @@ int RunPost(cCliContext& ctx)
     cPostArgs args;
     if (const int code = TakePostArgs(ctx, args); code != ceOK) return code;
     std::string body(std::istreambuf_iterator<char>(std::cin), {});
-    cMessageRef msg = Compose(args, std::move(body));
+    // A script's text goes out as given, without the window's line wrapping.
+    cMessageRef msg = ComposeMessage({args.Account, args.From, args.Subject, args.Groups, "",
+                                      std::move(body), args.Attachments});
     if (!SaveToUnsent(ctx, msg.get())) return ceFailed;
     auto task = std::make_shared<cTask_PostMessage>();
     task->SetTaskInfo(msg->ServerName, msg->Newsgroups, true);
