@@ -2,6 +2,7 @@
 
 #include "config/unitOutgoingSettings.h"
 #include "model/unitNewsUtils.h"
+#include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleNumberSet.h"
@@ -19,6 +20,27 @@ struct cStoreUse {
     cMailboxHandle Store;
     ~cStoreUse() { DereferenceMailbox(Store); }
 };
+
+// Digits grouped by threes with the locale's separator: 12,000
+std::string GroupedNumber(int64_t n)
+{
+    const std::string digits = std::to_string(n);
+    const char separator = Platform().Locale().ThousandSeparator;
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += separator;
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// The status and log line of a run that stopped at the download limit.
+std::string LimitReachedText(int64_t fetched, int64_t left)
+{
+    return GroupedNumber(fetched) + " of " + GroupedNumber(fetched + left) +
+           " new headers fetched; " + GroupedNumber(left) +
+           " older ones were left on the server (download limit in the server properties)";
+}
 }  // namespace
 
 void cTask_FetchHeaders::AttachEvents()
@@ -97,7 +119,11 @@ void cTask_FetchHeaders::FetchHeaders()
     if (!stored) return;
     SetStatus("Displaying messages...");
     Refresh();
-    SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
+    if (LeftOnServer == 0) return SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
+    // Said where the user looks: the log and the status bar.
+    const std::string limited = LimitReachedText(ProgressMaximum, LeftOnServer);
+    LogText(limited, lkTask);
+    SetStatus(limited);
 }
 
 // The new numbers after lastFetched, within the group's range and, when
@@ -106,7 +132,11 @@ void cTask_FetchHeaders::ComputeRange(int32_t lastFetched, bool limitExists, int
 {
     const int64_t high = Group.High;
     int64_t first = std::max<int64_t>(int64_t(lastFetched) + 1, Group.Low);
-    if (limitExists && high - first + 1 > limit) first = high - limit + 1;
+    LeftOnServer = 0;
+    if (limitExists && high - first + 1 > limit) {
+        LeftOnServer = high - limit + 1 - first;
+        first = high - limit + 1;
+    }
     // An empty range stays empty: First never passes high + 1.
     First = int32_t(std::min<int64_t>(first, std::min<int64_t>(high + 1, INT32_MAX)));
     Last = int32_t(high);
@@ -147,6 +177,7 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
         return false;
     }
     HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
+    UnreadStored = 0;
     cArticleNumberSet numbers(First, Last);
     for (int32_t n : held) numbers.Insert(n);
     held = {};
@@ -164,6 +195,7 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
         cMessage* msg = pool[batch.size()].get();
         msg->ServerName = ServerName;
         MessageFromPreparedRecord(std::move(record), Extras[i], identity, *msg);
+        if (msg->Read != 1) ++UnreadStored;
         batch.push_back(msg);
         if (batch.size() == StoreBatchSize && !StoreBatch(store, batch)) return false;
     }
@@ -198,7 +230,7 @@ bool cTask_FetchHeaders::RefreshMessageListing()
         if (onScreen)
             window->RebuildMessageList(PurgeBelow());
         else if (window && ProgressMaximum > 0)
-            window->MarkGroupHasNews(ServerName, Newsgroup);
+            window->MarkGroupHasNews(ServerName, Newsgroup, UnreadStored);
         return true;
     } catch (const std::exception& e) {
         ReportFailure("cTask_FetchHeaders.RefreshMessageListing", e.what());

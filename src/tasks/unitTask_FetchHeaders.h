@@ -66,6 +66,10 @@ private:
     int32_t Last = 0;
     cGroupNumbers Group;
     int32_t NewLastFetched = -1;
+    // New article numbers the download limit kept out of the range.
+    int64_t LeftOnServer = 0;
+    // Unread records this run added to the store.
+    int32_t UnreadStored = 0;
     // The highest article number stored before this run, once read (-1: none).
     std::optional<int64_t> HighestHeld;
     std::string PurgeRefusal;
