@@ -1,5 +1,6 @@
 #include "ui/unitFolderTreeModel.h"
 
+#include "store/unitUnreadCount.h"
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitIcons.h"
 
@@ -19,6 +20,23 @@ int FolderImage(eFolderKind kind)
     return -1;
 }
 
+// A group's unread count follows its name: "comp.lang.c (12)".
+QString Caption(const cFolderNode& node)
+{
+    const QString caption = DisplayText(node.Caption);
+    if (node.Info.Kind != fkNewsgroup || node.Info.UnreadCount <= 0) return caption;
+    return caption + QStringLiteral(" (%1)").arg(node.Info.UnreadCount);
+}
+
+// Each group starts with the unread count of its index file; from then on
+// the window keeps it current. A local folder keeps the mark of "stats.txt".
+void CountUnreadOfGroups(const cFolderTree& tree)
+{
+    tree.ForEachNode([](cFolderNode& node) {
+        if (node.Info.Kind == fkNewsgroup) CountUnreadRecords(node.Info.Path, node.Info.UnreadCount);
+    });
+}
+
 }
 
 cFolderTreeModel::cFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -27,6 +45,7 @@ void cFolderTreeModel::Rebuild()
 {
     beginResetModel();
     BuildFolderTree(Tree_);
+    CountUnreadOfGroups(Tree_);
     endResetModel();
 }
 
@@ -102,7 +121,7 @@ QVariant cFolderTreeModel::data(const QModelIndex& index, int role) const
     const cFolderNode* node = NodeOf(index);
     if (!node) return {};
     switch (role) {
-    case Qt::DisplayRole: return DisplayText(node->Caption);
+    case Qt::DisplayRole: return Caption(*node);
     case Qt::DecorationRole: return ImageIcon(FolderImage(node->Info.Kind));
     case Qt::FontRole: {
         if (node->Info.UnreadCount <= 0) return {};

@@ -1,8 +1,9 @@
 #pragma once
 // The folder tree as the view sees it: a thin item model over the core
-// cFolderTree, one column " Name", each node's caption, an icon by kind and
-// bold text while the folder has unread articles. The model owns the tree,
-// so the tree lives exactly as long as anything that can ask about it.
+// cFolderTree, one column " Name", each node's caption (a group's with its
+// unread count), an icon by kind and bold text while the folder has unread
+// articles. The model owns the tree, so the tree lives exactly as long as
+// anything that can ask about it.
 
 #include "store/unitInterfaceUtils.h"
 
@@ -16,7 +17,8 @@ public:
     cFolderTree& Tree() { return Tree_; }
     const cFolderTree& Tree() const { return Tree_; }
 
-    // Builds the tree from the data directory anew, as one reset.
+    // Builds the tree from the data directory anew, as one reset, with each
+    // group's unread count read from its index file.
     void Rebuild();
 
     // The node's counts changed: redraw it (bold while it has unread).
