@@ -37,3 +37,40 @@ bool CountUnreadRecords(const std::string& indexPath, int32_t& unread)
     CloseFile(fd);
     return whole;
 }
+
+cUnreadCounter::cUnreadCounter(tResult result) : Result(std::move(result)), Worker([this] { Run(); }) {}
+
+cUnreadCounter::~cUnreadCounter()
+{
+    {
+        std::lock_guard guard(Lock);
+        Stopping = true;
+        Jobs.clear();
+    }
+    Wake.notify_one();
+    Worker.join();
+}
+
+void cUnreadCounter::Queue(const std::string& indexPath, uint64_t tag)
+{
+    {
+        std::lock_guard guard(Lock);
+        Jobs.emplace_back(indexPath, tag);
+    }
+    Wake.notify_one();
+}
+
+void cUnreadCounter::Run()
+{
+    for (;;) {
+        std::unique_lock guard(Lock);
+        Wake.wait(guard, [this] { return Stopping || !Jobs.empty(); });
+        if (Stopping) return;
+        const auto [path, tag] = std::move(Jobs.front());
+        Jobs.pop_front();
+        guard.unlock();
+        int32_t unread = 0;
+        CountUnreadRecords(path, unread);
+        Result(path, tag, unread);
+    }
+}

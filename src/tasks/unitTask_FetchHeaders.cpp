@@ -90,6 +90,8 @@ void cTask_FetchHeaders::FetchHeaders()
     if (!Connection->SelectGroup(Newsgroup)) return;
     Group = {Connection->TotalMessages, Connection->MessageLow, Connection->MessageHigh};
     HighestHeld.reset();
+    UnreadStored = 0;
+    NewsMarked = false;
     {
         const auto settings = OpenServerSettings(ServerName);
         NewLastFetched = settings->LastFetchedHeader(Newsgroup);
@@ -159,6 +161,7 @@ bool cTask_FetchHeaders::StoreHeaders()
             ReportFailure("cTask_FetchHeaders.StoreHeaders", settings->LastError());
             return false;
         }
+        MarkNewsOffScreen();
         return true;
     } catch (const std::exception& e) {
         ReportFailure("cTask_FetchHeaders.StoreHeaders", e.what());
@@ -177,7 +180,6 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
         return false;
     }
     HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
-    UnreadStored = 0;
     cArticleNumberSet numbers(First, Last);
     for (int32_t n : held) numbers.Insert(n);
     held = {};
@@ -221,15 +223,29 @@ void cTask_FetchHeaders::Refresh()
     if (!PurgeRefusal.empty()) LogText(PurgeRefusal, lkTask);
 }
 
+bool cTask_FetchHeaders::IsOnScreen(const cMainWindowListener& window) const
+{
+    return window.SelectedServer() == ServerName && window.SelectedGroup() == Newsgroup;
+}
+
+// In the hand-over that stored the records, so no one on the user-interface
+// thread sees the new records without the raised count (a count read from
+// the store meanwhile would take them in twice).
+void cTask_FetchHeaders::MarkNewsOffScreen()
+{
+    cMainWindowListener* window = MainWindowListener();
+    NewsMarked = window && !IsOnScreen(*window);
+    if (NewsMarked) window->MarkGroupHasNews(ServerName, Newsgroup, UnreadStored);
+}
+
 bool cTask_FetchHeaders::RefreshMessageListing()
 {
     try {
         cMainWindowListener* window = MainWindowListener();
-        const bool onScreen = window && window->SelectedServer() == ServerName &&
-                              window->SelectedGroup() == Newsgroup;
-        if (onScreen)
+        // The group may have been left since the records were stored.
+        if (window && IsOnScreen(*window))
             window->RebuildMessageList(PurgeBelow());
-        else if (window && ProgressMaximum > 0)
+        else if (window && ProgressMaximum > 0 && !NewsMarked)
             window->MarkGroupHasNews(ServerName, Newsgroup, UnreadStored);
         return true;
     } catch (const std::exception& e) {

@@ -110,7 +110,7 @@ void TfrmMain::MarkGroupHasNews(const std::string& server, const std::string& gr
 {
     const std::string path = GroupStorePath(server, group);
     cFolderNode* node = FoldersModel->Tree().FindFolderNode(path);
-    if (node) AdjustUnreadCount(unreadStored, node);
+    if (node) FoldersModel->AddUnread(node, unreadStored);
 }
 
 void TfrmMain::RebuildMessageList(int32_t purgeBelow)

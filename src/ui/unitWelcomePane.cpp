@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,7 +62,13 @@ QWidget* TfraWelcomePane::CreateWelcome()
     column->addStretch(1);
     column->addWidget(Heading(QStringLiteral("Welcome to Halbrek Tidora")));
     column->addSpacing(text->fontMetrics().height());
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned label would get its
+    // one-line height and cut the wrapped lines.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    column->addLayout(textRow);
     column->addSpacing(text->fontMetrics().height());
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(2);

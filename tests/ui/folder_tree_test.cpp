@@ -100,8 +100,9 @@ private slots:
         QCOMPARE(Rows(model, root), Texts({"Draft", "Unsent", "Sent*", "Another", "news.example.com"}));
         QCOMPARE(Rows(model, model.index(3, 0, root)), Texts({"misc.test"}));
         const QModelIndex server = model.index(4, 0, root);
-        // A group's count and mark come from its index, whatever "stats.txt" says.
-        QCOMPARE(Rows(model, server), Texts({"a.b.pictures.nature (2)*", "alt.test", "c.lang.c"}));
+        // A group's count and mark come from its index, whatever "stats.txt"
+        // says, once counted on a thread of its own.
+        QTRY_COMPARE_WITH_TIMEOUT(Rows(model, server), Texts({"a.b.pictures.nature (2)*", "alt.test", "c.lang.c"}), 10000);
 
         QVERIFY(view->isExpanded(root));
         QVERIFY(view->isExpanded(server));
@@ -198,6 +199,9 @@ private slots:
     {
         TwoAccounts();
         Start();
+        // The groups' counts are in.
+        QVERIFY(Group("comp.lang.c").isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(!IsBold(Group("comp.lang.c")), 10000);
         QTimer::singleShot(0, Main.data(), [this] { Main->close(); });
         QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // only if it never ends
         QCOMPARE(QCoreApplication::exec(), 0);
@@ -264,6 +268,13 @@ private:
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.data()));
         QVERIFY(!AppWindow->isVisible());
+    }
+
+    // The row of a group of news.example.com.
+    QModelIndex Group(const char* name) const
+    {
+        auto* model = static_cast<cFolderTreeModel*>(FolderList()->model());
+        return model->IndexOf(model->Tree().FindFolderNode(AppPaths().NewsDir + "news.example.com/" + name + ".mdx"));
     }
 
     QTreeView* FolderList() const { return Main->findChild<QTreeView*>(QStringLiteral("lstFolders")); }

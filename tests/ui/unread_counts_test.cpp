@@ -44,7 +44,8 @@ private slots:
         StoreArticles(F.Group("misc.cut"), {{1, "", "a", false}, {2, "", "b", false}, {3, "", "c", false}});
         std::filesystem::resize_file(F.Group("misc.cut"), std::filesystem::file_size(F.Group("misc.cut")) - 3);
         F.Open();
-        QCOMPARE(Captions(), Texts({"alt.test (3)*", "comp.lang.c", "misc.cut (2)*"}));
+        // The counts arrive from a thread of their own.
+        QTRY_COMPARE_WITH_TIMEOUT(Captions(), Texts({"alt.test (3)*", "comp.lang.c", "misc.cut (2)*"}), 10000);
 
         // New headers for a group that is not on screen.
         F.Enter(F.Group("alt.test"));
