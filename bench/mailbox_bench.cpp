@@ -1,5 +1,6 @@
 // Message store at a big group's size: appending a million fetched headers,
-// listing them, and marking a hundred thousand read in place.
+// listing them, marking a hundred thousand read in place, and counting the
+// unread records from the index as the folder tree does at start.
 //
 // Memory per listed record is measured two ways: the heap bytes in use that
 // the listing adds (glibc mallinfo2, exact), and the growth of the process's
@@ -10,8 +11,11 @@
 #include "model/unitAppPaths.h"
 #include "platform/unitPlatformConsole.h"
 #include "store/unitMailbox.h"
+#include "store/unitUnreadCount.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -196,10 +200,33 @@ void BM_SoftModifyRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 
+// The folder tree's count of a group's unread records at start, from the
+// page cache (0) or with the index dropped from it first (1; only pages
+// already written back can be dropped, so the store is synced).
+void BM_CountUnreadAtStart(benchmark::State& state)
+{
+    const bool cold = state.range(0) != 0;
+    int32_t unread = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            const int fd = open(Bench().Index.c_str(), O_RDONLY | O_CLOEXEC);
+            fsync(fd);
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            close(fd);
+            state.ResumeTiming();
+        }
+        CountUnreadRecords(Bench().Index, unread);
+    }
+    state.counters["unread"] = unread;
+    state.counters["index_MB"] = static_cast<double>(fs::file_size(Bench().Index)) / 1e6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_AddHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddHeadersBatched)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListArticles)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoftModifyRead)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountUnreadAtStart)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

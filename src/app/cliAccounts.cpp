@@ -2,6 +2,7 @@
 
 #include "app/cliCommands.h"
 #include "model/unitUtils.h"
+#include "store/unitAccountNames.h"
 #include "store/unitInterfaceUtils.h"
 
 #include <filesystem>
@@ -64,12 +65,13 @@ int RunAccountAdd(cCliContext& ctx)
     cNewAccount account;
     std::string problem;
     if (!ParseAccount(ctx.Args, account, problem)) return CliBadArgs(ctx, AddSynopsis, problem);
-    if (!IsPlainName(account.Account))
-        return CliFail(ctx, "'" + account.Account + "' cannot be an account name", ceUsage);
+    // The same names refused, in the same words, as in the server properties.
+    if (std::string problem = FolderNameProblem(account.Account, "server"); !problem.empty())
+        return CliFail(ctx, problem, ceUsage);
+    if (std::string problem = NewAccountNameProblem(account.Account); !problem.empty())
+        return CliFail(ctx, problem);
     const std::string dir = ServerDir(account.Account);
     std::error_code ec;
-    if (std::filesystem::exists(dir, ec))
-        return CliFail(ctx, "account '" + account.Account + "' exists already");
     if (account.PasswordFromStdin) account.Password = ReadPasswordLine();
     if (!std::filesystem::create_directories(dir, ec))
         return CliFail(ctx, "cannot create " + dir + ": " + ec.message());

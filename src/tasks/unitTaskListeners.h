@@ -25,8 +25,10 @@ public:
     // Panel 1 of the status bar shows one blank and the text.
     virtual void SetStatusText(const std::string& /*text*/) {}
     // New headers arrived for a group that is not on screen: raise its
-    // folder node's unread count by one and repaint the folder tree.
-    virtual void MarkGroupHasNews(const std::string& /*server*/, const std::string& /*group*/) {}
+    // folder node's unread count by the unread records stored and repaint
+    // the folder tree.
+    virtual void MarkGroupHasNews(const std::string& /*server*/, const std::string& /*group*/,
+                                  int32_t /*unreadStored*/) {}
     // The group on screen got new headers: rebuild the message list
     // (threaded or binary, as the window shows it), purging articles
     // numbered below purgeBelow.

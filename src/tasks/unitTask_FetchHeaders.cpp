@@ -2,6 +2,7 @@
 
 #include "config/unitOutgoingSettings.h"
 #include "model/unitNewsUtils.h"
+#include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleNumberSet.h"
@@ -19,6 +20,27 @@ struct cStoreUse {
     cMailboxHandle Store;
     ~cStoreUse() { DereferenceMailbox(Store); }
 };
+
+// Digits grouped by threes with the locale's separator: 12,000
+std::string GroupedNumber(int64_t n)
+{
+    const std::string digits = std::to_string(n);
+    const char separator = Platform().Locale().ThousandSeparator;
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += separator;
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// The status and log line of a run that stopped at the download limit.
+std::string LimitReachedText(int64_t fetched, int64_t left)
+{
+    return GroupedNumber(fetched) + " of " + GroupedNumber(fetched + left) +
+           " new headers fetched; " + GroupedNumber(left) +
+           " older ones were left on the server (download limit in the server properties)";
+}
 }  // namespace
 
 void cTask_FetchHeaders::AttachEvents()
@@ -68,6 +90,8 @@ void cTask_FetchHeaders::FetchHeaders()
     if (!Connection->SelectGroup(Newsgroup)) return;
     Group = {Connection->TotalMessages, Connection->MessageLow, Connection->MessageHigh};
     HighestHeld.reset();
+    UnreadStored = 0;
+    NewsMarked = false;
     {
         const auto settings = OpenServerSettings(ServerName);
         NewLastFetched = settings->LastFetchedHeader(Newsgroup);
@@ -97,7 +121,11 @@ void cTask_FetchHeaders::FetchHeaders()
     if (!stored) return;
     SetStatus("Displaying messages...");
     Refresh();
-    SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
+    if (LeftOnServer == 0) return SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
+    // Said where the user looks: the log and the status bar.
+    const std::string limited = LimitReachedText(ProgressMaximum, LeftOnServer);
+    LogText(limited, lkTask);
+    SetStatus(limited);
 }
 
 // The new numbers after lastFetched, within the group's range and, when
@@ -106,7 +134,11 @@ void cTask_FetchHeaders::ComputeRange(int32_t lastFetched, bool limitExists, int
 {
     const int64_t high = Group.High;
     int64_t first = std::max<int64_t>(int64_t(lastFetched) + 1, Group.Low);
-    if (limitExists && high - first + 1 > limit) first = high - limit + 1;
+    LeftOnServer = 0;
+    if (limitExists && high - first + 1 > limit) {
+        LeftOnServer = high - limit + 1 - first;
+        first = high - limit + 1;
+    }
     // An empty range stays empty: First never passes high + 1.
     First = int32_t(std::min<int64_t>(first, std::min<int64_t>(high + 1, INT32_MAX)));
     Last = int32_t(high);
@@ -129,6 +161,7 @@ bool cTask_FetchHeaders::StoreHeaders()
             ReportFailure("cTask_FetchHeaders.StoreHeaders", settings->LastError());
             return false;
         }
+        MarkNewsOffScreen();
         return true;
     } catch (const std::exception& e) {
         ReportFailure("cTask_FetchHeaders.StoreHeaders", e.what());
@@ -164,6 +197,7 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
         cMessage* msg = pool[batch.size()].get();
         msg->ServerName = ServerName;
         MessageFromPreparedRecord(std::move(record), Extras[i], identity, *msg);
+        if (msg->Read != 1) ++UnreadStored;
         batch.push_back(msg);
         if (batch.size() == StoreBatchSize && !StoreBatch(store, batch)) return false;
     }
@@ -189,16 +223,30 @@ void cTask_FetchHeaders::Refresh()
     if (!PurgeRefusal.empty()) LogText(PurgeRefusal, lkTask);
 }
 
+bool cTask_FetchHeaders::IsOnScreen(const cMainWindowListener& window) const
+{
+    return window.SelectedServer() == ServerName && window.SelectedGroup() == Newsgroup;
+}
+
+// In the hand-over that stored the records, so no one on the user-interface
+// thread sees the new records without the raised count (a count read from
+// the store meanwhile would take them in twice).
+void cTask_FetchHeaders::MarkNewsOffScreen()
+{
+    cMainWindowListener* window = MainWindowListener();
+    NewsMarked = window && !IsOnScreen(*window);
+    if (NewsMarked) window->MarkGroupHasNews(ServerName, Newsgroup, UnreadStored);
+}
+
 bool cTask_FetchHeaders::RefreshMessageListing()
 {
     try {
         cMainWindowListener* window = MainWindowListener();
-        const bool onScreen = window && window->SelectedServer() == ServerName &&
-                              window->SelectedGroup() == Newsgroup;
-        if (onScreen)
+        // The group may have been left since the records were stored.
+        if (window && IsOnScreen(*window))
             window->RebuildMessageList(PurgeBelow());
-        else if (window && ProgressMaximum > 0)
-            window->MarkGroupHasNews(ServerName, Newsgroup);
+        else if (window && ProgressMaximum > 0 && !NewsMarked)
+            window->MarkGroupHasNews(ServerName, Newsgroup, UnreadStored);
         return true;
     } catch (const std::exception& e) {
         ReportFailure("cTask_FetchHeaders.RefreshMessageListing", e.what());

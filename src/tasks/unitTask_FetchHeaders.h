@@ -24,6 +24,7 @@
 #include <vector>
 
 class cMailbox;
+class cMainWindowListener;
 
 class cTask_FetchHeaders : public cTask {
 public:
@@ -48,6 +49,9 @@ protected:
     // Both run on the user-interface thread; false after a reported failure.
     bool StoreHeaders();
     bool RefreshMessageListing();
+    // Raises the group's count when it is not on screen (user-interface thread).
+    void MarkNewsOffScreen();
+    bool IsOnScreen(const cMainWindowListener& window) const;
 
 private:
     void FetchHeaders();
@@ -66,6 +70,12 @@ private:
     int32_t Last = 0;
     cGroupNumbers Group;
     int32_t NewLastFetched = -1;
+    // New article numbers the download limit kept out of the range.
+    int64_t LeftOnServer = 0;
+    // Unread records this run added to the store.
+    int32_t UnreadStored = 0;
+    // The count was raised when the records were stored.
+    bool NewsMarked = false;
     // The highest article number stored before this run, once read (-1: none).
     std::optional<int64_t> HighestHeld;
     std::string PurgeRefusal;

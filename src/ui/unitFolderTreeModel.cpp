@@ -1,5 +1,6 @@
 #include "ui/unitFolderTreeModel.h"
 
+#include "store/unitUnreadCount.h"
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitIcons.h"
 
@@ -23,17 +24,69 @@ int FolderImage(eFolderKind kind)
 
 cFolderTreeModel::cFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
+// The counter goes first: a count it hands over later finds no model.
+cFolderTreeModel::~cFolderTreeModel() { Counter.reset(); }
+
 void cFolderTreeModel::Rebuild()
 {
     beginResetModel();
     BuildFolderTree(Tree_);
+    PendingCounts.clear();
+    Tree_.ForEachNode([this](cFolderNode& node) {
+        if (node.Info.Kind == fkNewsgroup) CountUnread(node.Info.Path);
+    });
     endResetModel();
+}
+
+void cFolderTreeModel::CountUnread(const std::string& path)
+{
+    if (!Counter) {
+        // Each count comes back on the user-interface thread.
+        Counter = std::make_unique<cUnreadCounter>([this](const std::string& counted, uint64_t stamp,
+                                                          int32_t unread) {
+            QMetaObject::invokeMethod(
+                this, [this, counted, stamp, unread] { UnreadCounted(counted, stamp, unread); },
+                Qt::QueuedConnection);
+        });
+    }
+    PendingCounts[path] = ++LastStamp;
+    Counter->Queue(path, LastStamp);
+}
+
+// A count is taken only as the answer to the group's latest job: a count the
+// window set since (NodeChanged) or records stored since (AddUnread) would be
+// lost or taken twice.
+void cFolderTreeModel::UnreadCounted(const std::string& path, uint64_t stamp, int32_t unread)
+{
+    const auto pending = PendingCounts.find(path);
+    if (pending == PendingCounts.end() || pending->second != stamp) return;
+    PendingCounts.erase(pending);
+    if (cFolderNode* node = Tree_.FindFolderNode(path)) {
+        node->Info.UnreadCount = unread;
+        NodeChanged(node);
+    }
+}
+
+bool cFolderTreeModel::CountPending(const cFolderNode& node) const
+{
+    return PendingCounts.contains(node.Info.Path);
 }
 
 void cFolderTreeModel::NodeChanged(const cFolderNode* node)
 {
+    if (node) PendingCounts.erase(node->Info.Path);
     const QModelIndex index = IndexOf(node);
     if (index.isValid()) emit dataChanged(index, index);
+}
+
+void cFolderTreeModel::AddUnread(cFolderNode* node, int32_t added)
+{
+    if (!node) return;
+    node->Info.UnreadCount += added;
+    const bool pending = CountPending(*node);
+    const QModelIndex index = IndexOf(node);
+    if (index.isValid()) emit dataChanged(index, index);
+    if (pending) CountUnread(node->Info.Path);
 }
 
 cFolderNode* cFolderTreeModel::AddNode(cFolderNode* parent, const std::string& path, eFolderKind kind)
@@ -56,6 +109,14 @@ void cFolderTreeModel::RemoveNode(cFolderNode* node)
     siblings.erase(siblings.begin() + row);
     for (size_t i = size_t(row); i < siblings.size(); ++i) siblings[i]->Row = int(i);
     endRemoveRows();
+}
+
+// A group's unread count follows its name once known: "comp.lang.c (12)".
+QString cFolderTreeModel::Caption(const cFolderNode& node) const
+{
+    const QString caption = DisplayText(node.Caption);
+    if (node.Info.Kind != fkNewsgroup || node.Info.UnreadCount <= 0 || CountPending(node)) return caption;
+    return caption + QStringLiteral(" (%1)").arg(node.Info.UnreadCount);
 }
 
 cFolderNode* cFolderTreeModel::NodeOf(const QModelIndex& index) const
@@ -102,7 +163,7 @@ QVariant cFolderTreeModel::data(const QModelIndex& index, int role) const
     const cFolderNode* node = NodeOf(index);
     if (!node) return {};
     switch (role) {
-    case Qt::DisplayRole: return DisplayText(node->Caption);
+    case Qt::DisplayRole: return Caption(*node);
     case Qt::DecorationRole: return ImageIcon(FolderImage(node->Info.Kind));
     case Qt::FontRole: {
         if (node->Info.UnreadCount <= 0) return {};

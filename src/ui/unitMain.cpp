@@ -6,6 +6,7 @@
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
+#include "ui/unitWelcomePane.h"
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitIcons.h"
 #include "uikit/unitUiState.h"
@@ -124,7 +125,7 @@ void TfrmMain::CreateControls()
     RightSplitter->setHandleWidth(HorizontalSplitterHeight);
     RightSplitter->setChildrenCollapsible(false);
     RightSplitter->addWidget(CreateMessageList());
-    RightSplitter->addWidget(MessageFrame = new TfraMessageFrame);
+    RightSplitter->addWidget(WelcomePane = new TfraWelcomePane(MessageFrame = new TfraMessageFrame));
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
     RightSplitter->setStretchFactor(0, 1);
     RightSplitter->setStretchFactor(1, 1);
@@ -136,6 +137,8 @@ void TfrmMain::CreateControls()
     MainSplitter->setChildrenCollapsible(false);
     MainSplitter->addWidget(CreateFolderList());
     MainSplitter->addWidget(RightSplitter);
+    WelcomePane->Follow(FoldersModel);
+    connect(WelcomePane, &TfraWelcomePane::AddServerClicked, this, &TfrmMain::AddFirstServer);
     MainSplitter->setStretchFactor(1, 1);
     MainSplitter->setSizes({Scaled(FolderListWidth), width() - Scaled(FolderListWidth)});
     setCentralWidget(MainSplitter);

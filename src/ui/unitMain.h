@@ -34,6 +34,7 @@ struct cFolderNode;
 class cFolderTreeModel;
 class cMessageListModel;
 class TfraMessageFrame;
+class TfraWelcomePane;
 struct cMessage;
 
 class TfrmMain : public QMainWindow, public cMainWindowListener, public cArticleListener {
@@ -56,7 +57,8 @@ public:
     std::string SelectedServer() const override;
     std::string SelectedGroup() const override;
     void SetStatusText(const std::string& text) override;
-    void MarkGroupHasNews(const std::string& server, const std::string& group) override;
+    void MarkGroupHasNews(const std::string& server, const std::string& group,
+                          int32_t unreadStored) override;
     void RebuildMessageList(int32_t purgeBelow) override;
 
     // cArticleListener
@@ -114,6 +116,8 @@ public:
     void ManageNewsgroups();
     void EditServerProperties();
     void AddServer();
+    // The welcome's button: a new account, then its groups to subscribe to.
+    void AddFirstServer();
     void DeleteServer();
     void CompactAll();
     void ToggleBinaryView();
@@ -193,12 +197,17 @@ private:
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);
 
+    // unitMain_Subscriptions.cpp: the new account's name, empty when none
+    // was added.
+    std::string AddAccount(bool offerGroupsList);
+
     TfrmTidora120IDWnd* AppWindow;
     cFolderTreeModel* FoldersModel = nullptr;
     QTreeView* lstFolders = nullptr;
     cMessageListModel* MsgsModel = nullptr;
     QTreeView* lstMsgs = nullptr;
     TfraMessageFrame* MessageFrame = nullptr;
+    TfraWelcomePane* WelcomePane = nullptr;
     QSplitter* MainSplitter = nullptr;
     QSplitter* RightSplitter = nullptr;
     QLabel* TasksPanel = nullptr;

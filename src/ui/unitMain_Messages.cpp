@@ -105,11 +105,12 @@ void TfrmMain::lstMsgsExpanded(const QModelIndex& index)
     if (!index.parent().isValid()) lstMsgs->expandRecursively(index);
 }
 
-void TfrmMain::MarkGroupHasNews(const std::string& server, const std::string& group)
+void TfrmMain::MarkGroupHasNews(const std::string& server, const std::string& group,
+                                int32_t unreadStored)
 {
     const std::string path = GroupStorePath(server, group);
     cFolderNode* node = FoldersModel->Tree().FindFolderNode(path);
-    if (node) AdjustUnreadCount(1, node);
+    if (node) FoldersModel->AddUnread(node, unreadStored);
 }
 
 void TfrmMain::RebuildMessageList(int32_t purgeBelow)

@@ -1,6 +1,7 @@
 // The main window's account commands: "&Add new...", "&Properties" and
 // "&Subscribed newsgroups...", with the folder tree following what was done
-// node by node (no rebuild, so selection and expansion stay).
+// node by node (no rebuild, so selection and expansion stay), and the first
+// start's way from the welcome to a subscribed group.
 
 #include "ui/unitMain.h"
 
@@ -48,11 +49,21 @@ void TfrmMain::EditServerProperties()
     if (!server.empty()) ShowServerProperties(this, server);
 }
 
-// A new account gets its node at the end of the root's children, current.
-void TfrmMain::AddServer()
+void TfrmMain::AddServer() { AddAccount(true); }
+
+// The subscriptions offer to fetch the groups list themselves, so the
+// server properties do not ask first.
+void TfrmMain::AddFirstServer()
 {
-    const std::string server = ShowServerProperties(this, std::string());
-    if (server.empty() || FoldersModel->Tree().FindFolderNode(ServerDir(server))) return;
+    if (!AddAccount(false).empty()) ManageNewsgroups();
+}
+
+// A new account gets its node at the end of the root's children, current.
+std::string TfrmMain::AddAccount(bool offerGroupsList)
+{
+    const std::string server = ShowServerProperties(this, std::string(), offerGroupsList);
+    if (server.empty() || FoldersModel->Tree().FindFolderNode(ServerDir(server))) return {};
     cFolderNode* node = FoldersModel->AddNode(FoldersModel->Tree().Root(), ServerDir(server), fkServer);
     if (node) SelectNode(lstFolders, FoldersModel->IndexOf(node));
+    return node ? server : std::string();
 }

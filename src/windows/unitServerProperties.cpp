@@ -291,7 +291,7 @@ void TfrmServerProperties::btnOKClick()
 {
     int32_t port = 0, limit = 0;
     if (!CheckFields(port, limit) || !SaveAccount(port, limit)) return;
-    if (IsNew) OfferGroupsList();
+    if (IsNew && OfferGroupsListOnOK) OfferGroupsList();
     accept();
 }
 
@@ -383,9 +383,11 @@ void TfrmServerProperties::done(int result)
     QDialog::done(result);
 }
 
-std::string ShowServerProperties(QWidget* parent, const std::string& accountName)
+std::string ShowServerProperties(QWidget* parent, const std::string& accountName,
+                                 bool offerGroupsList)
 {
     TfrmServerProperties dialog(accountName, parent);
+    if (!offerGroupsList) dialog.SkipGroupsListOffer();
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.AccountName();
 }

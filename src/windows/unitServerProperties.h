@@ -36,6 +36,9 @@ public:
 
     // The account's name; for a new account the one typed.
     std::string AccountName() const;
+    // "&OK" on a new account no longer offers to fetch its groups list
+    // (the caller goes on to the subscriptions, which offer it).
+    void SkipGroupsListOffer() { OfferGroupsListOnOK = false; }
 
 public slots:
     void done(int result) override;
@@ -86,6 +89,7 @@ private:
 
     std::string Account;
     bool IsNew = false;
+    bool OfferGroupsListOnOK = true;
     bool PasswordUnreadable = false;
     bool PasswordTyped = false;
     bool CancelSuspended = false;
@@ -122,4 +126,5 @@ private:
 // Opens the dialog modally for the account, or for a new account when the
 // name is empty. Returns the account's name after "&OK", so the caller can
 // add or refresh its folder tree node; empty when cancelled.
-std::string ShowServerProperties(QWidget* parent, const std::string& accountName);
+std::string ShowServerProperties(QWidget* parent, const std::string& accountName,
+                                 bool offerGroupsList = true);

@@ -178,10 +178,12 @@ TEST_F(CliAgainstInn, AccountGroupsSubscriptionAndHeadersEndToEnd)
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, std::string(FillGroup) + "\n");
 
-    // The default limit takes the newest 2500.
+    // The default limit takes the newest 2500 and says what it left.
     r = Cli.Run({"headers", "fetch", "inn", FillGroup});
     ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_EQ(r.Out, "2500 new message(s)\n");
+    EXPECT_TRUE(r.Out.starts_with("2,500 of ")) << r.Out;
+    EXPECT_TRUE(r.Out.ends_with(" older ones were left on the server (download limit in the server "
+                                "properties)\n")) << r.Out;
     const int32_t high = LastFetched("inn", FillGroup);
     EXPECT_GE(high, FillCount);
     auto store = ReadStore(GroupStorePath("inn", FillGroup));

@@ -117,9 +117,10 @@ public:
     std::string SelectedServer() const override { return Server; }
     std::string SelectedGroup() const override { return Group; }
     void SetStatusText(const std::string& text) override { StatusBar = text; }
-    void MarkGroupHasNews(const std::string& server, const std::string& group) override
+    void MarkGroupHasNews(const std::string& server, const std::string& group,
+                          int32_t unreadStored) override
     {
-        News.push_back(server + "/" + group);
+        News.push_back(server + "/" + group + " +" + std::to_string(unreadStored));
     }
     void RebuildMessageList(int32_t purgeBelow) override { Rebuilds.push_back(purgeBelow); }
 

@@ -86,15 +86,20 @@ struct cRangeCase {
     int Low, High, LastFetchedHeader;
     bool LimitExists;
     int First, Last;  // the XOVER range
+    const char* Status;  // the last status, also logged when the limit cut the range
 };
 
 TEST(FetchHeaders, AsksForTheNewestNewArticlesWithinTheLimit)
 {
     const cRangeCase cases[] = {
-        {"first run, limit on", 1000, 9000, -1, true, 6501, 9000},
-        {"first run, limit off", 1000, 9000, -1, false, 1000, 9000},
-        {"last fetched below the low number", 1000, 9000, 500, false, 1000, 9000},
-        {"a few new ones", 1000, 9000, 8990, true, 8991, 9000},
+        {"first run, limit on", 1000, 9000, -1, true, 6501, 9000,
+         "2,500 of 8,001 new headers fetched; 5,501 older ones were left on the server "
+         "(download limit in the server properties)"},
+        {"first run, limit off", 1000, 9000, -1, false, 1000, 9000, "8001 new message(s)"},
+        {"last fetched below the low number", 1000, 9000, 500, false, 1000, 9000,
+         "8001 new message(s)"},
+        {"a few new ones", 1000, 9000, 8990, true, 8991, 9000, "10 new message(s)"},
+        {"exactly the limit", 1000, 9000, 6500, true, 6501, 9000, "2500 new message(s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -118,7 +123,9 @@ TEST(FetchHeaders, AsksForTheNewestNewArticlesWithinTheLimit)
                             "Performing XOVER on " + count + " messages"),
                   statuses.end());
         // Gaps in the range still count as asked for.
-        EXPECT_EQ(task->LastStatus(), count + " new message(s)");
+        EXPECT_EQ(task->LastStatus(), c.Status);
+        EXPECT_EQ(env.MainWindow.StatusBar, c.Status);
+        EXPECT_EQ(Logged(env, c.Status), c.LimitExists && c.LastFetchedHeader < 0);
         EXPECT_EQ(LastFetched(), c.Last - 1);
     }
 }
@@ -193,12 +200,15 @@ TEST(FetchHeaders, RefreshesTheGroupOnScreenOrMarksItAsHavingNews)
         cFetchEnv env(server.Port());
         env.MainWindow.Server = onScreen ? "srv" : "other";
         env.MainWindow.Group = onScreen ? "alt.test" : "misc.test";
+        // Two of the range are held already (a run killed before it wrote
+        // "LastFetchedHeader"): they are not new.
+        if (!onScreen) StoreArticles({5, 6});
         EXPECT_FALSE(env.Run({FetchHeaders()}));
         // Nothing was held before: nothing to purge.
         EXPECT_EQ(env.MainWindow.Rebuilds, onScreen ? std::vector<int32_t>{0} : std::vector<int32_t>{});
-        // Raised by one, whatever the number of new articles.
+        // Raised by the unread records stored.
         EXPECT_EQ(env.MainWindow.News,
-                  onScreen ? std::vector<std::string>{} : std::vector<std::string>{"srv/alt.test"});
+                  onScreen ? std::vector<std::string>{} : std::vector<std::string>{"srv/alt.test +28"});
         env.MainWindow.Server.clear();
         ReleaseMainFormConnection("srv");
         EXPECT_EQ(server.Problems(), "");

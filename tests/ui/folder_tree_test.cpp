@@ -5,6 +5,7 @@
 
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
+#include "store/unitMailbox.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMain.h"
@@ -99,7 +100,9 @@ private slots:
         QCOMPARE(Rows(model, root), Texts({"Draft", "Unsent", "Sent*", "Another", "news.example.com"}));
         QCOMPARE(Rows(model, model.index(3, 0, root)), Texts({"misc.test"}));
         const QModelIndex server = model.index(4, 0, root);
-        QCOMPARE(Rows(model, server), Texts({"a.b.pictures.nature*", "alt.test", "c.lang.c"}));
+        // A group's count and mark come from its index, whatever "stats.txt"
+        // says, once counted on a thread of its own.
+        QTRY_COMPARE_WITH_TIMEOUT(Rows(model, server), Texts({"a.b.pictures.nature (2)*", "alt.test", "c.lang.c"}), 10000);
 
         QVERIFY(view->isExpanded(root));
         QVERIFY(view->isExpanded(server));
@@ -196,6 +199,9 @@ private slots:
     {
         TwoAccounts();
         Start();
+        // The groups' counts are in.
+        QVERIFY(Group("comp.lang.c").isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(!IsBold(Group("comp.lang.c")), 10000);
         QTimer::singleShot(0, Main.data(), [this] { Main->close(); });
         QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });  // only if it never ends
         QCOMPARE(QCoreApplication::exec(), 0);
@@ -226,19 +232,33 @@ private:
         WriteFile(News() + account + QStringLiteral("/") + group + QStringLiteral(".mwx"), {});
     }
 
-    // Two accounts, one with ordered abbreviations; "Sent" and one group
-    // had unread articles at the last close; one stats line is stale.
+    // Two accounts, one with ordered abbreviations; one group holds two
+    // unread articles; "Sent" and two groups had unread articles at the last
+    // close, but one of the groups has none now; one stats line is stale.
     void TwoAccounts()
     {
         const QString server = QStringLiteral("news.example.com");
-        for (const char* group : {"comp.lang.c", "alt.test", "alt.binaries.pictures.nature"})
-            Subscribe(server, QLatin1String(group));
+        for (const char* group : {"comp.lang.c", "alt.test"}) Subscribe(server, QLatin1String(group));
+        StoreUnread(server.toStdString(), "alt.binaries.pictures.nature", {1, 2});
         WriteFile(News() + server + QStringLiteral("/Settings.ini"),
                   "[Server]\r\nServer=news.example.com\r\n"
                   "[Abbreviations]\r\nalt.binaries.=a.b.\r\ncomp.=c.\r\ncomp.lang.=cl.\r\n");
         Subscribe(QStringLiteral("Another"), QStringLiteral("misc.test"));
         WriteFile(Stats(), "news.example.com/ALT.BINARIES.PICTURES.NATURE.mdx\r\nsent.mdx\r\n"
-                           "Another/gone.mdx\r\n");
+                           "Another/gone.mdx\r\nnews.example.com/comp.lang.c.mdx\r\n");
+    }
+
+    void StoreUnread(const std::string& account, const std::string& group, std::vector<int32_t> numbers)
+    {
+        const std::string path = AppPaths().NewsDir + account + "/" + group + ".mdx";
+        QVERIFY(cMailbox::CreateEmptyMailbox(path));
+        cMailbox store;
+        QVERIFY(store.LoadFile(path));
+        for (int32_t number : numbers) {
+            cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
+            msg->ArticleNumber = number;
+            QVERIFY(store.AddMessage(msg.get()));
+        }
     }
 
     void Start()
@@ -248,6 +268,13 @@ private:
         Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main.data()));
         QVERIFY(!AppWindow->isVisible());
+    }
+
+    // The row of a group of news.example.com.
+    QModelIndex Group(const char* name) const
+    {
+        auto* model = static_cast<cFolderTreeModel*>(FolderList()->model());
+        return model->IndexOf(model->Tree().FindFolderNode(AppPaths().NewsDir + "news.example.com/" + name + ".mdx"));
     }
 
     QTreeView* FolderList() const { return Main->findChild<QTreeView*>(QStringLiteral("lstFolders")); }
