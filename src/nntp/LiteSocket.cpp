@@ -28,7 +28,7 @@ void TLiteSocket::SetTransport(std::unique_ptr<cSocketTransport> transport)
 std::unique_ptr<cSocketTransport> TLiteSocket::OpenTransport(std::string& error)
 {
     if (TransportFactory) return TransportFactory(error);
-    const cConnectLimits limits{TimeOut, &FAborted};
+    const cConnectLimits limits{TimeOut, &FAborted, HostLookup};
     if (UseTLS) return OpenTlsTransport(Server, Port, limits, error);
     return OpenTcpTransport(Server, Port, limits, error);
 }

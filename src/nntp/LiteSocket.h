@@ -82,6 +82,9 @@ public:
     TSocketTransferEvent OnReadFromSocket;
     TSocketTransferEvent OnWriteToSocket;
     TTransportFactory TransportFactory;
+    // Looks up the server's name instead of the system (tests); empty for
+    // the system's look-up.
+    cHostLookup HostLookup;
 
     virtual bool ReadResponse(bool ParseCode, bool Append);
     virtual bool CheckWelcome() = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -361,6 +362,77 @@ TEST(LiteSocket, ConnectToAPortThatNeverAnswersEndsOnTheTimeOutOrAnAbort)
         EXPECT_FALSE(nntp.Connect());
         EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etConnect, AbortedMessage}}));
     }
+}
+
+// A name look-up that does not return until the test ends; the helper
+// threads it holds are let go then.
+class cStuckLookup {
+public:
+    ~cStuckLookup() { Release.set_value(); }
+    cHostLookup Lookup() const
+    {
+        return [released = Released](const char*, const char*, const addrinfo*, addrinfo**) {
+            released.wait();
+            return EAI_AGAIN;
+        };
+    }
+
+private:
+    std::promise<void> Release;
+    std::shared_future<void> Released = Release.get_future().share();
+};
+
+TEST(LiteSocket, AHostLookupThatNeverReturnsEndsAtTheTimeOutAndAtAnAbort)
+{
+    cStuckLookup stuck;
+    cRecordingNntp nntp;
+    nntp.Server = "news.example";
+    nntp.Port = 119;
+    nntp.HostLookup = stuck.Lookup();
+    nntp.TimeOut = 1;
+    auto start = Clock::now();
+    EXPECT_FALSE(nntp.Connect());
+    EXPECT_GE(SecondsSince(start), 0.9);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_EQ(nntp.Errors,
+              (std::vector<cRecordedError>{
+                  {etConnect, "Cannot resolve the host name news.example: no answer within 1 seconds"}}));
+
+    nntp.Errors.clear();
+    nntp.TimeOut = 60;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        nntp.Abort();
+    });
+    start = Clock::now();
+    EXPECT_FALSE(nntp.Connect());
+    stopper.join();
+    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_EQ(nntp.Errors,
+              (std::vector<cRecordedError>{
+                  {etConnect, std::string("Cannot resolve the host name news.example: ") + AbortedMessage}}));
+}
+
+// The look-up's answer is what the connect uses, however late within the
+// time-out it comes.
+TEST(LiteSocket, ASlowHostLookupThatAnswersInTimeConnects)
+{
+    cFakeNntpServer server(cNntpScript().serverSends("200 hi\r\n"));
+    cRecordingNntp nntp;
+    nntp.Server = "news.example";
+    nntp.Port = server.Port();
+    nntp.TimeOut = 2;
+    std::string asked;
+    nntp.HostLookup = [&asked](const char* host, const char* service, const addrinfo* hints,
+                               addrinfo** result) {
+        asked = host;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return getaddrinfo("127.0.0.1", service, hints, result);
+    };
+    EXPECT_TRUE(nntp.Connect());
+    EXPECT_EQ(asked, "news.example");
+    EXPECT_EQ(nntp.Errors, std::vector<cRecordedError>{});
+    EXPECT_EQ(server.Problems(), "");
 }
 
 // A server that trickles its reply never trips the per-read time-out; the
