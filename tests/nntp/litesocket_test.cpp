@@ -456,9 +456,54 @@ TEST(LiteSocket, ATricklingReplyEndsAtTheCommandDeadline)
     EXPECT_LT(SecondsSince(start), 2.5);
     EXPECT_EQ(nntp.Errors,
               (std::vector<cRecordedError>{
-                  {etTimeout, "The server's reply took longer than 1 seconds; the connection was closed."}}));
+                  {etTimeout, "The server's reply took longer than 1 seconds and came slower than 1024 bytes "
+                             "a second; the connection was closed."}}));
     EXPECT_FALSE(nntp.Connected());
     EXPECT_LT(groups.size(), 40u);
+}
+
+// A reply that keeps coming at about 10 KB a second outlasts the command's
+// seconds: it finishes when that rate is above the floor and ends soon
+// after them when the floor asks for more.
+TEST(LiteSocket, TheReplyDeadlineMovesOnWithTheBytesReceived)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("LIST\r\n").serverSends("215 list\r\n");
+    for (int chunk = 0; chunk < 30; ++chunk) {
+        std::string lines;
+        for (int i = 0; i < 25; ++i) lines += "alt.group" + std::to_string(chunk * 100 + i) + " 1 1 y\r\n";
+        script.serverSends(lines);
+    }
+    script.serverSends(".\r\n");
+    struct cCase {
+        int64_t MinBytesPerSecond;
+        bool Finishes;
+    };
+    for (const cCase c : {cCase{2000, true}, cCase{100000, false}}) {
+        SCOPED_TRACE(c.MinBytesPerSecond);
+        cFakeNntpServer server(script);
+        cRecordingNntp nntp;
+        PointAt(nntp, server);
+        nntp.TimeOut = 5;
+        nntp.Limits.CommandSeconds = 1;
+        nntp.Limits.MinBytesPerSecond = c.MinBytesPerSecond;
+        ASSERT_TRUE(nntp.Connect());
+        cStringList groups;
+        const auto start = Clock::now();
+        EXPECT_EQ(nntp.GetGroupsList(groups), c.Finishes);
+        if (c.Finishes) {
+            EXPECT_GE(SecondsSince(start), 1.2);
+            EXPECT_EQ(groups.size(), 750u);
+            EXPECT_EQ(nntp.Errors, std::vector<cRecordedError>{});
+        } else {
+            EXPECT_GE(SecondsSince(start), 0.9);
+            EXPECT_LT(SecondsSince(start), 1.6);
+            EXPECT_EQ(nntp.Errors,
+                      (std::vector<cRecordedError>{
+                          {etTimeout, "The server's reply took longer than 1 seconds and came slower "
+                                      "than 100000 bytes a second; the connection was closed."}}));
+        }
+    }
 }
 
 // The fake server itself: bytes the client sent just before Problems() are
