@@ -249,7 +249,8 @@ bool UUEEncodeFile(const std::string& sourcePath, const std::string& destPath)
         const bool readOnly = ::stat(sourcePath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 
         // Written beside the destination and renamed over it, so a failure
-        // never leaves a half-written file in its place.
+        // never leaves a half-written file in its place; mkstemp makes it
+        // with O_EXCL and mode 0600, which it keeps.
         partial = destPath + ".XXXXXX";
         const int fd = ::mkstemp(partial.data());
         if (fd < 0) {
@@ -264,7 +265,6 @@ bool UUEEncodeFile(const std::string& sourcePath, const std::string& destPath)
             dest.close();
             if (!dest) throw EUUError(ErrnoText("Cannot write file", destPath));
         }
-        ::chmod(partial.c_str(), 0644);
         if (::rename(partial.c_str(), destPath.c_str()) != 0)
             throw EUUError(ErrnoText("Cannot create file", destPath));
         return true;

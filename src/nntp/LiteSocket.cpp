@@ -28,7 +28,7 @@ void TLiteSocket::SetTransport(std::unique_ptr<cSocketTransport> transport)
 std::unique_ptr<cSocketTransport> TLiteSocket::OpenTransport(std::string& error)
 {
     if (TransportFactory) return TransportFactory(error);
-    const cConnectLimits limits{TimeOut, &FAborted};
+    const cConnectLimits limits{TimeOut, &FAborted, HostLookup};
     if (UseTLS) return OpenTlsTransport(Server, Port, limits, error);
     return OpenTcpTransport(Server, Port, limits, error);
 }
@@ -92,8 +92,18 @@ void TLiteSocket::ClearAbort()
 
 void TLiteSocket::StartReplyClock()
 {
-    FReplyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(Limits.CommandSeconds);
+    FReplyStart = std::chrono::steady_clock::now();
+    FReplyBytes = 0;
     FChunksSinceClock = 0;
+}
+
+bool TLiteSocket::ReplyOverdue() const
+{
+    double allowedSeconds = Limits.CommandSeconds;
+    if (Limits.MinBytesPerSecond > 0)
+        allowedSeconds += double(FReplyBytes) / double(Limits.MinBytesPerSecond);
+    return std::chrono::steady_clock::now() - FReplyStart >=
+           std::chrono::duration<double>(allowedSeconds);
 }
 
 bool TLiteSocket::FailAborted()
@@ -107,9 +117,10 @@ bool TLiteSocket::CheckReplyTime()
 {
     if (FAborted) return FailAborted();
     FChunksSinceClock = 0;
-    if (std::chrono::steady_clock::now() < FReplyDeadline) return true;
+    if (!ReplyOverdue()) return true;
     DropConnection("The server's reply took longer than " + std::to_string(Limits.CommandSeconds) +
-                       " seconds; the connection was closed.",
+                       " seconds and came slower than " + std::to_string(Limits.MinBytesPerSecond) +
+                       " bytes a second; the connection was closed.",
                    etTimeout);
     return false;
 }
@@ -148,6 +159,7 @@ bool TLiteSocket::ReadChunk(bool Append)
             return false;
         }
         if (n > 0) {
+            FReplyBytes += n;
             if (++FChunksSinceClock >= ClockCheckChunks && !CheckReplyTime()) return false;
             if (!Append) FReceivedData.clear();
             FReceivedData.append(chunk, size_t(n));

@@ -1,7 +1,8 @@
 #pragma once
 // TLiteSocket: a client for a line-oriented text protocol over one TCP (or
 // TLS) connection. Reads arrive in chunks of at most 1024 bytes, each with a
-// time-out, and the whole reply to a command has a deadline of its own;
+// time-out, and the whole reply to a command has a deadline of its own that
+// moves on with the bytes received;
 // what is sent and received is reported through text events and every
 // failure through one error event with a category. It runs entirely on the
 // thread that calls it, except Abort, which any thread may call.
@@ -49,7 +50,11 @@ struct cReplyLimits {
     int64_t MaxGroups = 5'000'000;               // names in a LIST reply
     int64_t MaxOverviewLines = 10'000'000;       // lines of an XOVER reply
     int64_t MaxArticleBytes = int64_t(1) << 30;  // data of HEAD, BODY or ARTICLE
-    int CommandSeconds = 2 * 60 * 60;            // the whole reply, however it trickles
+    // The whole reply may take CommandSeconds, and a second more for every
+    // MinBytesPerSecond bytes it brings: a slow but steady transfer finishes,
+    // one that trickles slower than that ends.
+    int CommandSeconds = 2 * 60 * 60;
+    int64_t MinBytesPerSecond = 1024;
 };
 
 class TLiteSocket {
@@ -82,6 +87,9 @@ public:
     TSocketTransferEvent OnReadFromSocket;
     TSocketTransferEvent OnWriteToSocket;
     TTransportFactory TransportFactory;
+    // Looks up the server's name instead of the system (tests); empty for
+    // the system's look-up.
+    cHostLookup HostLookup;
 
     virtual bool ReadResponse(bool ParseCode, bool Append);
     virtual bool CheckWelcome() = 0;
@@ -129,9 +137,10 @@ private:
     bool ReadChunk(bool Append);
     // Reports the abort; always false.
     bool FailAborted();
-    // False (after reporting) once the command's deadline has passed or an
-    // abort was asked for.
+    // False (after reporting) once the reply has taken longer than its
+    // bytes allow or an abort was asked for.
     bool CheckReplyTime();
+    bool ReplyOverdue() const;
     // The reply to the command just sent starts its deadline.
     void StartReplyClock();
     bool WaitForStatusLine(std::size_t searchFrom);
@@ -148,7 +157,8 @@ private:
     bool FLoggingEnabled = true;
     bool PeerGone = false;
     std::atomic<bool> FAborted{false};
-    std::chrono::steady_clock::time_point FReplyDeadline{};
+    std::chrono::steady_clock::time_point FReplyStart{};
+    int64_t FReplyBytes = 0;
     unsigned FChunksSinceClock = 0;
     std::unique_ptr<cSocketTransport> Transport;
     std::mutex TransportLock;  // Abort against the owner replacing the transport

@@ -4,6 +4,8 @@
 // and the fuzz target implement it over bytes in memory, so the protocol code
 // runs unchanged without a network.
 
+#include "nntp/unitHostLookup.h"
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -43,11 +45,13 @@ struct cSocketError : std::runtime_error {
 // Four dot-separated parts, each an integer from 0 to 255.
 bool IsIPAddress(const std::string& server);
 
-// How long opening a connection may wait for the server, and a flag that
-// another thread sets to give up at once.
+// How long opening a connection may wait for the server, a flag that
+// another thread sets to give up at once, and the name look-up to use (the
+// system's when empty).
 struct cConnectLimits {
     int TimeoutSeconds = 30;
     const std::atomic<bool>* Abort = nullptr;
+    cHostLookup Lookup;
     bool Aborted() const { return Abort && Abort->load(); }
 };
 

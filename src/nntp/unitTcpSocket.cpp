@@ -1,5 +1,7 @@
 #include "nntp/unitTcpSocket.h"
 
+#include "nntp/unitHostLookup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,26 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct cAddressList {
-    addrinfo* Head = nullptr;
-    ~cAddressList() { if (Head) freeaddrinfo(Head); }
-};
-
-// Numeric IPv4 addresses are taken as they are; anything else is looked up,
-// which also covers IPv6 addresses and names resolving to IPv6.
-bool ResolveHost(const std::string& host, int port, cAddressList& list, std::string& error)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = IsIPAddress(host) ? AI_NUMERICHOST : 0;
-    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list.Head);
-    if (rc == 0) return true;
-    error = "Cannot resolve the host name " + host + ": " +
-            (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
-    return false;
-}
 
 // How often a wait for the server looks at the abort flag.
 constexpr int AbortCheckMs = 200;
@@ -80,7 +62,7 @@ int ConnectTcpSocket(const std::string& host, int port, const cConnectLimits& li
                      std::string& error)
 {
     cAddressList list;
-    if (!ResolveHost(host, port, list, error)) return -1;
+    if (!ResolveHost(host, port, limits, list, error)) return -1;
     int lastErrno = 0;
     for (const addrinfo* a = list.Head; a && lastErrno != ECANCELED; a = a->ai_next) {
         const int fd = ConnectAddress(*a, limits, lastErrno);

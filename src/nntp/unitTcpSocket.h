@@ -6,9 +6,8 @@
 #include <poll.h>
 
 // A connected TCP socket in non-blocking mode, or -1 with the reason in error.
-// Each address of the host gets at most the limits' time-out; the wait ends
-// at once when the abort flag is set. (The name look-up itself is the
-// system's and is not bounded here.)
+// The name look-up and each address of the host get at most the limits'
+// time-out; the wait ends at once when the abort flag is set.
 int ConnectTcpSocket(const std::string& host, int port, const cConnectLimits& limits,
                      std::string& error);
 

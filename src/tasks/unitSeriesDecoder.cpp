@@ -246,17 +246,13 @@ void cSeriesDecoder::AppendText(const char* data, size_t n)
     Current.Text = true;
 }
 
+// A random name taken with O_EXCL, mode 0600: the series may be the user's
+// private mail, and no file placed there beforehand is ever written to.
 void cSeriesDecoder::OpenWorkFile()
 {
-    for (int attempt = 0; WorkFd < 0; ++attempt) {
-        WorkPath = MakeUniqueFileName(AppPaths().TempDir, "Temp", "tmp");
-        WorkFd = ::open(WorkPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (WorkFd < 0 && (errno != EEXIST || attempt == 100)) {
-            const std::string path = WorkPath;
-            WorkPath.clear();
-            FailOn("Cannot create file", path);
-        }
-    }
+    WorkPath = NewTempFileName();
+    WorkFd = ::open(WorkPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (WorkFd < 0) FailOn("Cannot create file", WorkPath);
 }
 
 cSeriesDecoder::cResult cSeriesDecoder::Finish(int missingParts)

@@ -363,6 +363,8 @@ TEST_F(UUFiles, EncodeFileThenDecodeFileRoundTripsWithMode)
     ASSERT_TRUE(UUEEncodeFile(source.string(), encoded.string()));
     const std::string text = Read(encoded);
     EXPECT_EQ(text.substr(0, 18), "begin 644 pic.jpg\r");
+    // The encoded copy replaces the file there with one only its owner reads.
+    EXPECT_EQ(fs::status(encoded).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     std::string name;
     ASSERT_TRUE(UUEDecodeFile(LinesOf(text), name));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -363,6 +364,77 @@ TEST(LiteSocket, ConnectToAPortThatNeverAnswersEndsOnTheTimeOutOrAnAbort)
     }
 }
 
+// A name look-up that does not return until the test ends; the helper
+// threads it holds are let go then.
+class cStuckLookup {
+public:
+    ~cStuckLookup() { Release.set_value(); }
+    cHostLookup Lookup() const
+    {
+        return [released = Released](const char*, const char*, const addrinfo*, addrinfo**) {
+            released.wait();
+            return EAI_AGAIN;
+        };
+    }
+
+private:
+    std::promise<void> Release;
+    std::shared_future<void> Released = Release.get_future().share();
+};
+
+TEST(LiteSocket, AHostLookupThatNeverReturnsEndsAtTheTimeOutAndAtAnAbort)
+{
+    cStuckLookup stuck;
+    cRecordingNntp nntp;
+    nntp.Server = "news.example";
+    nntp.Port = 119;
+    nntp.HostLookup = stuck.Lookup();
+    nntp.TimeOut = 1;
+    auto start = Clock::now();
+    EXPECT_FALSE(nntp.Connect());
+    EXPECT_GE(SecondsSince(start), 0.9);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_EQ(nntp.Errors,
+              (std::vector<cRecordedError>{
+                  {etConnect, "Cannot resolve the host name news.example: no answer within 1 seconds"}}));
+
+    nntp.Errors.clear();
+    nntp.TimeOut = 60;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        nntp.Abort();
+    });
+    start = Clock::now();
+    EXPECT_FALSE(nntp.Connect());
+    stopper.join();
+    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_EQ(nntp.Errors,
+              (std::vector<cRecordedError>{
+                  {etConnect, std::string("Cannot resolve the host name news.example: ") + AbortedMessage}}));
+}
+
+// The look-up's answer is what the connect uses, however late within the
+// time-out it comes.
+TEST(LiteSocket, ASlowHostLookupThatAnswersInTimeConnects)
+{
+    cFakeNntpServer server(cNntpScript().serverSends("200 hi\r\n"));
+    cRecordingNntp nntp;
+    nntp.Server = "news.example";
+    nntp.Port = server.Port();
+    nntp.TimeOut = 2;
+    std::string asked;
+    nntp.HostLookup = [&asked](const char* host, const char* service, const addrinfo* hints,
+                               addrinfo** result) {
+        asked = host;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return getaddrinfo("127.0.0.1", service, hints, result);
+    };
+    EXPECT_TRUE(nntp.Connect());
+    EXPECT_EQ(asked, "news.example");
+    EXPECT_EQ(nntp.Errors, std::vector<cRecordedError>{});
+    EXPECT_EQ(server.Problems(), "");
+}
+
 // A server that trickles its reply never trips the per-read time-out; the
 // deadline of the whole reply ends it, and the connection with it.
 TEST(LiteSocket, ATricklingReplyEndsAtTheCommandDeadline)
@@ -384,9 +456,54 @@ TEST(LiteSocket, ATricklingReplyEndsAtTheCommandDeadline)
     EXPECT_LT(SecondsSince(start), 2.5);
     EXPECT_EQ(nntp.Errors,
               (std::vector<cRecordedError>{
-                  {etTimeout, "The server's reply took longer than 1 seconds; the connection was closed."}}));
+                  {etTimeout, "The server's reply took longer than 1 seconds and came slower than 1024 bytes "
+                             "a second; the connection was closed."}}));
     EXPECT_FALSE(nntp.Connected());
     EXPECT_LT(groups.size(), 40u);
+}
+
+// A reply that keeps coming at about 10 KB a second outlasts the command's
+// seconds: it finishes when that rate is above the floor and ends soon
+// after them when the floor asks for more.
+TEST(LiteSocket, TheReplyDeadlineMovesOnWithTheBytesReceived)
+{
+    cNntpScript script;
+    script.serverSends("200 hi\r\n").expectClient("LIST\r\n").serverSends("215 list\r\n");
+    for (int chunk = 0; chunk < 30; ++chunk) {
+        std::string lines;
+        for (int i = 0; i < 25; ++i) lines += "alt.group" + std::to_string(chunk * 100 + i) + " 1 1 y\r\n";
+        script.serverSends(lines);
+    }
+    script.serverSends(".\r\n");
+    struct cCase {
+        int64_t MinBytesPerSecond;
+        bool Finishes;
+    };
+    for (const cCase c : {cCase{2000, true}, cCase{100000, false}}) {
+        SCOPED_TRACE(c.MinBytesPerSecond);
+        cFakeNntpServer server(script);
+        cRecordingNntp nntp;
+        PointAt(nntp, server);
+        nntp.TimeOut = 5;
+        nntp.Limits.CommandSeconds = 1;
+        nntp.Limits.MinBytesPerSecond = c.MinBytesPerSecond;
+        ASSERT_TRUE(nntp.Connect());
+        cStringList groups;
+        const auto start = Clock::now();
+        EXPECT_EQ(nntp.GetGroupsList(groups), c.Finishes);
+        if (c.Finishes) {
+            EXPECT_GE(SecondsSince(start), 1.2);
+            EXPECT_EQ(groups.size(), 750u);
+            EXPECT_EQ(nntp.Errors, std::vector<cRecordedError>{});
+        } else {
+            EXPECT_GE(SecondsSince(start), 0.9);
+            EXPECT_LT(SecondsSince(start), 1.6);
+            EXPECT_EQ(nntp.Errors,
+                      (std::vector<cRecordedError>{
+                          {etTimeout, "The server's reply took longer than 1 seconds and came slower "
+                                      "than 100000 bytes a second; the connection was closed."}}));
+        }
+    }
 }
 
 // The fake server itself: bytes the client sent just before Problems() are

@@ -46,7 +46,8 @@ TEST(HostileServer, EachEndsInAClearErrorAndLeavesTheStoreAsItWas)
         endless.serverSends(lines);
     }
     endless.stall(20000);
-    // A line every 60 ms: no read waits long, the whole reply does.
+    // A line every 60 ms, some 1.5 KB a second: no read waits long, and the
+    // reply comes slower than the floor.
     cNntpScript trickle = UpToXOver();
     for (int n = 3; n < 60; ++n) trickle.serverSends(Overview(n));
     cNntpScript silent = cNntpScript().stall(20000);
@@ -62,7 +63,8 @@ TEST(HostileServer, EachEndsInAClearErrorAndLeavesTheStoreAsItWas)
         {"endless XOVER", &endless,
          "The server sent more than 50 overview lines; the connection was closed. (3)"},
         {"trickling XOVER", &trickle,
-         "The server's reply took longer than 2 seconds; the connection was closed. (0)"},
+         "The server's reply took longer than 2 seconds and came slower than 100000 bytes a second; "
+         "the connection was closed. (0)"},
         {"accepts and never answers", &silent, "A timeout has occured while reading from socket. (0)"},
         {"a line without end", &endlessLine,
          "The server sent more than 16 MB without a line end; the connection was closed. (1)"},
@@ -81,6 +83,7 @@ TEST(HostileServer, EachEndsInAClearErrorAndLeavesTheStoreAsItWas)
         task->SetTaskInfo("srv", "alt.test", true);
         task->ReplyLimits.MaxOverviewLines = 50;
         task->ReplyLimits.CommandSeconds = 2;
+        task->ReplyLimits.MinBytesPerSecond = 100000;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(env.Run({task}));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));

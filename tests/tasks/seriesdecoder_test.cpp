@@ -137,6 +137,18 @@ TEST_F(SeriesDecoderTest, PartBeyondTheSeriesSizeIsRefusedAndMakesNoHugeFile)
     }
 }
 
+// The work file may hold the user's private mail: only its owner reads it.
+TEST_F(SeriesDecoderTest, TheWorkFileIsTheOwnersAlone)
+{
+    cSeriesDecoder decoder(Joined().string(), cSeriesDecoder::SizeBound({1}, 3200));
+    decoder.BeginPart(1) << PartText(Bytes(3000, 8), 1, 1, 0, 3000);
+    EXPECT_EQ(decoder.EndPart(true), "");
+    std::vector<fs::path> work = FilesIn(Root / "Temp");
+    std::erase(work, Joined());
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(fs::status(work[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // Byte counts that fall short (a series past 2 GB saturates them) still
 // let each part in at the place the parts before it could fill.
 TEST_F(SeriesDecoderTest, PartsInOrderAreTakenWhereTheByteCountsFallShort)
