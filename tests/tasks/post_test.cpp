@@ -205,3 +205,53 @@ TEST(PostMessage, SentFolderThatCannotBeOpenedLeavesTheArticleInPlace)
     EXPECT_TRUE(Contains(env.Window.ErrorsText(), "\r\nCouldn't move message to \\Sent!\r\n"));
     EXPECT_EQ(env.Subjects("Unsent"), std::vector<std::string>{"Test post"});
 }
+
+// "Send now" from the list: the viewer may replace the record's texts while
+// the task runs. The task posts the article as it was when it was queued.
+TEST(PostMessage, TheTaskPostsItsOwnCopyOfTheRecord)
+{
+    const std::string article = Wire({"From: Ann <ann@example.org>", "Subject: Test post",
+                                      "Newsgroups: alt.test", "", "as queued", ""});
+    cFakeNntpServer server(Posting(article, "240 article posted\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Unsent", {"as queued"});
+    auto task = env.Post(msg.get(), "Unsent");
+    *msg->Body = {"replaced by the viewer"};
+    msg->Headers->clear();
+    msg->Subject = "changed";
+    EXPECT_FALSE(env.Run({task}));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(env.Subjects("Sent"), std::vector<std::string>{"Test post"});
+    EXPECT_TRUE(env.Subjects("Unsent").empty());
+}
+
+// "Lines:" counts what follows the header block as sent: the body, the
+// empty line after it and every line of the uuencoded files.
+TEST(PostMessage, LinesCountsTheBodyAsSentWithTheAttachments)
+{
+    const std::string dir = fs::temp_directory_path() / "tidora-post-lines/";
+    fs::create_directories(dir);
+    std::ofstream(dir + "c.bin", std::ios::binary) << std::string(100, 'c');
+    cStringList lines = {"From: Ann <ann@example.org>", "Subject: Test post", "Lines: 2", "", "one", "two", ""};
+    for (auto& line : ListFromText(Uuencoded("c.bin", std::string(100, 'c')))) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 7u + 6u);  // begin, three data lines, "`", end
+    lines[2] = "Lines: 9";
+    cFakeNntpServer server(Posting(Wire(lines), "240 article posted\r\n"));
+    cPostEnv env(server.Port());
+    cMessageRef msg = env.Saved("Unsent", {"one", "two"}, {dir + "c.bin"});
+    *msg->Headers = {"From: Ann <ann@example.org>", "Subject: Test post", "Lines: 2"};
+    {
+        cMailbox unsent;
+        ASSERT_TRUE(unsent.LoadFile(LocalFolderPath("Unsent")));
+        ASSERT_TRUE(unsent.ModifyMessage(msg.get()));
+    }
+    EXPECT_FALSE(env.Run({env.Post(msg.get(), "Unsent")}));
+    EXPECT_EQ(server.Problems(), "");
+    const auto sent = StoredRecords(LocalFolderPath("Sent"));
+    ASSERT_EQ(sent.size(), 1u);
+    cMailbox sentStore;
+    ASSERT_TRUE(sentStore.LoadFile(LocalFolderPath("Sent")));
+    ASSERT_TRUE(sentStore.GetFullMessage(sent[0].get()));
+    EXPECT_EQ((*sent[0]->Headers)[2], "Lines: 9");
+    fs::remove_all(dir);
+}
