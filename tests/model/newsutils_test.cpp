@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <regex>
 #include <set>
 #include <stdlib.h>
@@ -352,10 +353,16 @@ TEST_F(NewsUtils, BuildHeaderBlock)
 
     msg.References = "<a@b> <c@d>";
     msg.Subject = "Re: two\r\nNewsgroups: alt.evil";
-    // The header's version has a dot whatever the locale's separator is.
+    // The header's version has a dot whatever the locale's separator is,
+    // the system's and the program's own.
     Scope.Platform.LocaleFormats.DecimalSeparator = ',';
+    struct cDecimalComma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new cDecimalComma));
     block.clear();
     BuildHeaderBlock(msg, block, {true, {}});
+    std::locale::global(saved);
     ASSERT_EQ(block.size(), 10u);
     EXPECT_EQ(block[1], "Subject: Re: two  Newsgroups: alt.evil");
     EXPECT_EQ(block[6], "References: <a@b> <c@d>");
