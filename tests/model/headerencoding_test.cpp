@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace {
 
 // The value as a reader sees it: the lines unfolded (line breaks removed,
@@ -129,6 +132,26 @@ TEST(HeaderEncoding, DecoderDropsBlanksBetweenWordsOnly)
     EXPECT_EQ(DecodeEncodedWords("=?UTF-8?Q?a?=  =?UTF-8?B?Yg==?= c"), "ab c");
     EXPECT_EQ(DecodeEncodedWords("x =?UTF-8?Q?a?= y"), "x a y");
     EXPECT_EQ(DecodeEncodedWords("=?UTF-8?Q?a?= - =?UTF-8?Q?b?="), "a - b");
+}
+
+// Random typed text: pieces of ASCII, blanks, "=?", "?=", "_" and
+// characters of two, three and four bytes, in any order and length.
+TEST(HeaderEncoding, RandomTextComesBackExactly)
+{
+    const std::string pieces[] = {"a", "Z", "7", " ", "  ", "=?", "?=", "_", "=", "?", "(", ")", "\"",
+                                  "\xC3\xA9", "\xE2\x82\xAC", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 120);
+    for (int round = 0; round < 2000; ++round) {
+        std::string typed;
+        for (size_t n = length(random); n > 0; --n) typed += pieces[pick(random)];
+        const cStringList subject = EncodeTextHeader("Subject", typed);
+        ExpectWellFormed(subject);
+        ASSERT_EQ(DecodeEncodedWords(Unfolded(subject, "Subject")), typed) << typed;
+        const std::string address = typed + " <jane@example.org>";
+        ASSERT_EQ(DecodeEncodedWords(Unfolded(EncodeAddressHeader("From", address), "From")), address)
+            << address;
+    }
 }
 
 } // namespace
