@@ -18,10 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const PostSynopsis =
-    "post --account A --groups G --subject S --from F [--attach FILE]... < body";
+    "post --account A --groups G --subject S --from F [--references IDS] [--attach FILE]... < body";
 
 struct cPostArgs {
     std::string Account, Groups, Subject, From;
+    std::string References;                // a reply's thread path; empty for a new article
     std::vector<std::string> Attachments;  // absolute paths
 };
 
@@ -34,6 +35,7 @@ int TakePostArgs(cCliContext& ctx, cPostArgs& args)
         {"--account", &args.Account}, {"--groups", &args.Groups},
         {"--subject", &args.Subject}, {"--from", &args.From}};
     for (const auto& [name, value] : options) given = ctx.Args.TakeOption(name, *value) && given;
+    ctx.Args.TakeOption("--references", args.References);
     const auto attached = ctx.Args.TakeOptionAll("--attach");
     std::vector<std::string> rest;
     if (!ctx.Args.TakePositionals(0, 0, rest)) return CliBadArgs(ctx, PostSynopsis);
@@ -78,8 +80,8 @@ int RunPost(cCliContext& ctx)
     if (const int code = TakePostArgs(ctx, args); code != ceOK) return code;
     std::string body(std::istreambuf_iterator<char>(std::cin), {});
     // A script's text goes out as given, without the window's line wrapping.
-    cMessageRef msg = ComposeMessage({args.Account, args.From, args.Subject, args.Groups, "",
-                                      std::move(body), args.Attachments});
+    cMessageRef msg = ComposeMessage({args.Account, args.From, args.Subject, args.Groups,
+                                      args.References, std::move(body), args.Attachments});
     if (!SaveToUnsent(ctx, msg.get())) return ceFailed;
     auto task = std::make_shared<cTask_PostMessage>();
     task->SetTaskInfo(msg->ServerName, msg->Newsgroups, true);
@@ -93,8 +95,10 @@ int RunPost(cCliContext& ctx)
 }
 
 const cCliRegistration Registered({
-    {"post", "--account A --groups G --subject S --from F [--attach FILE]... < body",
+    {"post", "--account A --groups G --subject S --from F [--references IDS] [--attach FILE]... < body",
      "post an article with the text read from stdin (attached files go uuencoded after it); "
+     "--references makes it a reply to the article whose thread path (its References and "
+     "Message-ID) is given; "
      "it is kept in Unsent until the server takes it, then moved to Sent. Prints its "
      "Message-ID",
      60, RunPost},

@@ -32,6 +32,8 @@ cStringList ReadLinesOfFile(const std::string& path)
 
 } // namespace
 
+cStringList SignatureLines() { return ReadLinesOfFile(AppPaths().SignatureFile); }
+
 cHeaderBlockExtras HeaderBlockExtrasFromOptions()
 {
     cHeaderBlockExtras extras;

@@ -13,6 +13,8 @@
 std::string OwnIdentity(const std::string& accountName);
 // BuildAttribution with the template of "Message"/"ReplyLine" in the options file.
 std::string BuildAttribution(const cMessage& msg);
+// The lines of the data folder's "signature.txt"; none when it is missing.
+cStringList SignatureLines();
 // Reads "Options"/"AddAppID" and the data folder's "Headers.txt".
 cHeaderBlockExtras HeaderBlockExtrasFromOptions();
 // BuildHeaderBlock with HeaderBlockExtrasFromOptions().

@@ -4,9 +4,11 @@
 #include "model/unitBidiControls.h"
 #include "model/unitCharset.h"
 #include "model/unitDateFormat.h"
+#include "model/unitHeaderEncoding.h"
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -187,6 +189,12 @@ bool ParseEncodedWord(std::string_view text, size_t start, cEncodedWord& word)
     return true;
 }
 
+bool OnlyFoldingBlanks(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
 } // namespace
 
 std::string DecodeQuotedPrintable(std::string_view text) { return DecodeQuoted(text, false); }
@@ -198,21 +206,23 @@ std::string DecodeEncodedWords(const std::string& text)
     if (text.find("=?") == npos) return text;
     std::string out;
     size_t pos = 0;
+    bool afterWord = false;  // pos is just past a decoded word
     for (size_t start; (start = text.find("=?", pos)) != npos;) {
         cEncodedWord word;
         if (!ParseEncodedWord(text, start, word)) break;
-        out.append(text, pos, start - pos);
-        std::string decoded;
-        if (word.Encoding == 'Q')
-            decoded = DecodeQWord(word.Encoded);
-        else if (word.Encoding == 'B')
-            decoded = DecodeBWord(word.Encoded);
-        else {
+        const bool known = word.Encoding == 'Q' || word.Encoding == 'B';
+        // Blanks between two encoded words only separate them (a long text
+        // is split into several words and folded there): they are dropped.
+        if (!(known && afterWord && OnlyFoldingBlanks(std::string_view(text).substr(pos, start - pos))))
+            out.append(text, pos, start - pos);
+        afterWord = known;
+        if (!known) {
             // Not an encoding we know: the word stays as it was written.
             out.append(text, start, word.End - start);
             pos = word.End;
             continue;
         }
+        std::string decoded = word.Encoding == 'Q' ? DecodeQWord(word.Encoded) : DecodeBWord(word.Encoded);
         decoded = ConvertToUtf8(decoded, word.Charset);
         BlankControlCharacters(decoded);
         out += decoded;
@@ -390,25 +400,70 @@ std::string FormatInternetDate(double date)
            ZeroPad(p.Minute, 2) + ":" + ZeroPad(p.Second, 2) + " " + LocalZoneString();
 }
 
-std::string NewMessageID()
+namespace {
+
+bool IsDomainLabel(std::string_view label)
 {
-    // Seeded afresh on every call from the clock and the system's entropy,
-    // so two ids made in one clock tick still differ.
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    return std::all_of(label.begin(), label.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+} // namespace
+
+std::string MessageIDDomain(const std::string& senderAddress)
+{
+    const size_t at = senderAddress.rfind('@');
+    if (at == npos) return {};
+    std::string domain = senderAddress.substr(at + 1);
+    for (char& c : domain)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!domain.empty() && domain.back() == '.') domain.pop_back();
+    const size_t lastDot = domain.rfind('.');
+    if (lastDot == npos) return {};
+    for (size_t start = 0; start <= domain.size();) {
+        const size_t dot = std::min(domain.find('.', start), domain.size());
+        if (!IsDomainLabel(std::string_view(domain).substr(start, dot - start))) return {};
+        start = dot + 1;
+    }
+    // A top level of digits only is an address, not a name.
+    const std::string top = domain.substr(lastDot + 1);
+    if (top == "localhost" || top.find_first_not_of("0123456789-") == npos) return {};
+    return domain;
+}
+
+std::string NewMessageID(const std::string& senderAddress)
+{
+    // The system's entropy source, not a seeded generator: ids made on
+    // many machines at once must not meet.
+    static const char base32[] = "abcdefghijklmnopqrstuvwxyz234567";
     std::random_device entropy;
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    std::seed_seq seed{static_cast<unsigned>(ticks), static_cast<unsigned>(ticks >> 32), entropy(),
-                       entropy()};
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> letter(0, 19);
-    std::string id = "<Usenet.";
-    for (int i = 0; i < 8; ++i) id += static_cast<char>('a' + letter(random));
-    return id + "@localhost>";
+    uint64_t bits = 0;
+    int held = 0;
+    std::string random;
+    for (int produced = 0; produced < 160; produced += 5) {
+        if (held < 5) {
+            bits = (bits << 32) | entropy();
+            held += 32;
+        }
+        held -= 5;
+        random += base32[(bits >> held) & 31];
+    }
+    std::string domain = MessageIDDomain(senderAddress);
+    if (domain.empty()) domain = FallbackMessageIDDomain;
+    return "<" + random + "@" + domain + ">";
 }
 
 std::string VersionText()
 {
     return std::to_string(ProgramVersionHundredths / 100) + Platform().Locale().DecimalSeparator +
            ZeroPad(ProgramVersionHundredths % 100, 2);
+}
+
+std::string HeaderVersionText()
+{
+    return std::to_string(ProgramVersionHundredths / 100) + "." + ZeroPad(ProgramVersionHundredths % 100, 2);
 }
 
 namespace {
@@ -420,20 +475,39 @@ std::string OneLine(std::string value)
     return value;
 }
 
+bool HasEightBitText(const cStringList* lines)
+{
+    if (!lines) return false;
+    for (const auto& line : *lines)
+        for (char c : line)
+            if (static_cast<unsigned char>(c) > 127) return true;
+    return false;
+}
+
+void AppendLines(cStringList& list, cStringList lines)
+{
+    for (auto& line : lines) list.push_back(std::move(line));
+}
+
 } // namespace
 
 void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras)
 {
-    list.push_back("From: " + OneLine(msg.From));
-    list.push_back("Subject: " + OneLine(msg.Subject));
+    AppendLines(list, EncodeAddressHeader("From", OneLine(msg.From)));
+    AppendLines(list, EncodeTextHeader("Subject", OneLine(msg.Subject)));
     list.push_back("Newsgroups: " + OneLine(msg.Newsgroups));
     list.push_back("Date: " + FormatInternetDate(msg.Date));
     list.push_back("Lines: " + std::to_string(msg.Body ? msg.Body->size() : 0));
     list.push_back("Message-ID: " + OneLine(msg.MessageID));
     if (!msg.References.empty()) list.push_back("References: " + OneLine(msg.References));
     list.push_back("Mime-Version: 1.0");
-    list.push_back("Content-Transfer-Encoding: 7bit");
-    if (extras.AddAppID) list.push_back(std::string("X-Newsreader: ") + ProgramName + " " + VersionText());
+    if (HasEightBitText(msg.Body.get())) {
+        list.push_back("Content-Type: text/plain; charset=UTF-8");
+        list.push_back("Content-Transfer-Encoding: 8bit");
+    } else {
+        list.push_back("Content-Transfer-Encoding: 7bit");
+    }
+    if (extras.AddAppID) list.push_back(std::string("X-Newsreader: ") + ProgramName + " " + HeaderVersionText());
     // An empty line would end the header block early.
     for (const auto& line : extras.ExtraHeaders)
         if (!line.empty()) list.push_back(line);

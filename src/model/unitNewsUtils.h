@@ -19,6 +19,8 @@ inline constexpr const char* ProgramName = "Halbrek Tidora";
 inline constexpr int ProgramVersionHundredths = 126;
 // The version with two decimals and the system's decimal separator.
 std::string VersionText();
+// The version as headers write it: two decimals after a dot, in every locale.
+std::string HeaderVersionText();
 // Stands in for the two numbers of a part counter in a series key.
 inline constexpr const char* PartPlaceholder = "(%Korvu_Part)";
 inline constexpr const char* NoNameFileName = "No name";
@@ -50,7 +52,9 @@ std::string DecodeQuotedPrintable(std::string_view text);
 std::string DecodeQWord(std::string_view text);
 // Decodes every "=?charset?Q|B?text?=" word of a Subject or From value into
 // UTF-8 (an unknown charset keeps the decoded bytes). Decoded text is never
-// searched again. Blanks between two encoded words stay.
+// searched again. Blanks between two encoded words are dropped (RFC 2047:
+// they only separate the words a long text was split into); blanks next
+// to plain text stay.
 std::string DecodeEncodedWords(const std::string& text);
 // The same on the text itself, which stays untouched (no copy made) when it
 // holds no "=?".
@@ -99,8 +103,17 @@ std::string ZeroPad(int64_t number, int width);
 std::string LocalZoneString();
 // "Fri, 2 Jan 2004 15:04:05 +0100": English names, today's zone.
 std::string FormatInternetDate(double date);
-// "<Usenet." + 8 random letters a..t + "@localhost>".
-std::string NewMessageID();
+// A message id unique worldwide: "<" + 160 random bits in base 32 + "@" +
+// the domain of the sender's address + ">". An address without a usable
+// domain (none, a bare host name, "localhost", an address literal) gets
+// FallbackMessageIDDomain: ".invalid" is reserved (RFC 6761), so the id can
+// never claim a domain that belongs to someone else.
+std::string NewMessageID(const std::string& senderAddress);
+inline constexpr const char* FallbackMessageIDDomain = "halbrek-tidora.invalid";
+// The domain of the address, lower-cased, when a message id may use it:
+// at least two labels of letters, digits and hyphens, not "localhost".
+// Empty otherwise.
+std::string MessageIDDomain(const std::string& senderAddress);
 
 // What the header block adds beyond the record: the X-Newsreader line and
 // the lines of "Headers.txt".
@@ -109,7 +122,11 @@ struct cHeaderBlockExtras {
     cStringList ExtraHeaders;
 };
 // Appends From, Subject, Newsgroups, Date, Lines, Message-ID, References
-// (when set), Mime-Version, Content-Transfer-Encoding, X-Newsreader (when
-// asked for) and the extra lines. Line breaks inside the record's values
-// become blanks, so a value can never start a header line of its own.
+// (when set), Mime-Version, Content-Type (for a body with 8-bit text),
+// Content-Transfer-Encoding, X-Newsreader (when asked for) and the extra
+// lines. Line breaks inside the record's values become blanks, so a value
+// can never start a header line of its own. Subject and the From display
+// name are encoded words when they are not plain ASCII, and folded (see
+// unitHeaderEncoding.h). A body with a byte above 127 is declared UTF-8
+// and 8bit; a plain ASCII body stays 7bit.
 void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras);

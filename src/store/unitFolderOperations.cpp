@@ -2,6 +2,7 @@
 
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
+#include "store/unitEditHolds.h"
 #include "store/unitMailbox.h"
 
 #include <filesystem>
@@ -45,16 +46,19 @@ cUnsubscribeResult UnsubscribeGroup(const std::string& account, const std::strin
 std::string CompactAllStores(const cFolderTree& tree, const cCompactProgress& progress)
 {
     std::string failed;
+    bool stopped = false;
     tree.ForEachNode([&](cFolderNode& node) {
-        if (!failed.empty() || (node.Info.Kind != fkLocalFolder && node.Info.Kind != fkNewsgroup))
-            return;
+        if (stopped || (node.Info.Kind != fkLocalFolder && node.Info.Kind != fkNewsgroup)) return;
         const std::string& path = node.Info.Path;
         if (progress.Starting) progress.Starting(path);
-        if (!cMailbox::CompactMailbox(path)) {
-            failed = path;
-        } else if (progress.Compacted) {
-            progress.Compacted(path);
+        if (cMailbox::CompactMailbox(path)) {
+            if (progress.Compacted) progress.Compacted(path);
+            return;
         }
+        if (failed.empty()) failed = path;
+        // A store held by a compose window is only left alone; the others
+        // are still compacted.
+        stopped = !StoreHeldForEditing(path);
     });
     return failed;
 }

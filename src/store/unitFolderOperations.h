@@ -31,7 +31,8 @@ struct cCompactProgress {
 };
 
 // Compacts every local folder and newsgroup store of the tree in tree order
-// and stops at the first that fails (the store reports its own error).
-// Returns the failing store's path, empty when every one was compacted. The
-// caller holds no store open.
+// and stops at the first that fails (the store reports its own error). A
+// store that a compose window holds is refused with a report naming it and
+// the walk goes on. Returns the first store left uncompacted, empty when
+// every one was compacted. The caller holds no store open.
 std::string CompactAllStores(const cFolderTree& tree, const cCompactProgress& progress = {});

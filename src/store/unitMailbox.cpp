@@ -169,8 +169,41 @@ bool cMailbox::EraseMessage(cMessage* msg)
 {
     return Reported("cMailbox.EraseMessage", [&](std::string& error) {
         std::lock_guard guard(Lock);
-        return EraseAt(msg->IndexOffset, error);
+        if (!IsOpen()) return error = NotOpen(), false;
+        if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
+        return CheckRecordIdentity(*msg, false, error) && EraseAt(msg->IndexOffset, error);
     });
+}
+
+// A record's place is only known to its holders: compaction, or a move of
+// the same record by someone else, puts another record (or the middle of
+// one) there. Writing through a stale place would damage that record.
+bool cMailbox::CheckRecordIdentity(const cMessage& msg, bool mustBeLive, std::string& error)
+{
+    const std::string where = "The record at offset " + std::to_string(msg.IndexOffset);
+    char fixed[RecordFixedSize];
+    if (!ReadExactly(IndexFd, fixed, sizeof fixed, msg.IndexOffset, IndexFile, error)) return false;
+    const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
+    const int64_t end = int64_t{msg.IndexOffset} + int64_t{RecordMinSize} + blockLength;
+    std::string record;
+    if (blockLength >= 0 && end <= IndexSize) {
+        record.resize(static_cast<size_t>(end - msg.IndexOffset));
+        if (!ReadExactly(IndexFd, record.data(), record.size(), msg.IndexOffset, IndexFile, error))
+            return false;
+    }
+    cMessage stored;
+    const bool whole = !record.empty() && record.ends_with("\r\n") && (fixed[0] == 0 || fixed[0] == 1);
+    if (whole) DecodeIndexRecord(record.data(), blockLength, stored);
+    if (!whole || stored.MessageID != msg.MessageID) {
+        error = where + " of the index file is not the article " + msg.MessageID +
+                "; the store changed since it was read (compacted or moved), so nothing was written";
+        return false;
+    }
+    if (mustBeLive && fixed[0] != 0) {
+        error = where + " (" + msg.MessageID + ") was erased or moved from this store; nothing was written";
+        return false;
+    }
+    return true;
 }
 
 bool cMailbox::EraseAt(int32_t indexOffset, std::string& error)
@@ -207,6 +240,8 @@ bool cMailbox::ModifyLocked(cMessage* msg, std::string& error, const char*& fail
     if (!CutIncompleteTailLocked(error)) return false;
     failedIn = "cMailbox.EraseMessage";
     if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
+    failedIn = "cMailbox.ModifyMessage";
+    if (!CheckRecordIdentity(*msg, true, error)) return false;
     const int64_t indexSize = IndexSize, bodySize = BodySize;
     const cPlacement before = cPlacement::Of(*msg);
     failedIn = "cMailbox.AddMessage";
@@ -231,6 +266,7 @@ bool cMailbox::ModifyMessage_Soft(cMessage* msg)
         if (!ReadExactly(IndexFd, fixed, sizeof fixed, msg->IndexOffset, IndexFile, error))
             return false;
         const int32_t storedLength = ReadLE32(fixed + RecordBlockLengthOffset);
+        if (!CheckRecordIdentity(*msg, false, error)) return false;
         ComputeStoredLengths(*msg);
         const std::string record = EncodeIndexRecord(*msg);
         if (storedLength < 0 || record.size() != RecordMinSize + static_cast<size_t>(storedLength)) {

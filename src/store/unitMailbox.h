@@ -39,9 +39,16 @@ public:
     // stored lengths. On failure both files keep their old length.
     bool AddMessage(cMessage* msg);
     // Marks the record at IndexOffset erased (one byte).
+    //
+    // This, ModifyMessage and ModifyMessage_Soft first check that the record
+    // at IndexOffset is still the article (the same message id): a holder's
+    // offset goes stale when the store is compacted or the record moved, and
+    // writing through it would damage another record. A stale one is
+    // refused with a report and nothing is written.
     bool EraseMessage(cMessage* msg);
     // Appends the record anew and erases the old one; on failure the old
-    // record stays as it was.
+    // record stays as it was. An erased old record is refused: it was
+    // deleted or moved, and rewriting it would bring it back.
     bool ModifyMessage(cMessage* msg);
     // Rewrites the record in place: only for changes of fixed-width fields
     // (the read flag). Refuses when the texts no longer have their stored
@@ -77,7 +84,9 @@ public:
     // Rewrites the pair without erased records and dead body blocks, through
     // a staged pair beside it and a journalled switch: a crash at any point
     // leaves the old pair or the new one, and the next LoadFile finishes a
-    // switch that was decided. The pair must not be open.
+    // switch that was decided. The pair must not be open, and no compose
+    // window may hold it (StoreHeldForEditing): that is refused with a
+    // report naming the folder.
     static bool CompactMailbox(const std::string& path);
 
     // The same operations without the report: false with the failure's
@@ -97,6 +106,9 @@ private:
     bool CutIncompleteTailLocked(std::string& error);
     bool CutTailAt(int64_t end, std::string& damage);
     bool EraseAt(int32_t indexOffset, std::string& error);
+    // The record at msg's IndexOffset is msg's article (and, with
+    // mustBeLive, not erased); false with the reason otherwise.
+    bool CheckRecordIdentity(const cMessage& msg, bool mustBeLive, std::string& error);
     bool ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn);
     void CloseFiles();
 

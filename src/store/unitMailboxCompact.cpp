@@ -5,10 +5,12 @@
 #include "store/unitMailbox.h"
 
 #include "platform/unitPlatform.h"
+#include "store/unitEditHolds.h"
 #include "store/unitMailboxSwitch.h"
 #include "store/unitStoreFile.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -64,6 +66,13 @@ bool cMailbox::CompactLocked(cMailbox& source, const std::string& path)
 
 bool cMailbox::CompactMailbox(const std::string& path)
 {
+    // A compose window writes its record back at the place it was read
+    // from; compaction would move it.
+    if (StoreHeldForEditing(path)) {
+        ShowFailure(Operation, "The folder \"" + std::filesystem::path(path).stem().string() +
+                                   "\" is open in a compose window; close the window to compact it");
+        return false;
+    }
     try {
         // The old pair stays open, and so locked, until the switch is done.
         cMailbox source;

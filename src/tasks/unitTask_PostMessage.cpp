@@ -6,6 +6,8 @@
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -42,7 +44,70 @@ struct cStorePair {
     }
 };
 
+// The task's own copy of the record: every field and the four lists. The
+// viewer may replace the shared record's texts on the user-interface thread
+// while the task reads them.
+cMessageRef OwnCopy(const cMessage& from)
+{
+    cMessageRef copy = cMessageRef::Adopt(NewMessage(from.HasLists()));
+    cMessage& to = *copy;
+    to.Subject = from.Subject;
+    to.From = from.From;
+    to.FromName = from.FromName;
+    to.FromEmail = from.FromEmail;
+    to.FollowupTo = from.FollowupTo;
+    to.CC = from.CC;
+    to.BCC = from.BCC;
+    to.ServerName = from.ServerName;
+    to.Newsgroups = from.Newsgroups;
+    to.MessageID = from.MessageID;
+    to.References = from.References;
+    to.ThreadPath = from.ThreadPath;
+    to.ThreadDepth = from.ThreadDepth;
+    to.ArticleNumber = from.ArticleNumber;
+    to.Size = from.Size;
+    to.Date = from.Date;
+    to.Read = from.Read;
+    to.FromMe = from.FromMe;
+    to.HasAttachments = from.HasAttachments;
+    to.HasBody = from.HasBody;
+    to.IsHTML = from.IsHTML;
+    to.BodyOffset = from.BodyOffset;
+    to.HeadersLen = from.HeadersLen;
+    to.BodyLen = from.BodyLen;
+    to.HtmlLen = from.HtmlLen;
+    to.AttachmentsLen = from.AttachmentsLen;
+    to.IndexOffset = from.IndexOffset;
+    if (from.HasLists()) {
+        *to.Body = *from.Body;
+        *to.HtmlBody = *from.HtmlBody;
+        *to.Headers = *from.Headers;
+        *to.Attachments = *from.Attachments;
+    }
+    return copy;
+}
+
+bool IsLinesHeader(const std::string& line)
+{
+    static const std::string name = "lines:";
+    if (line.size() < name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    return true;
+}
+
 }  // namespace
+
+void SetLinesHeader(cStringList& headers, size_t count)
+{
+    for (auto& line : headers) {
+        if (line.empty()) return;
+        if (IsLinesHeader(line)) {
+            line = "Lines: " + std::to_string(count);
+            return;
+        }
+    }
+}
 
 std::string LocalFolderPath(const std::string& folder) { return AppPaths().NewsDir + folder + ".mdx"; }
 
@@ -50,6 +115,7 @@ cStringList BuildArticleLines(const cMessage& msg)
 {
     cStringList lines = *msg.Headers;
     lines.emplace_back();
+    const size_t headerLines = lines.size();
     lines.insert(lines.end(), msg.Body->begin(), msg.Body->end());
     lines.emplace_back();
     for (int i = 0; i < static_cast<int>(msg.Attachments->size()); ++i) {
@@ -57,12 +123,13 @@ cStringList BuildArticleLines(const cMessage& msg)
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) AppendEncodedFile(path, lines);
     }
+    SetLinesHeader(lines, lines.size() - headerLines);
     return lines;
 }
 
 void cTask_PostMessage::SetMessage(cMessage* msg, const std::string& folderPath)
 {
-    Msg = cMessageRef::Share(msg);
+    Msg = OwnCopy(*msg);
     FolderPath = folderPath;
 }
 
@@ -100,6 +167,9 @@ void cTask_PostMessage::PostArticle()
 {
     if (!Msg->HasLists()) throw std::runtime_error("The article's text is not loaded");
     const cStringList lines = BuildArticleLines(*Msg);
+    // The copy that goes to "Sent" says what was sent.
+    const size_t blank = std::find(lines.begin(), lines.end(), std::string()) - lines.begin();
+    SetLinesHeader(*Msg->Headers, lines.size() - blank - 1);
     ProgressMaximum = static_cast<int64_t>(ListTextLength(lines));
     SetProgressMax(static_cast<int32_t>(std::min<int64_t>(ProgressMaximum, INT32_MAX)));
     SetStatus("Sending message...");

@@ -15,13 +15,20 @@
 std::string LocalFolderPath(const std::string& folder);
 
 // The lines of the outgoing article. Attachment entries whose file no
-// longer exists are left out; a file that cannot be encoded throws.
+// longer exists are left out; a file that cannot be encoded throws. A
+// "Lines:" header gets the number of lines after the header block as sent
+// (the attached files included).
 cStringList BuildArticleLines(const cMessage& msg);
+// Sets the value of the first "Lines:" line of the header block (up to the
+// first empty line); a block without one is left as it is.
+void SetLinesHeader(cStringList& headers, size_t count);
 
 class cTask_PostMessage : public cTask {
 public:
-    // Takes a reference to the record; folderPath is the store path of the
-    // local folder that holds it.
+    // Takes its own copy of the record (fields and lists), so the caller's
+    // record may change meanwhile; folderPath is the store path of the
+    // local folder that holds it. The record is found there again by its
+    // offset and message id when it moves to "Sent".
     void SetMessage(cMessage* msg, const std::string& folderPath);
     void AttachEvents() override;
     bool BeginOperations() override;

@@ -223,6 +223,26 @@ protected:
         return subjects;
     }
 
+    // The group's record of the article with this id, with its texts when
+    // its body was fetched.
+    cMessageRef StoredArticle(const std::string& id)
+    {
+        cScopedRecordingPlatform platform;
+        cMailbox store;
+        cMessageList list;
+        EXPECT_TRUE(store.LoadFile(GroupStorePath("inn", Group)));
+        store.GetArticlesList(list);
+        for (auto& m : list) {
+            if (m->MessageID != id) continue;
+            if (m->HasBody == 1) {
+                EXPECT_TRUE(store.GetFullMessage(m.get()));
+            }
+            return m;
+        }
+        ADD_FAILURE() << id << " is not in the store";
+        return {};
+    }
+
     static cInnServer Server;
     cCliRunner Cli;
 };
@@ -319,7 +339,7 @@ TEST_F(CliReadingAgainstInn, PostedArticleWithAFileIsReadBack)
                       "Tester <tester@test.invalid>", "--attach", file},
                      "First line\n.dot line\n\nLast line\n");
     ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_EQ(r.Out.substr(0, 8), "<Usenet.");
+    EXPECT_TRUE(r.Out.starts_with("<") && r.Out.ends_with("@test.invalid>\n")) << r.Out;
     EXPECT_TRUE(Subjects("Unsent").empty());
     EXPECT_EQ(Subjects("Sent"), std::vector<std::string>{subject});
 
@@ -341,4 +361,63 @@ TEST_F(CliReadingAgainstInn, RefusedPostIsReportedAndStaysInUnsent)
     EXPECT_NE(r.Err.find("it stays in Unsent"), std::string::npos);
     EXPECT_EQ(Subjects("Unsent"), std::vector<std::string>{"Not allowed " + RunTag});
     EXPECT_TRUE(Subjects("Sent").empty());
+}
+
+// Articles in other scripts, a reply and a very long subject, posted and
+// read back from the server: the overview and the parsed article both give
+// what was typed, and the header lines that went out are 7-bit and folded.
+TEST_F(CliReadingAgainstInn, PostedArticlesInAnyLanguageReadBackAsTyped)
+{
+    const std::string file = Cli.Root + "grusse-" + RunTag + ".txt";
+    std::ofstream(file, std::ios::binary) << "Anhang\n";
+    struct Case {
+        std::string From, Subject, Body;
+        bool Reply, Attach;
+    };
+    const Case cases[] = {
+        {"J\xC3\xBCrgen M\xC3\xBCller <jm@test.invalid>", "Gr\xC3\xBC\xC3\x9F" "e " + RunTag,
+         "Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e\naus K\xC3\xB6ln", false, true},
+        {"\xE5\xB1\xB1\xE7\x94\xB0 <yamada@test.invalid>",
+         "Re: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE4\xBB\xB6\xE5\x90\x8D " + RunTag,
+         "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF \xF0\x9F\x98\x80", true, false},
+        {"Tester <tester@test.invalid>",
+         "A long subject " + std::string(100, 'z') + " \xF0\x9F\x8E\x89 =?not?= encoded " + RunTag,
+         "plain text", false, false},
+    };
+    std::string parent;
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"post", "--account", "inn", "--groups", Group,
+                                      "--subject", c.Subject, "--from", c.From};
+        if (c.Reply) args.insert(args.end(), {"--references", parent});
+        if (c.Attach) args.insert(args.end(), {"--attach", file});
+        auto r = Cli.Run(args, c.Body + "\n");
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const std::string id = r.Out.substr(0, r.Out.size() - 1);
+        if (parent.empty()) parent = id;
+
+        ASSERT_EQ(Cli.Run({"headers", "fetch", "inn", Group}).Code, 0);
+        cMessageRef listed = StoredArticle(id);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->Subject, c.Subject);
+        EXPECT_EQ(listed->From, c.From);
+        EXPECT_EQ(listed->References, c.Reply ? parent : "");
+        r = Cli.Run({"body", "fetch", "inn", Group, std::to_string(listed->ArticleNumber)});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+
+        cMessageRef parsed = StoredArticle(id);
+        ASSERT_TRUE(parsed && parsed->HasLists());
+        EXPECT_EQ(parsed->Subject, c.Subject);
+        EXPECT_EQ(parsed->From, c.From);
+        const cStringList typed = ListFromText(c.Body);
+        ASSERT_GE(parsed->Body->size(), typed.size());
+        EXPECT_EQ(cStringList(parsed->Body->begin(), parsed->Body->begin() + typed.size()), typed);
+        EXPECT_EQ(parsed->Attachments->size(), c.Attach ? 1u : 0u);
+        for (const auto& line : *parsed->Headers) {
+            // INN adds Path and Xref lines of its own, which may be long.
+            if (line.starts_with("Path:") || line.starts_with("Xref:")) continue;
+            EXPECT_LE(line.size(), 78u) << line;
+            for (char ch : line) EXPECT_LT(static_cast<unsigned char>(ch), 0x80u) << line;
+        }
+    }
+    EXPECT_EQ(ReadAll(Cli.DataDir + "Downloads/grusse-" + RunTag + ".txt"), "Anhang\n");
 }

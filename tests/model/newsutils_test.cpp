@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <regex>
+#include <set>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -123,8 +125,8 @@ TEST_F(NewsUtils, DecodeEncodedWords)
         {"Re: =?utf-8?Q?caf=C3=A9_au_lait?= tonight", "Re: caf\xC3\xA9 au lait tonight"},
         {"=?UTF-8?B?w6l0w6k=?=", "\xC3\xA9t\xC3\xA9"},
         {"=?utf-8?b?w6l0w6k?=", "\xC3\xA9t\xC3\xA9"},
-        // Blanks between two words stay.
-        {"=?utf-8?Q?a?= =?utf-8?Q?b?=", "a b"},
+        // Blanks between two words only separate them.
+        {"=?utf-8?Q?a?= =?utf-8?Q?b?=", "ab"},
         // Converted from the declared charset; unknown charsets keep the bytes.
         {"=?iso-8859-1?Q?Andr=E9?=", "Andr\xC3\xA9"},
         {"=?windows-1252?Q?=80?=", "\xE2\x82\xAC"},
@@ -293,12 +295,39 @@ TEST_F(NewsUtils, ZoneAndInternetDate)
 
 TEST_F(NewsUtils, NewMessageID)
 {
-    const std::regex form("<Usenet\\.[a-t]{8}@localhost>");
-    const std::string first = NewMessageID();
+    // 160 random bits in base 32, the sender's domain on the right.
+    const std::regex form("<[a-z2-7]{32}@example\\.org>");
+    const std::string first = NewMessageID("jane@Example.ORG");
     EXPECT_TRUE(std::regex_match(first, form)) << first;
-    int same = 0;
-    for (int i = 0; i < 20; ++i) same += NewMessageID() == first;
-    EXPECT_EQ(same, 0);
+    std::set<std::string> ids{first};
+    for (int i = 0; i < 1000; ++i) ids.insert(NewMessageID("jane@example.org"));
+    EXPECT_EQ(ids.size(), 1001u);
+
+    struct Case {
+        const char* Address;
+        const char* Domain;
+    };
+    const Case cases[] = {
+        {"jane@news.example.co.uk", "news.example.co.uk"},
+        {"jane@example.org.", "example.org"},
+        {"a@b@mail-1.example.net", "mail-1.example.net"},
+        {"jane@localhost", ""},
+        {"jane@box.localhost", ""},
+        {"jane@mybox", ""},
+        {"jane@192.168.1.10", ""},
+        {"jane@[10.0.0.1]", ""},
+        {"jane@-bad.example.org", ""},
+        {"jane@exa mple.org", ""},
+        {"jane@a..org", ""},
+        {"no address", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageIDDomain(c.Address), c.Domain) << c.Address;
+        const std::string id = NewMessageID(c.Address);
+        const std::string right = *c.Domain ? c.Domain : "halbrek-tidora.invalid";
+        EXPECT_TRUE(id.ends_with("@" + right + ">")) << id;
+    }
 }
 
 TEST_F(NewsUtils, BuildHeaderBlock)
@@ -324,13 +353,41 @@ TEST_F(NewsUtils, BuildHeaderBlock)
 
     msg.References = "<a@b> <c@d>";
     msg.Subject = "Re: two\r\nNewsgroups: alt.evil";
+    // The header's version has a dot whatever the locale's separator is,
+    // the system's and the program's own.
     Scope.Platform.LocaleFormats.DecimalSeparator = ',';
+    struct cDecimalComma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new cDecimalComma));
     block.clear();
     BuildHeaderBlock(msg, block, {true, {}});
+    std::locale::global(saved);
     ASSERT_EQ(block.size(), 10u);
     EXPECT_EQ(block[1], "Subject: Re: two  Newsgroups: alt.evil");
     EXPECT_EQ(block[6], "References: <a@b> <c@d>");
-    EXPECT_EQ(block[9], "X-Newsreader: Halbrek Tidora 1,26");
+    EXPECT_EQ(block[9], "X-Newsreader: Halbrek Tidora 1.26");
+    EXPECT_EQ(VersionText(), "1,26");  // what the about box shows
+}
+
+TEST_F(NewsUtils, HeaderBlockOfEightBitText)
+{
+    cMessage msg;
+    msg.From = "J\xC3\xBCrgen <j@example.de>";
+    msg.Subject = "Gr\xC3\xBC\xC3\x9F" "e";
+    msg.Newsgroups = "de.test";
+    msg.Date = Date(2004, 1, 2, 15, 4, 5);
+    msg.MessageID = "<x@example.de>";
+    CreateMessageLists(&msg);
+    *msg.Body = {"plain", "Gr\xC3\xBC\xC3\x9F" "e"};
+    cStringList block;
+    BuildHeaderBlock(msg, block, {false, {}});
+    const cStringList expected = {
+        "From: =?UTF-8?Q?J=C3=BCrgen?= <j@example.de>", "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=",
+        "Newsgroups: de.test", "Date: Fri, 2 Jan 2004 15:04:05 +0100", "Lines: 2",
+        "Message-ID: <x@example.de>", "Mime-Version: 1.0", "Content-Type: text/plain; charset=UTF-8",
+        "Content-Transfer-Encoding: 8bit"};
+    EXPECT_EQ(block, expected);
 }
 
 } // namespace

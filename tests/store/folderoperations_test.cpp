@@ -4,6 +4,7 @@
 
 #include "StoreTestFixture.h"
 
+#include "store/unitEditHolds.h"
 #include "store/unitFolderOperations.h"
 
 namespace {
@@ -117,6 +118,42 @@ TEST_F(FolderOperationsTest, CompactAllStopsAtTheFirstFailureAndNamesIt)
     WriteBytes(paths[1], ReadBytes(paths[1]).substr(0, ReadBytes(paths[1]).size() - 7));
     EXPECT_EQ(CompactAllStores(tree), "");
     EXPECT_LT(ReadBytes(paths[2]).size(), third.size());
+}
+
+// A compose window holds "Unsent": Compact all leaves that store alone,
+// says so naming the folder, and compacts the others.
+TEST_F(FolderOperationsTest, CompactAllLeavesAStoreHeldByAComposeWindow)
+{
+    std::vector<std::string> paths, before;
+    cFolderTree tree;
+    cFolderNode* root = tree.AddFolderNode(nullptr, Root.string() + "/", fkRoot, nullptr);
+    for (const char* name : {"Draft", "Unsent", "Sent"}) {
+        paths.push_back((Root / (std::string(name) + ".mdx")).string());
+        cMailbox store;
+        ASSERT_TRUE(cMailbox::CreateEmptyMailbox(paths.back()));
+        ASSERT_TRUE(store.LoadFile(paths.back()));
+        cMessageRef kept = HeaderRecord("kept", 1), erased = HeaderRecord("erased", 2);
+        ASSERT_TRUE(store.AddMessage(kept.get()));
+        ASSERT_TRUE(store.AddMessage(erased.get()));
+        ASSERT_TRUE(store.EraseMessage(erased.get()));
+        before.push_back(ReadBytes(paths.back()));
+        tree.AddFolderNode(root, paths.back(), fkLocalFolder, nullptr);
+    }
+    {
+        cStoreEditHold window(paths[1]);
+        std::vector<std::string> compacted;
+        cCompactProgress progress;
+        progress.Compacted = [&](const std::string& path) { compacted.push_back(path); };
+        EXPECT_EQ(CompactAllStores(tree, progress), paths[1]);
+        EXPECT_EQ(compacted, (std::vector<std::string>{paths[0], paths[2]}));
+        EXPECT_EQ(ReadBytes(paths[1]), before[1]);
+        EXPECT_LT(ReadBytes(paths[2]).size(), before[2].size());
+        EXPECT_EQ(Reports(), std::vector<std::string>{"In cMailbox.CompactMailbox (): 'The folder \"Unsent\" "
+                                                      "is open in a compose window; close the window to "
+                                                      "compact it'"});
+    }
+    EXPECT_EQ(CompactAllStores(tree), "");
+    EXPECT_LT(ReadBytes(paths[1]).size(), before[1].size());
 }
 
 }  // namespace

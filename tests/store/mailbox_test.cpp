@@ -360,6 +360,67 @@ TEST_F(MailboxTest, CompactionKeepsLiveRecordsInOrderWithTheirBodies)
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(Body)), bodyOffset);
 }
 
+// A compose window keeps its record's offset; compaction moves the record
+// under it. Every write through the old offset is refused and both files
+// stay as they were, so the record now at that place is not damaged.
+TEST_F(MailboxTest, WritesThroughAPlaceThatCompactionMovedAreRefused)
+{
+    OpenNewStore();
+    cMessageRef first = BodyRecord("first", 1), held = BodyRecord("held", 2);
+    ASSERT_TRUE(Store->AddMessage(first.get()));
+    ASSERT_TRUE(Store->AddMessage(held.get()));
+    ASSERT_TRUE(Store->AddMessage(BodyRecord("third", 3).get()));
+    ASSERT_TRUE(Store->EraseMessage(first.get()));
+    Store.reset();
+    ASSERT_TRUE(cMailbox::CompactMailbox(Index));
+    ReopenStore();
+    const std::string index = ReadBytes(Index), body = ReadBytes(Body);
+
+    // The held offset now points inside the third record.
+    held->Body->push_back("typed after the compaction");
+    EXPECT_FALSE(Store->ModifyMessage(held.get()));
+    EXPECT_FALSE(Store->EraseMessage(held.get()));
+    held->Read = 1;
+    EXPECT_FALSE(Store->ModifyMessage_Soft(held.get()));
+    EXPECT_EQ(ReadBytes(Index), index);
+    EXPECT_EQ(ReadBytes(Body), body);
+    const std::string stale = "The record at offset " + std::to_string(held->IndexOffset) +
+                              " of the index file is not the article <2@example.org>; the store "
+                              "changed since it was read (compacted or moved), so nothing was written'";
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"In cMailbox.ModifyMessage (): '" + stale,
+                                                   "In cMailbox.EraseMessage (): '" + stale,
+                                                   "In ModifyMessage_Soft (): '" + stale}));
+    cMessageList list = List();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]->Subject, "third");
+    ASSERT_TRUE(Store->GetFullMessage(list[1].get()));
+    EXPECT_EQ(list[1]->Body->back(), "body of 3");
+
+    // Read back from the store, the record is written as usual.
+    ASSERT_TRUE(Store->GetFullMessage(list[0].get()));
+    list[0]->Body->push_back("saved again");
+    EXPECT_TRUE(Store->ModifyMessage(list[0].get()));
+}
+
+// "Send now" moves the record out of its folder while a window still holds
+// it: saving it again must not bring it back into the folder.
+TEST_F(MailboxTest, ModifyOfARecordErasedMeanwhileIsRefused)
+{
+    OpenNewStore();
+    cMessageRef held = BodyRecord("held", 1);
+    ASSERT_TRUE(Store->AddMessage(held.get()));
+    cMessageRef mover = BodyRecord("held", 1);
+    mover->IndexOffset = held->IndexOffset;
+    ASSERT_TRUE(Store->EraseMessage(mover.get()));
+    const std::string index = ReadBytes(Index);
+    EXPECT_FALSE(Store->ModifyMessage(held.get()));
+    EXPECT_EQ(ReadBytes(Index), index);
+    EXPECT_TRUE(List().empty());
+    EXPECT_EQ(Reports(), std::vector<std::string>{"In cMailbox.ModifyMessage (): 'The record at offset 0 "
+                                                  "(<1@example.org>) was erased or moved from this "
+                                                  "store; nothing was written'"});
+}
+
 TEST_F(MailboxTest, CompactionRefusesAPairThatIsOpen)
 {
     OpenNewStore();
