@@ -167,6 +167,8 @@ private slots:
         QCOMPARE(FileBytes(AppPaths().DownloadsDir + "x.bin"), std::string("series bytes"));
 
         const QRect row = Env.Messages()->visualRect(Env.Row(3));
+        // A real double click: the first click, then the second as a double click.
+        QTest::mouseClick(Env.Messages()->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(Env.Messages()->viewport(), Qt::LeftButton, {}, row.center());
         QVERIFY(Env.Main->TasksRunning());
         FINISH_TASK_THREADS();
