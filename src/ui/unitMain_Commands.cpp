@@ -173,6 +173,8 @@ void TfrmMain::CreateMenus()
     view->addSeparator();
     view->addAction(tbDownloadsBrowser);
     view->addAction(actStatusBar);
+    // The toolbar's toggles show their check mark in the menu, not a picture.
+    for (QAction* toggle : {tbBinaryView, tbDownloadsBrowser}) toggle->setIconVisibleInMenu(false);
     QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
     message->addActions({actDownloadSelected, actReplyByEmail, actPrint});
     message->addSeparator();

@@ -244,10 +244,13 @@ QTabWidget* TfrmTasksProgress::CreatePages()
     lstTasks->setRootIsDecorated(false);
     lstTasks->setUniformRowHeights(true);
     lstTasks->setModel(Rows);
-    lstTasks->header()->setStretchLastSection(true);
-    lstTasks->setColumnWidth(0, 130);
+    // The task's text takes the room; the status keeps the width of its words.
+    QHeaderView* header = lstTasks->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    lstTasks->setColumnWidth(0, 110);
     lstTasks->setColumnWidth(1, 120);
-    lstTasks->setColumnWidth(2, 200);
     pcPages->addTab(lstTasks, QStringLiteral("Tasks"));
 
     edtLog = new QPlainTextEdit(pcPages);
