@@ -37,7 +37,7 @@ void AddMirrorItem(QMenu* menu, QAction* action, const QString& caption)
 
 void TfrmMain::CreateMessageActions()
 {
-    actDownloadSelected = NewAction("actDownloadSelected", "&Download selected message", Qt::Key_D);
+    actDownloadSelected = NewAction("actDownloadSelected", "Do&wnload selected message", Qt::Key_D);
     actDownloadSelected->setToolTip(QStringLiteral("Download selected message"));
     actDownloadSelected->setIcon(CommandIcon(ciDownloadSelected));
     connect(actDownloadSelected, &QAction::triggered, this, [this] { DownloadSelected(true); });
