@@ -52,8 +52,10 @@ public:
     virtual void AttachEvents();
     // Obtains the connection; true when the task has one.
     virtual bool BeginOperations();
-    // The task's name, as its row and the error report show it.
+    // The task's name, as the error report shows it.
     virtual std::string GetDescription() const = 0;
+    // The task's row in the tasks window: its name and what it works on.
+    virtual std::string RowDescription() const { return GetDescription(); }
 
     // The caps on the server's replies to this task, given to its
     // connection (tests set small ones).

@@ -15,6 +15,8 @@ struct cPendingTask {
     bool ShowWindow;
 };
 std::vector<cPendingTask> gPending;
+// Not-run rows of closed queues, for the next queue.
+std::vector<cTaskRow> gLeftOver;
 }  // namespace
 
 int cTaskQueue::AddRow(const std::shared_ptr<cTask>& task, const std::string& server,
@@ -24,6 +26,15 @@ int cTaskQueue::AddRow(const std::shared_ptr<cTask>& task, const std::string& se
     const int row = int(Rows_.size()) - 1;
     if (Listener) Listener->OnRowAdded(row);
     return row;
+}
+
+int cTaskQueue::AddNotRunRow(cTaskRow row)
+{
+    row.State = tsNotRun;
+    Rows_.push_back(std::move(row));
+    const int index = int(Rows_.size()) - 1;
+    if (Listener) Listener->OnRowAdded(index);
+    return index;
 }
 
 void cTaskQueue::SetRowState(int row, eTaskState state)
@@ -77,39 +88,69 @@ void cTaskQueue::AbortRunning()
     if (const auto& task = Rows_[size_t(Current)].Owner) task->Abort();
 }
 
+int cTaskQueue::NextQueuedRow() const
+{
+    for (size_t i = 0; i < Rows_.size(); ++i)
+        if (Rows_[i].State == tsQueued && int(i) != Current) return int(i);
+    return -1;
+}
+
 std::shared_ptr<cTask> cTaskQueue::NextTask() const
 {
-    if (Error || Stop || Current < 0 || Current + 1 >= int(Rows_.size())) return nullptr;
-    return Rows_[size_t(Current + 1)].Owner;
+    const int next = Error || Stop || Current < 0 ? -1 : NextQueuedRow();
+    return next < 0 ? nullptr : Rows_[size_t(next)].Owner;
+}
+
+bool cTaskQueue::HasNotRun() const
+{
+    for (const auto& row : Rows_)
+        if (row.State == tsNotRun) return true;
+    return false;
+}
+
+void cTaskQueue::RunTheRest()
+{
+    for (size_t i = 0; i < Rows_.size(); ++i)
+        if (Rows_[i].State == tsNotRun) SetRowState(int(i), tsQueued);
+    if (Current >= 0) return;  // they follow the running task
+    Error = false;
+    Stop = false;
+    for (auto& pending : std::exchange(gPending, {})) EnqueueTask(pending.Task, pending.ShowWindow);
+    if (Current < 0) RunNextTask();
+}
+
+void cTaskQueue::ClearNotRun()
+{
+    for (size_t i = 0; i < Rows_.size(); ++i) {
+        if (Rows_[i].State != tsNotRun) continue;
+        Rows_[i].Owner.reset();
+        SetRowState(int(i), tsCancelled);
+    }
 }
 
 // Called when the first task was queued and whenever a task has ended.
 void cTaskQueue::RunNextTask()
 {
     if (Error) {
-        // Tasks after the failed one never run; the window stays open so
-        // the report can be read and saved.
-        for (size_t i = size_t(Current + 1); i < Rows_.size(); ++i) Rows_[i].Owner.reset();
+        // The tasks still waiting do not run now; the window stays open so
+        // the report can be read and saved, and the rest run if wanted.
         Stop = true;
-        const int ended = Current;
-        Current = -1;
-        if (Listener) {
-            if (ended >= 0) Listener->OnRowChanged(ended);
-            Listener->OnQueueStopped();
-        }
+        const int ended = std::exchange(Current, -1);
+        if (Listener && ended >= 0) Listener->OnRowChanged(ended);
+        for (size_t i = 0; i < Rows_.size(); ++i)
+            if (Rows_[i].State == tsQueued) SetRowState(int(i), tsNotRun);
+        if (Listener) Listener->OnQueueStopped();
         return;
     }
-    if (Current >= 0) {
-        if (Stop || Current + 1 == int(Rows_.size())) {
-            Current = -1;
-            Close();
-            return;
-        }
-        ++Current;
-        if (Listener) Listener->OnRowChanged(Current - 1);
-    } else {
-        Current = 0;
+    const int next = NextQueuedRow();
+    if (Current >= 0 && (Stop || next < 0)) {
+        Current = -1;
+        Close();
+        return;
     }
+    if (next < 0) return;  // only rows that may not run
+    const int ended = std::exchange(Current, next);
+    if (Listener && ended >= 0) Listener->OnRowChanged(ended);
     StartCurrent();
 }
 
@@ -122,7 +163,10 @@ void cTaskQueue::StartCurrent()
 
 void cTaskQueue::Close()
 {
-    for (auto& row : Rows_) row.Owner.reset();
+    for (auto& row : Rows_) {
+        if (row.State == tsNotRun && row.Owner) gLeftOver.push_back(row);
+        row.Owner.reset();
+    }
     cTasksWindowListener* window = std::exchange(Listener, nullptr);
     if (window) window->OnQueueClosed();
     if (gQueue.get() == this) gQueue.reset();
@@ -153,9 +197,13 @@ void EnqueueTask(const std::shared_ptr<cTask>& task, bool showWindow)
     if (!queue) {
         queue = gQueue = std::make_shared<cTaskQueue>();
         queue->SetWindow(CreateTasksWindow(*queue, showWindow));
+        for (auto& row : std::exchange(gLeftOver, {})) {
+            auto kept = row.Owner;
+            kept->JoinQueue(queue, queue->AddNotRunRow(std::move(row)));
+        }
     }
     const int row = queue->AddRow(task, task->TaskServerName(), task->TaskNewsgroup(),
-                                  task->GetDescription());
+                                  task->RowDescription());
     task->JoinQueue(queue, row);
     if (queue->CurrentRow() < 0) queue->RunNextTask();
 }
@@ -169,3 +217,5 @@ bool DismissTaskQueue()
     for (auto& pending : std::exchange(gPending, {})) EnqueueTask(pending.Task, pending.ShowWindow);
     return true;
 }
+
+void ClearLeftOverTasks() { gLeftOver.clear(); }

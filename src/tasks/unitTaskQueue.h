@@ -6,6 +6,10 @@
 // and it goes when the last task has ended, after a stop request, or when a
 // queue stopped by an error is dismissed.
 //
+// The tasks an error kept from running stay as "not run" rows: the user may
+// run them after all ("Run the rest") or clear them. Until then they outlive
+// their queue: the next queue starts with them, still not run.
+//
 // Everything here runs on the user-interface thread; tasks reach it through
 // the platform's synchronous hand-over.
 
@@ -25,6 +29,8 @@ enum eTaskState : int {
     tsRunning = 1,
     tsFinished = 2,
     tsFailed = 3,
+    tsNotRun = 4,     // held back by an error; may still be run
+    tsCancelled = 5,  // not run, and cleared by the user
 };
 
 struct cTaskRow {
@@ -79,12 +85,21 @@ public:
     // The task that will run when the current one ends: none after an
     // error, a stop request or the last row.
     std::shared_ptr<cTask> NextTask() const;
+    // Rows held back by an error that may still run.
+    bool HasNotRun() const;
+    // Queues the not-run rows again: they run next, in their order. A queue
+    // stopped by an error goes on with them (then with the tasks queued
+    // while it was stopped) as if the error had not stopped it.
+    void RunTheRest();
+    // The not-run rows are cancelled for good.
+    void ClearNotRun();
     // Starts the next task, or ends the queue (see the .cpp).
     void RunNextTask();
     // The window may close only while no task is current.
     bool CanClose() const { return Current < 0; }
-    // The window closes: rows that have not run are dropped, the window is
-    // told, and the system's reference becomes none.
+    // The window closes: queued rows that have not run are dropped, not-run
+    // rows are kept for the next queue, the window is told, and the
+    // system's reference becomes none.
     void Close();
 
     // The saved-log file's text, with time for its closing line.
@@ -92,8 +107,13 @@ public:
     // Writes LogsText with the present time to path, replacing the file.
     bool SaveToFile(const std::string& path, std::string& error) const;
 
+    // A row kept from an earlier queue, shown as not run; returns its index.
+    int AddNotRunRow(cTaskRow row);
+
 private:
     void StartCurrent();
+    // The first row waiting its turn, or -1.
+    int NextQueuedRow() const;
 
     std::vector<cTaskRow> Rows_;
     int Current = -1;
@@ -122,3 +142,6 @@ void EnqueueTask(const std::shared_ptr<cTask>& task, bool showWindow);
 // (false) while a task is current. Tasks queued meanwhile then start a new
 // queue.
 bool DismissTaskQueue();
+
+// Drops the not-run tasks that a closed queue left for the next one.
+void ClearLeftOverTasks();

@@ -24,6 +24,7 @@ public:
     void AttachEvents() override;
     bool BeginOperations() override;
     std::string GetDescription() const override { return "Fetch body"; }
+    std::string RowDescription() const override { return Msg ? "Fetch body: " + Msg->Subject : GetDescription(); }
 
     // Series: the files the task put into the downloads folder.
     const std::vector<std::string>& DecodedFiles() const { return Decoded; }

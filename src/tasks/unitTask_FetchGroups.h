@@ -11,6 +11,7 @@ public:
     void AttachEvents() override;
     bool BeginOperations() override;
     std::string GetDescription() const override { return "Fetch groups"; }
+    std::string RowDescription() const override { return "Fetch groups: " + ServerName; }
 
 protected:
     void ShowProgress(int64_t value) override;

@@ -37,6 +37,7 @@ public:
     void AttachEvents() override;
     bool BeginOperations() override;
     std::string GetDescription() const override { return "Fetch headers"; }
+    std::string RowDescription() const override { return "Fetch headers: " + Newsgroup; }
 
     // The range of the last run (for the tests and the CLI).
     int32_t FirstAsked() const { return First; }

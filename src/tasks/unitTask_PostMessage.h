@@ -33,6 +33,7 @@ public:
     void AttachEvents() override;
     bool BeginOperations() override;
     std::string GetDescription() const override { return "Post message"; }
+    std::string RowDescription() const override { return Msg ? "Post message: " + Msg->Subject : GetDescription(); }
 
     // The server took the article.
     bool Posted() const { return Sent; }

@@ -150,6 +150,9 @@ private:
     // unitMain_MessageCommands.cpp
     void CreateMessageActions();
     void CreateMessagesPopup();
+    // Double click and Enter on a series download it.
+    void ConnectSeriesDownload();
+    bool SeriesEnterKey(QObject* watched, QEvent* event);
     // Gives the focused message its body lists from the current store when
     // it lacks them; false (the store reported why) when that fails.
     bool LoadFocusedBody(cMessage* msg);

@@ -52,7 +52,7 @@ void TfrmMain::CreateActions()
     actFetchHeaders->setIcon(CommandIcon(ciFetchHeaders));
     connect(actFetchHeaders, &QAction::triggered, this, [this] { FetchHeaders(false); });
 
-    tbBinaryView = NewAction("tbBinaryView", "Binary view");
+    tbBinaryView = NewAction("tbBinaryView", "&Binary view", Qt::CTRL | Qt::SHIFT | Qt::Key_B);
     tbBinaryView->setCheckable(true);
     tbBinaryView->setToolTip(QStringLiteral("Toggle binary view"));
     tbBinaryView->setIcon(CommandIcon(ciBinaryView));
@@ -62,7 +62,7 @@ void TfrmMain::CreateActions()
     connect(actDownloadGroupsList, &QAction::triggered, this, &TfrmMain::DownloadGroupsList);
     actUnsubscribe = NewAction("actUnsubscribe", "&Unsubscribe from group");
     connect(actUnsubscribe, &QAction::triggered, this, &TfrmMain::UnsubscribeFromGroup);
-    actNewsgroups = NewAction("actNewsgroups", "&Subscribed newsgroups...");
+    actNewsgroups = NewAction("actNewsgroups", "&Subscribed newsgroups...", Qt::CTRL | Qt::Key_M);
     actNewsgroups->setToolTip(QStringLiteral("Manage subscriptions"));
     actNewsgroups->setIcon(CommandIcon(ciNewsgroups));
     connect(actNewsgroups, &QAction::triggered, this, &TfrmMain::ManageNewsgroups);
@@ -98,7 +98,7 @@ void TfrmMain::CreateActions()
     actStatusBar->setChecked(true);
     connect(actStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    actAbout = NewAction("actAbout", "&About...");
+    actAbout = NewAction("actAbout", "&About...", Qt::Key_F1);
     actAbout->setToolTip(QStringLiteral("About..."));
     actAbout->setIcon(ToolIcon("help-about", QStyle::SP_MessageBoxInformation));
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
@@ -167,11 +167,16 @@ void TfrmMain::CreateMenus()
     file->addAction(actCompactAll);
     file->addAction(actClose);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(tbBinaryView);
     view->addAction(actOnlyUnread);
     view->addAction(actShowIncomplete);
+    view->addSeparator();
+    view->addAction(tbDownloadsBrowser);
     view->addAction(actStatusBar);
+    // The toolbar's toggles show their check mark in the menu, not a picture.
+    for (QAction* toggle : {tbBinaryView, tbDownloadsBrowser}) toggle->setIconVisibleInMenu(false);
     QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
-    message->addActions({actReplyByEmail, actPrint});
+    message->addActions({actDownloadSelected, actReplyByEmail, actPrint});
     message->addSeparator();
     message->addActions({actBinarySeriesDetails, actMessageProperties, actSendNow, actDeleteMessage});
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
@@ -194,6 +199,7 @@ void TfrmMain::CreateMenus()
     server->addAction(actAddServer);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actAbout);
+    ConnectSeriesDownload();
 
     ServerPopup = new QMenu(this);
     ServerPopup->addAction(actDownloadGroupsList);
@@ -266,6 +272,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == TasksPanel && event->type() == QEvent::MouseButtonRelease) StatusBarClicked();
     TrackZKey(event);
+    if (SeriesEnterKey(watched, event)) return true;
     if (event->type() == QEvent::KeyPress && HandleWindowKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     return QMainWindow::eventFilter(watched, event);

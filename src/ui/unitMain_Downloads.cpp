@@ -22,7 +22,9 @@ const char* const BrowserOpenKey = "DownloadsBrowserWindowOpen";
 
 void TfrmMain::CreateDownloadsActions()
 {
-    tbDownloadsBrowser = NewAction("tbDownloadsBrowser", "Downloads browser");
+    // F6 works in every window (below); in this one the action's own
+    // shortcut takes it first, so the browser flips once either way.
+    tbDownloadsBrowser = NewAction("tbDownloadsBrowser", "&Downloads browser", Qt::Key_F6);
     tbDownloadsBrowser->setCheckable(true);
     tbDownloadsBrowser->setToolTip(QStringLiteral("Show/hide downloads browser (F6)"));
     tbDownloadsBrowser->setIcon(CommandIcon(ciDownloadsBrowser));

@@ -15,6 +15,7 @@
 #include "windows/unitMessageProperties.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeView>
 
@@ -36,7 +37,7 @@ void AddMirrorItem(QMenu* menu, QAction* action, const QString& caption)
 
 void TfrmMain::CreateMessageActions()
 {
-    actDownloadSelected = NewAction("actDownloadSelected", "Download selected message");
+    actDownloadSelected = NewAction("actDownloadSelected", "Do&wnload selected message", Qt::Key_D);
     actDownloadSelected->setToolTip(QStringLiteral("Download selected message"));
     actDownloadSelected->setIcon(CommandIcon(ciDownloadSelected));
     connect(actDownloadSelected, &QAction::triggered, this, [this] { DownloadSelected(true); });
@@ -79,6 +80,32 @@ void TfrmMain::CreateMessagesPopup()
     MsgsPopup->addSeparator();
     MsgsPopup->addActions({actToggleRead, actBinarySeriesDetails, actMessageProperties});
     AddSeriesFileItems();
+}
+
+// In binary view a series row is opened by downloading it: a double click,
+// or Enter in the list (which elsewhere zooms the message pane).
+void TfrmMain::ConnectSeriesDownload()
+{
+    connect(lstMsgs, &QTreeView::doubleClicked, this, [this](const QModelIndex& row) {
+        if (IsBinaryView() && MsgsModel->RowMessage(row) && actDownloadSelected->isEnabled())
+            actDownloadSelected->trigger();
+    });
+}
+
+bool TfrmMain::SeriesEnterKey(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (watched != lstMsgs || !IsBinaryView() || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Taking the override keeps the zoom shortcut from firing; the key then
+    // comes back as a key press.
+    event->accept();
+    if (type == QEvent::KeyPress && actDownloadSelected->isEnabled()) actDownloadSelected->trigger();
+    return true;
 }
 
 bool TfrmMain::LoadFocusedBody(cMessage* msg)

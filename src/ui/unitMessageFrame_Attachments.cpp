@@ -128,7 +128,7 @@ void TfraMessageFrame::popAttachments_SaveClick()
 
 void TfraMessageFrame::popAttachments_OpenAttachsFolderClick()
 {
-    OpenWithShell(AppPaths().DownloadsDir);
+    OpenWithShellChecked(AppPaths().DownloadsDir);
 }
 
 void TfraMessageFrame::lstAttachmentsMouseDown(const QPoint&)

@@ -9,6 +9,7 @@
 #include "ui/unitPrintMessage.h"
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitFileDialogs.h"
+#include "uikit/unitOpenFile.h"
 #include "uikit/unitQtStrings.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitMessageProperties.h"
@@ -184,7 +185,7 @@ void TfraMessageFrame::ScrollBy(int amount)
 void TfraMessageFrame::MsgViewerHotSpotClick(const QUrl& link)
 {
     const std::string target = SafeLinkTarget(Utf8Bytes(link.toString(QUrl::FullyEncoded)));
-    if (!target.empty()) OpenWithShell(target);
+    if (!target.empty()) OpenLinkReported(target);
 }
 
 QByteArray TfraMessageFrame::MsgViewerImageRequest(const QString& source)
@@ -218,7 +219,7 @@ void TfraMessageFrame::popBodyPopup()
 void TfraMessageFrame::popBody_LaunchAsLinkClick()
 {
     const std::string target = SafeLinkTarget(Utf8Bytes(MsgViewer->textCursor().selectedText()));
-    if (!target.empty()) OpenWithShell(target);
+    if (!target.empty()) OpenLinkReported(target);
 }
 
 void TfraMessageFrame::popBody_PropertiesClick()

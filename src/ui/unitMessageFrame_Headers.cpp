@@ -4,6 +4,7 @@
 #include "model/unitUtils.h"
 #include "ui/unitMessageFrame_Internal.h"
 #include "uikit/unitIcons.h"
+#include "uikit/unitOpenFile.h"
 #include "uikit/unitQtStrings.h"
 
 #include <QFrame>
@@ -87,7 +88,7 @@ void TfraMessageFrame::MailToSender()
 {
     if (!FMessage) return;
     const std::string target = MailtoLink(FMessage->From);
-    if (!target.empty()) OpenWithShell(target);
+    if (!target.empty()) OpenLinkReported(target);
 }
 
 bool TfraMessageFrame::eventFilter(QObject* watched, QEvent* event)

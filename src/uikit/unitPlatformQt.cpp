@@ -1,15 +1,14 @@
 #include "uikit/unitPlatformQt.h"
 
+#include "uikit/unitOpenFile.h"
 #include "uikit/unitQtStrings.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
 #include <QThread>
-#include <QUrl>
 
 namespace {
 QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -106,9 +105,5 @@ bool cQtPlatform::MoveToRecycleBin(const std::string& path)
 
 bool cQtPlatform::OpenWithShell(const std::string& target)
 {
-    const QString t = FromStd(target);
-    const QUrl url = t.contains(QLatin1String("://")) || t.startsWith(QLatin1String("mailto:"))
-                         ? QUrl(t)
-                         : QUrl::fromLocalFile(t);
-    return QDesktopServices::openUrl(url);
+    return OpenWithDesktop(target);
 }

@@ -10,11 +10,14 @@
 #include "uikit/unitQtStrings.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -50,8 +53,32 @@ QColor StoredColour(int32_t colour)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// The rows of the queue: server, newsgroup and task, the state icon, the
-// current row in bold. Reads the queue's own rows; holds nothing itself.
+// What the status column says of each state.
+QString StateText(eTaskState state)
+{
+    switch (state) {
+    case tsQueued: return QStringLiteral("Queued");
+    case tsRunning: return QStringLiteral("Running");
+    case tsFinished: return QStringLiteral("Done");
+    case tsFailed: return QStringLiteral("Failed");
+    case tsNotRun: return QStringLiteral("Not run");
+    case tsCancelled: return QStringLiteral("Cleared");
+    }
+    return {};
+}
+
+// Rows that did not run: the waiting picture, greyed.
+QVariant StateIcon(eTaskState state)
+{
+    if (state != tsNotRun && state != tsCancelled) return TaskStateIcon(state);
+    return QIcon(TaskStateIcon(tsQueued).pixmap(16, 16, QIcon::Disabled));
+}
+
+constexpr int ColumnCount = 4;
+
+// The rows of the queue: server, newsgroup, task and status, the state
+// icon, the current row in bold, rows that did not run greyed. Reads the
+// queue's own rows; holds nothing itself.
 class cTaskRowsModel : public QAbstractTableModel {
 public:
     explicit cTaskRowsModel(cTaskQueue& queue, QObject* parent)
@@ -61,7 +88,7 @@ public:
     {
         return parent.isValid() || !Queue ? 0 : int(Queue->Rows().size());
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : ColumnCount; }
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -70,7 +97,7 @@ public:
         beginInsertRows({}, row, row);
         endInsertRows();
     }
-    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, 2)); }
+    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); }
     // The queue goes away; the rows go with it.
     void Detach()
     {
@@ -89,11 +116,17 @@ QVariant cTaskRowsModel::data(const QModelIndex& index, int role) const
     const cTaskRow& row = Queue->Rows()[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: {
+        if (index.column() == ColumnCount - 1) return StateText(row.State);
         const std::string* texts[] = {&row.Server, &row.Newsgroup, &row.Task};
         return DisplayText(*texts[index.column()]);
     }
+    case Qt::ToolTipRole:
+        return index.column() == 2 ? DisplayText(row.Task) : QVariant();
     case Qt::DecorationRole:
-        return index.column() == 0 ? QVariant(TaskStateIcon(row.State)) : QVariant();
+        return index.column() == 0 ? StateIcon(row.State) : QVariant();
+    case Qt::ForegroundRole:
+        if (row.State != tsNotRun && row.State != tsCancelled) return {};
+        return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     case Qt::FontRole: {
         if (index.row() != Queue->CurrentRow()) return {};
         QFont bold;
@@ -107,16 +140,24 @@ QVariant cTaskRowsModel::data(const QModelIndex& index, int role) const
 QVariant cTaskRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const captions[] = {" Server", " Newsgroup", " Task"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(captions[section]) : QVariant();
+    static const char* const captions[ColumnCount] = {" Server", " Newsgroup", " Task", " Status"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
 class TfrmTasksProgress : public QWidget, public cTasksWindowListener {
 public:
     explicit TfrmTasksProgress(cTaskQueue& queue);
 
-    void OnRowAdded(int row) override { Rows->RowAdded(row); }
-    void OnRowChanged(int row) override { Rows->RowChanged(row); }
+    void OnRowAdded(int row) override
+    {
+        Rows->RowAdded(row);
+        EnableRestButtons();
+    }
+    void OnRowChanged(int row) override
+    {
+        Rows->RowChanged(row);
+        EnableRestButtons();
+    }
     void OnStatus(const std::string& text) override { lblStatus->setText(DisplayText(text)); }
     void OnProgress(int32_t position, int32_t maximum) override;
     void OnLogLine(const cLogLine& line) override;
@@ -139,6 +180,10 @@ private:
     void btnStopClick();
     void btnAbortClick();
     void btnSaveToFileClick();
+    void btnRunRestClick();
+    void btnClearRestClick();
+    // "Run the rest" and "Clear the rest" while rows have not run.
+    void EnableRestButtons();
 
     cTaskQueue* Queue;
     bool Closed = false;
@@ -153,6 +198,8 @@ private:
     QPushButton* btnStop = nullptr;
     QPushButton* btnAbort = nullptr;
     QPushButton* btnSaveToFile = nullptr;
+    QPushButton* btnRunRest = nullptr;
+    QPushButton* btnClearRest = nullptr;
 };
 
 TfrmTasksProgress::TfrmTasksProgress(cTaskQueue& queue) : QWidget(nullptr, Qt::Window), Queue(&queue)
@@ -197,9 +244,13 @@ QTabWidget* TfrmTasksProgress::CreatePages()
     lstTasks->setRootIsDecorated(false);
     lstTasks->setUniformRowHeights(true);
     lstTasks->setModel(Rows);
-    lstTasks->header()->setStretchLastSection(true);
-    lstTasks->setColumnWidth(0, 130);
-    lstTasks->setColumnWidth(1, 170);
+    // The task's text takes the room; the status keeps the width of its words.
+    QHeaderView* header = lstTasks->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    lstTasks->setColumnWidth(0, 110);
+    lstTasks->setColumnWidth(1, 120);
     pcPages->addTab(lstTasks, QStringLiteral("Tasks"));
 
     edtLog = new QPlainTextEdit(pcPages);
@@ -240,8 +291,20 @@ QHBoxLayout* TfrmTasksProgress::CreateButtons()
     btnSaveToFile->setObjectName(QStringLiteral("btnSaveToFile"));
     btnSaveToFile->setEnabled(false);
     connect(btnSaveToFile, &QPushButton::clicked, this, [this] { btnSaveToFileClick(); });
+    // The tasks an error held back can still be run, or let go.
+    btnRunRest = new QPushButton(QStringLiteral("&Run the rest"), this);
+    btnRunRest->setObjectName(QStringLiteral("btnRunRest"));
+    btnRunRest->setAutoDefault(false);
+    connect(btnRunRest, &QPushButton::clicked, this, [this] { btnRunRestClick(); });
+    btnClearRest = new QPushButton(QStringLiteral("&Clear the rest"), this);
+    btnClearRest->setObjectName(QStringLiteral("btnClearRest"));
+    btnClearRest->setAutoDefault(false);
+    connect(btnClearRest, &QPushButton::clicked, this, [this] { btnClearRestClick(); });
+    EnableRestButtons();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSaveToFile);
+    buttons->addWidget(btnRunRest);
+    buttons->addWidget(btnClearRest);
     buttons->addStretch(1);
     buttons->addWidget(btnAbort);
     buttons->addWidget(btnStop);
@@ -344,6 +407,27 @@ void TfrmTasksProgress::btnAbortClick()
     btnAbort->setEnabled(false);
     Queue->AbortRunning();
 }
+
+void TfrmTasksProgress::EnableRestButtons()
+{
+    if (!btnRunRest) return;
+    const bool hasRest = Queue && !Closed && Queue->HasNotRun();
+    btnRunRest->setEnabled(hasRest);
+    btnClearRest->setEnabled(hasRest);
+}
+
+// The stopped queue goes on: stopping after a task works again.
+void TfrmTasksProgress::btnRunRestClick()
+{
+    const bool stopped = Queue->Stopped();
+    Queue->RunTheRest();
+    if (!stopped || Closed) return;
+    btnStop->setEnabled(true);
+    btnAbort->setEnabled(true);
+    pcPages->setCurrentWidget(lstTasks);
+}
+
+void TfrmTasksProgress::btnClearRestClick() { Queue->ClearNotRun(); }
 
 void TfrmTasksProgress::btnSaveToFileClick()
 {

@@ -32,7 +32,7 @@ bool cRecordingPlatform::OpenWithShell(const std::string& target)
 {
     std::lock_guard guard(Lock);
     Opened.push_back(target);
-    return true;
+    return OpenWorks;
 }
 
 std::vector<cRecordingPlatform::Shown> cRecordingPlatform::Messages() const

@@ -36,6 +36,8 @@ public:
     std::vector<std::string> TrashRefuses;
     std::vector<std::string> Trashed;
     std::vector<std::string> Opened;
+    // False: the desktop has no program for what is opened (still recorded).
+    bool OpenWorks = true;
 
 private:
     mutable std::recursive_mutex Lock;

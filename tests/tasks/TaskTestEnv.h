@@ -165,7 +165,10 @@ public:
     ~cTaskTestEnv()
     {
         WaitForTaskThreads();
-        Platform.RunOnUiThread([] { DismissTaskQueue(); });
+        Platform.RunOnUiThread([] {
+            DismissTaskQueue();
+            ClearLeftOverTasks();
+        });
         // Connections a test left with the main window go with the test.
         auto& registry = ConnectionRegistry();
         while (registry.Count() > 0) {

@@ -162,7 +162,7 @@ TEST(TaskConnection, AnErrorStopsTheQueueAndLaterTasksNeverConnect)
     env.AddAccount("later", unused.Port());
     auto later = FetchGroups("later");
     EXPECT_TRUE(env.Run({FetchGroups("nohost"), later}));
-    EXPECT_EQ(CurrentTaskQueue()->Rows()[1].State, tsQueued);
+    EXPECT_EQ(CurrentTaskQueue()->Rows()[1].State, tsNotRun);
     EXPECT_TRUE(later->LastStatus().empty());
     EXPECT_TRUE(env.Window.LogLines().empty());
     EXPECT_EQ(unused.Problems(), "no client connected\n");

@@ -4,6 +4,10 @@
 #include "TaskTestEnv.h"
 
 #include "tasks/unitTaskLog.h"
+#include "tasks/unitTask_FetchBody.h"
+#include "tasks/unitTask_FetchGroups.h"
+#include "tasks/unitTask_FetchHeaders.h"
+#include "tasks/unitTask_PostMessage.h"
 
 #include <future>
 
@@ -105,7 +109,7 @@ TEST(TaskQueue, AnErrorStopsTheQueueAndKeepsItOpenUntilDismissed)
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->Stopped());
     EXPECT_TRUE(queue->StopRequested());
-    EXPECT_EQ(States(*queue), (std::vector{tsFinished, tsFailed, tsQueued}));
+    EXPECT_EQ(States(*queue), (std::vector{tsFinished, tsFailed, tsNotRun}));
     const std::string report = queue->ErrorsLog();
     EXPECT_EQ(env.Window.ErrorsText(), report);
     EXPECT_EQ(env.MainWindow.StatusBar, "It broke");
@@ -145,6 +149,95 @@ TEST(TaskQueue, ATaskQueuedWhileAStoppedQueueIsShownStartsANewQueueOnceItIsDismi
     WaitForTaskThreads();
     EXPECT_TRUE(waiting->Ran);
     EXPECT_EQ(env.WindowsShown.size(), 2u);
+}
+
+// The stop after an error still happens; the user may then go on with the
+// rest, and the tasks queued while the queue stood still follow them.
+TEST(TaskQueue, RunTheRestRunsTheTasksAnErrorHeldBackThenThoseQueuedMeanwhile)
+{
+    cTaskTestEnv env;
+    std::vector<std::string> order;
+    std::mutex lock;
+    auto named = [&](const std::string& name) {
+        return Scripted("a", [&, name](cScriptedTask&) {
+            std::lock_guard guard(lock);
+            order.push_back(name);
+        });
+    };
+    auto failing = Scripted("a", [](cScriptedTask& t) { t.Fail("It broke"); });
+    auto second = named("second"), third = named("third"), meanwhile = named("meanwhile");
+    EXPECT_TRUE(env.Run({failing, second, third}));
+    meanwhile->AddToQueue();
+    auto queue = CurrentTaskQueue();
+    EXPECT_EQ(States(*queue), (std::vector{tsFailed, tsNotRun, tsNotRun}));
+    EXPECT_TRUE(queue->HasNotRun());
+
+    Platform().RunOnUiThread([&] { queue->RunTheRest(); });
+    EXPECT_FALSE(env.Window.WaitForEnd());
+    WaitForTaskThreads();
+    EXPECT_EQ(order, (std::vector<std::string>{"second", "third", "meanwhile"}));
+    EXPECT_EQ(States(*queue), (std::vector{tsFailed, tsFinished, tsFinished, tsFinished}));
+    EXPECT_EQ(CurrentTaskQueue(), nullptr);
+}
+
+// Closing the window does not lose what did not run: the next queue shows
+// it, not run, until the user runs or clears it.
+TEST(TaskQueue, NotRunTasksOutliveTheirQueueUntilCleared)
+{
+    cTaskTestEnv env;
+    auto held = Scripted("a");
+    EXPECT_TRUE(env.Run({Scripted("a", [](cScriptedTask& t) { t.Fail("It broke"); }), held}));
+    Platform().RunOnUiThread([] { DismissTaskQueue(); });
+
+    std::vector<eTaskState> seen;
+    std::vector<std::string> names;
+    auto next = Scripted("b", [&](cScriptedTask&) {
+        Platform().RunOnUiThread([&] {
+            auto queue = CurrentTaskQueue();
+            seen = States(*queue);
+            for (const auto& row : queue->Rows()) names.push_back(row.Server);
+            queue->ClearNotRun();
+        });
+    });
+    EXPECT_FALSE(env.Run({next}));
+    EXPECT_EQ(seen, (std::vector{tsNotRun, tsRunning}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(held->Ran);
+
+    // Cleared: the queue after that starts with its own task alone.
+    auto last = Scripted("c", [&](cScriptedTask&) {
+        Platform().RunOnUiThread([&] { seen = States(*CurrentTaskQueue()); });
+    });
+    EXPECT_FALSE(env.Run({last}));
+    EXPECT_EQ(seen, (std::vector{tsRunning}));
+    EXPECT_FALSE(held->Ran);
+}
+
+// The rows name what each task works on, after the task's own name. The
+// tasks wait behind a failed one, so none of them runs.
+TEST(TaskQueue, RowsNameTheGroupSubjectOrServerOfTheirTask)
+{
+    cTaskTestEnv env;
+    const cMessageRef article = cMessageRef::Adopt(NewMessage(false));
+    article->Subject = "Re: Holiday photos";
+    auto body = std::make_shared<cTask_FetchBody>();
+    body->SetTaskInfo("news.example", "alt.photos", false);
+    body->SetMessage(article.get());
+    auto headers = std::make_shared<cTask_FetchHeaders>();
+    headers->SetTaskInfo("news.example", "alt.photos", false);
+    auto groups = std::make_shared<cTask_FetchGroups>();
+    groups->SetTaskInfo("news.example", "(all groups)", false);
+    auto post = std::make_shared<cTask_PostMessage>();
+    post->SetTaskInfo("news.example", "alt.test", true);
+    post->SetMessage(article.get(), LocalFolderPath("Unsent"));
+
+    EXPECT_TRUE(env.Run({Scripted("a", [](cScriptedTask& t) { t.Fail("It broke"); }), body, headers,
+                         groups, post}));
+    std::vector<std::string> names;
+    for (const auto& row : CurrentTaskQueue()->Rows()) names.push_back(row.Task);
+    EXPECT_EQ(names, (std::vector<std::string>{"Scripted", "Fetch body: Re: Holiday photos",
+                                               "Fetch headers: alt.photos", "Fetch groups: news.example",
+                                               "Post message: Re: Holiday photos"}));
 }
 
 TEST(TaskQueue, CannotBeDismissedWhileATaskRuns)

@@ -1,17 +1,24 @@
 // The commands on the messages of the current folder: deleting in a local
-// folder, sending a saved article now (which moves it to "Sent"), and the
-// keys of the menus, which must each name one command only.
+// folder, sending a saved article now (which moves it to "Sent"), Enter and
+// a double click downloading a series, and the commands themselves: each
+// toolbar command in a menu with a key, and each key naming one command.
 
 #include "MainWindowTestEnv.h"
 #include "ReadingArticles.h"
 
+#include "decode/UUCode.h"
 #include "support/FakeNntpServer.h"
+#include "support/FileBytes.h"
 #include "tasks/unitTask_PostMessage.h"
 #include "windows/unitTasksProgress.h"
 
 #include <QKeySequence>
 #include <QMap>
+#include <QMenuBar>
 #include <QTextBrowser>
+#include <QToolBar>
+
+#include <sstream>
 
 using namespace mainwindowtest;
 
@@ -40,6 +47,25 @@ std::string Wire(const cStringList& lines)
     std::string out;
     for (const std::string& line : lines) out += line + "\r\n";
     return out + ".\r\n";
+}
+
+// The lines of a uuencoded file, ended by CR LF.
+std::string UUEncoded(const std::string& name, const std::string& data)
+{
+    std::istringstream in(data);
+    std::ostringstream out;
+    TUUCode().EncodeStream(in, out, name);
+    std::string lines;
+    for (char c : out.str()) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return lines;
+}
+
+// Whether a menu of the bar, or one of its submenus, holds the action.
+bool InMenus(const QList<QAction*>& items, const QAction* wanted)
+{
+    for (const QAction* item : items)
+        if (item == wanted || (item->menu() && InMenus(item->menu()->actions(), wanted))) return true;
+    return false;
 }
 
 }
@@ -112,9 +138,58 @@ private slots:
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
     }
 
+    // In binary view a series opens by downloading it: Enter in the list
+    // (not the zoom it is elsewhere) and a double click on its row.
+    void enterAndDoubleClickOnASeriesDownloadIt()
+    {
+        const std::string file = UUEncoded("x.bin", "series bytes");
+        const std::string reply = "222 3 <3@example.org>\r\n" + file + ".\r\n";
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("GROUP alt.bin\r\n").serverSends("211 1 3 3 alt.bin\r\n")
+                                   .expectClient("BODY 3\r\n").serverSends(reply)
+                                   .expectClient("BODY 3\r\n").serverSends(reply));
+        Env.AddAccount("srv", server.Port());
+        const std::string path = GroupStorePath("srv", "alt.bin");
+        Store(path, {{3, "x.bin (1/1)", false}});
+        OpenServerSettings("srv")->SetBinaryView("alt.bin", true);
+        InstallTasksProgressWindow();
+        Env.OpenActive();
+        Env.SelectFolder(path);
+        Env.Focus(3);
+        Env.Messages()->setFocus();
+
+        QTest::keyClick(Env.Messages(), Qt::Key_Return);
+        QVERIFY(!Env.Action("actZoomMessagePane")->isChecked());
+        QVERIFY(Env.Main->TasksRunning());
+        FINISH_TASK_THREADS();
+        QTRY_VERIFY(!TasksProgressWindow());
+        QCOMPARE(FileBytes(AppPaths().DownloadsDir + "x.bin"), std::string("series bytes"));
+
+        const QRect row = Env.Messages()->visualRect(Env.Row(3));
+        // A real double click: the first click, then the second as a double click.
+        QTest::mouseClick(Env.Messages()->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(Env.Messages()->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(Env.Main->TasksRunning());
+        FINISH_TASK_THREADS();
+        QTRY_VERIFY(!TasksProgressWindow());
+        QCOMPARE(FileBytes(AppPaths().DownloadsDir + "x (1).bin"), std::string("series bytes"));
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+    }
+
+    // Every toolbar command is also in a menu with a key of its own; no key
+    // names two commands, and the keys kept for the options and find
+    // commands stay free.
     void everyKeyNamesOneCommand()
     {
         Env.OpenActive();
+        const QToolBar* bar = Env.Main->findChild<QToolBar*>(Text("ToolBar"));
+        QVERIFY(bar);
+        for (const QAction* tool : bar->actions()) {
+            if (tool->isSeparator()) continue;
+            QVERIFY2(InMenus(Env.Main->menuBar()->actions(), tool), qPrintable(tool->objectName()));
+            QVERIFY2(!tool->shortcut().isEmpty(), qPrintable(tool->objectName()));
+        }
         QMap<QString, QString> owners;
         for (const QAction* action : Env.Main->findChildren<QAction*>()) {
             for (const QKeySequence& key : action->shortcuts()) {
@@ -127,6 +202,8 @@ private slots:
         QCOMPARE(owners.value(Text("N")), Text("actNextUnread"));
         QCOMPARE(owners.value(Text("Alt+Return")), Text("actMessageProperties"));
         QCOMPARE(owners.value(Text("Return")), Text("actZoomMessagePane"));
+        for (const char* kept : {"Ctrl+O", "Ctrl+F"})
+            QVERIFY2(!owners.contains(Text(kept)), kept);
     }
 
 private:

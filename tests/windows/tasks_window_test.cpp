@@ -22,9 +22,11 @@
 #include "windows/unitTasksProgress.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -128,6 +130,7 @@ private slots:
         FINISH_TASK_THREADS();
         if (QWidget* window = TasksProgressWindow()) window->close();
         QTRY_VERIFY(!TasksProgressWindow());
+        ClearLeftOverTasks();
         Tasks.clear();
         RunningFlags.clear();
     }
@@ -374,6 +377,73 @@ private slots:
         QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
         QVERIFY(SameIcon(rows->index(0, 0).data(Qt::DecorationRole), TaskStateIcon(tsFailed)));
         FINISH_TASK_THREADS();
+    }
+
+    // The rows an error held back say so, greyed; "Run the rest" runs them
+    // (here a real groups fetch from the server) and the queue then ends as
+    // usual.
+    void runTheRestRunsTheRowsAnErrorHeldBack()
+    {
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("LIST\r\n")
+                                   .serverSends("215 list follows\r\nalt.one 2 1 y\r\nalt.two 5 3 y\r\n.\r\n"));
+        std::filesystem::create_directories(ServerDir("srv"));
+        auto settings = OpenServerSettings("srv");
+        settings->SetServer("127.0.0.1");
+        settings->SetPort(server.Port());
+        settings->SetTimeout(5);
+        Queue({"A", "B"}, /*failing*/ 0);
+        auto fetch = std::make_shared<cTask_FetchGroups>();
+        fetch->SetTaskInfo("srv", "(all groups)", true);
+        fetch->AddToQueue();
+        QPointer<QWidget> window = TasksProgressWindow();
+        auto* runRest = Child<QPushButton>("btnRunRest");
+        QVERIFY(runRest && !runRest->isEnabled());
+        Tasks[0]->Release();
+        QTRY_VERIFY(runRest->isEnabled());
+
+        QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
+        QCOMPARE(rows->headerData(3, Qt::Horizontal).toString(), Q(" Status"));
+        const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        for (int row : {1, 2}) {
+            QCOMPARE(rows->index(row, 3).data().toString(), Q("Not run"));
+            QCOMPARE(rows->index(row, 2).data(Qt::ForegroundRole).value<QBrush>().color(), grey);
+        }
+        QCOMPARE(rows->index(0, 3).data().toString(), Q("Failed"));
+        QCOMPARE(rows->index(2, 2).data().toString(), Q("Fetch groups: srv"));
+
+        QTest::mouseClick(runRest, Qt::LeftButton);
+        QTRY_VERIFY(Tasks[1]->Started);
+        QVERIFY(Child<QPushButton>("btnStop")->isEnabled());
+        QVERIFY(!runRest->isEnabled());
+        QCOMPARE(rows->index(2, 3).data().toString(), Q("Queued"));
+        QVERIFY(!rows->index(2, 2).data(Qt::ForegroundRole).isValid());
+        Tasks[1]->Release();
+        QTRY_VERIFY(!window);
+        QCOMPARE(ReadFile(QString::fromStdString(GroupsListFile("srv"))), QByteArray("alt.one\r\nalt.two\r\n"));
+        FINISH_TASK_THREADS();
+    }
+
+    // "Clear the rest" lets the held-back rows go: they are not run, and the
+    // next queue does not show them.
+    void clearTheRestDropsTheRowsAnErrorHeldBack()
+    {
+        Queue({"A", "B"}, /*failing*/ 0);
+        Tasks[0]->Release();
+        QTRY_VERIFY(Child<QPushButton>("btnClearRest")->isEnabled());
+        QTest::mouseClick(Child<QPushButton>("btnClearRest"), Qt::LeftButton);
+        QAbstractItemModel* rows = Child<QTreeView>("lstTasks")->model();
+        QCOMPARE(rows->index(1, 3).data().toString(), Q("Cleared"));
+        QVERIFY(!Child<QPushButton>("btnRunRest")->isEnabled());
+        TasksProgressWindow()->close();
+        QTRY_VERIFY(!TasksProgressWindow());
+
+        Queue({"C"});
+        QCOMPARE(Child<QTreeView>("lstTasks")->model()->rowCount(), 1);
+        Tasks[2]->Release();
+        QTRY_VERIFY(!TasksProgressWindow());
+        QVERIFY(!Tasks[1]->Started);
     }
 
     // A task queued without its window shown runs hidden; its error brings
