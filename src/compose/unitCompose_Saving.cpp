@@ -4,6 +4,7 @@
 
 #include "compose/unitCompose.h"
 
+#include "compose/unitRecordCopy.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitNewsUtils.h"
 #include "platform/unitPlatform.h"
@@ -20,49 +21,6 @@
 namespace {
 
 cComposeHost* Host = nullptr;
-
-// The post task works on a record of its own: the window's record is also
-// the message list's, whose viewer may replace its lists on this thread
-// while the task reads them on its own.
-cMessageRef CopyOfRecord(const cMessage& source)
-{
-    cMessageRef copy = cMessageRef::Adopt(NewMessage(source.HasLists()));
-    cMessage& m = *copy;
-    m.Subject = source.Subject;
-    m.From = source.From;
-    m.FromName = source.FromName;
-    m.FromEmail = source.FromEmail;
-    m.FollowupTo = source.FollowupTo;
-    m.CC = source.CC;
-    m.BCC = source.BCC;
-    m.ServerName = source.ServerName;
-    m.Newsgroups = source.Newsgroups;
-    m.MessageID = source.MessageID;
-    m.References = source.References;
-    m.ThreadPath = source.ThreadPath;
-    m.ThreadDepth = source.ThreadDepth;
-    m.ArticleNumber = source.ArticleNumber;
-    m.Size = source.Size;
-    m.Date = source.Date;
-    m.Read = source.Read;
-    m.FromMe = source.FromMe;
-    m.HasAttachments = source.HasAttachments;
-    m.HasBody = source.HasBody;
-    m.IsHTML = source.IsHTML;
-    m.BodyOffset = source.BodyOffset;
-    m.HeadersLen = source.HeadersLen;
-    m.BodyLen = source.BodyLen;
-    m.HtmlLen = source.HtmlLen;
-    m.AttachmentsLen = source.AttachmentsLen;
-    m.IndexOffset = source.IndexOffset;
-    if (source.HasLists()) {
-        *m.Body = *source.Body;
-        *m.HtmlBody = *source.HtmlBody;
-        *m.Headers = *source.Headers;
-        *m.Attachments = *source.Attachments;
-    }
-    return copy;
-}
 
 }  // namespace
 
@@ -130,6 +88,9 @@ bool TfrmCompose::StoreArticle(const std::string& folderPath)
     return true;
 }
 
+// The post task works on a record of its own: the window's record is also
+// the message list's, whose viewer may replace its lists on this thread
+// while the task reads them on its own.
 void TfrmCompose::QueuePost()
 {
     cMessageRef copy = CopyOfRecord(*Msg);

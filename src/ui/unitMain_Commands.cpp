@@ -104,6 +104,7 @@ void TfrmMain::CreateActions()
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
 
     CreateMessageActions();
+    CreateComposeActions();
     CreateDownloadsActions();
     CreateNavigationActions();
     CreateFocusActions();
@@ -171,9 +172,10 @@ void TfrmMain::CreateMenus()
     view->addAction(actShowIncomplete);
     view->addAction(actStatusBar);
     QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
-    message->addActions({actReplyByEmail, actPrint});
+    message->addActions({actCompose, actReplyMessage, actReplyByEmail, actForwardMessage, actPrint});
     message->addSeparator();
-    message->addActions({actBinarySeriesDetails, actMessageProperties, actSendNow, actDeleteMessage});
+    message->addActions({actBinarySeriesDetails, actMessageProperties, actContinueEditing, actSendNow,
+                         actDeleteMessage});
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
     actions->addActions({actNextUnread, actNextUnreadInThread, actNextThread, actNextUnreadThread,
                          actNextInOrder, actPreviousInOrder, actNextFromMe, actPreviousFromMe,
@@ -220,6 +222,7 @@ void TfrmMain::CreateToolBar()
     bar->addAction(actDownloadSelected);
     bar->addSeparator();
     bar->addAction(actNewsgroups);
+    bar->addActions({actCompose, actReplyMessage, actForwardMessage});
     bar->addAction(actPrint);
     bar->addSeparator();
     bar->addAction(tbBinaryView);
