@@ -3,6 +3,7 @@
 #include "compose/unitCompose.h"
 
 #include "compose/unitSpellChecker.h"
+#include "compose/unitSpellHighlighter.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitOutgoingSettings.h"
 #include "platform/unitPlatform.h"

@@ -28,6 +28,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QTextEdit;
 class QToolButton;
@@ -144,6 +145,7 @@ private:
     QTextEdit* memMsg = nullptr;
     QWidget* pnlAttachments = nullptr;
     QListWidget* lstAttachments = nullptr;
+    QMenu* popAttachments = nullptr;
     QLabel* StatusPanel = nullptr;
     // The dictionary in use, or that spelling is off.
     QLabel* SpellPanel = nullptr;

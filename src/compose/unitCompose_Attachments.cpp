@@ -44,6 +44,12 @@ QWidget* TfrmCompose::CreateAttachmentsPanel()
     connect(lstAttachments, &QWidget::customContextMenuRequested, this, &TfrmCompose::ShowAttachmentsPopup);
     layout->addWidget(lstAttachments);
     pnlAttachments->hide();
+    popAttachments = new QMenu(this);
+    popAttachments->setObjectName(QStringLiteral("popAttachments"));
+    popAttachments->addAction(NewAction("actRemoveAttachment", "&Remove"));
+    connect(popAttachments->actions().back(), &QAction::triggered, this, &TfrmCompose::RemoveSelectedAttachments);
+    popAttachments->addAction(NewAction("actAddAttachment", "&Add..."));
+    connect(popAttachments->actions().back(), &QAction::triggered, this, &TfrmCompose::AskAttachment);
     return pnlAttachments;
 }
 
@@ -86,11 +92,7 @@ void TfrmCompose::RemoveSelectedAttachments()
 
 void TfrmCompose::ShowAttachmentsPopup(const QPoint&)
 {
-    if (lstAttachments->selectedItems().isEmpty()) return;
-    QMenu popup(this);
-    popup.addAction(QStringLiteral("&Remove"), this, &TfrmCompose::RemoveSelectedAttachments);
-    popup.addAction(QStringLiteral("&Add..."), this, &TfrmCompose::AskAttachment);
-    popup.exec(QCursor::pos());
+    if (!lstAttachments->selectedItems().isEmpty()) popAttachments->popup(QCursor::pos());
 }
 
 void TfrmCompose::dragEnterEvent(QDragEnterEvent* event)
