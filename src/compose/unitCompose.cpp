@@ -3,7 +3,7 @@
 #include "compose/unitCompose.h"
 
 #include "compose/unitSpellChecker.h"
-#include "compose/unitSpellHighlighter.h"
+#include "compose/unitComposeHighlighter.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitOutgoingSettings.h"
 #include "platform/unitPlatform.h"
@@ -65,7 +65,7 @@ TfrmCompose::TfrmCompose()
 TfrmCompose::~TfrmCompose()
 {
     // The highlighter reads the checker: it goes first.
-    delete SpellHighlighter;
+    delete Highlighter;
     OpenWindows().removeAll(this);
 }
 

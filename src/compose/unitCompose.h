@@ -33,7 +33,7 @@ class QPlainTextEdit;
 class QTextEdit;
 class QToolButton;
 class cSpellChecker;
-class cSpellHighlighter;
+class cComposeHighlighter;
 
 enum eComposeMode { cmNew = 0, cmReply = 1, cmForward = 2 };
 
@@ -171,7 +171,7 @@ private:
     QAction* actAbout = nullptr;
 
     std::unique_ptr<cSpellChecker> Speller;
-    cSpellHighlighter* SpellHighlighter = nullptr;
+    cComposeHighlighter* Highlighter = nullptr;
 
     // The stored flag: true once this window stored the article, or from
     // the start for a continued one.

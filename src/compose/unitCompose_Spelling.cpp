@@ -6,7 +6,7 @@
 
 #include "compose/unitSpellChecker.h"
 #include "compose/unitSpellDialog.h"
-#include "compose/unitSpellHighlighter.h"
+#include "compose/unitComposeHighlighter.h"
 #include "platform/unitPlatform.h"
 #include "uikit/unitQtStrings.h"
 
@@ -22,18 +22,13 @@ const int MaxSuggestions = 8;
 }
 
 // Without a dictionary the window works on, spelling off, as the status
-// bar says.
+// bar says; quoted lines keep their colours.
 void TfrmCompose::PrepareSpelling(const QString& language)
 {
-    delete SpellHighlighter;
-    SpellHighlighter = nullptr;
+    delete Highlighter;
     Speller = std::make_unique<cSpellChecker>(language);
-    if (!Speller->Ready()) {
-        SpellPanel->setText(QStringLiteral("Spelling off: no dictionary"));
-        return;
-    }
-    SpellPanel->setText(Speller->Language());
-    SpellHighlighter = new cSpellHighlighter(memMsg->document(), *Speller);
+    Highlighter = new cComposeHighlighter(memMsg->document(), *Speller);
+    SpellPanel->setText(Speller->Ready() ? Speller->Language() : QStringLiteral("Spelling off: no dictionary"));
 }
 
 void TfrmCompose::PerformSpellCheck(bool byUser)
@@ -45,7 +40,7 @@ void TfrmCompose::PerformSpellCheck(bool byUser)
         return;
     }
     const bool completed = RunSpellCheck(memMsg, *Speller, this);
-    SpellHighlighter->rehighlight();
+    Highlighter->rehighlight();
     if (completed && byUser)
         Platform().ShowMessage("The spelling check is complete", "Spelling", MsgIcon::Information, MsgButtons::OK);
 }
@@ -74,7 +69,7 @@ void TfrmCompose::ShowEditorPopup(const QPoint& pos)
         auto* ignore = new QAction(QStringLiteral("&Ignore"), popup.get());
         connect(ignore, &QAction::triggered, this, [this, text] {
             Speller->Ignore(text);
-            SpellHighlighter->rehighlight();
+            Highlighter->rehighlight();
         });
         auto* add = new QAction(QStringLiteral("Add to &dictionary"), popup.get());
         connect(add, &QAction::triggered, this, [this, text] {
@@ -82,7 +77,7 @@ void TfrmCompose::ShowEditorPopup(const QPoint& pos)
             if (!Speller->AddWord(text, error))
                 Platform().ShowMessage("The word could not be added to your word list: " + Utf8Bytes(error),
                                        "Spelling", MsgIcon::Warning, MsgButtons::OK);
-            SpellHighlighter->rehighlight();
+            Highlighter->rehighlight();
         });
         items << ignore << add;
         popup->insertActions(first, items);

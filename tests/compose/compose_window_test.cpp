@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <fstream>
@@ -42,6 +44,15 @@ void DropFiles(QWidget* window, const QList<QUrl>& urls)
     mime.setUrls(urls);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject*>(window)->event(&drop);
+}
+
+// The text colour the highlighter gave the whole line; empty for none.
+QString LineColour(const QTextBlock& block)
+{
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (range.start == 0 && range.length == block.length() - 1 && range.format.hasProperty(QTextFormat::ForegroundBrush))
+            return range.format.foreground().color().name();
+    return {};
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -106,6 +117,11 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->Editor()->toPlainText(),
                  Text("Bob Smith wrote:\n> \n> First line\n> \n> > older\n"));
+        // Quoted lines show in the quote colours of their level.
+        const QTextDocument* doc = window->Editor()->document();
+        QCOMPARE(LineColour(doc->findBlockByNumber(0)), QString());
+        QCOMPARE(LineColour(doc->findBlockByNumber(2)), Text("#c5673a"));
+        QCOMPARE(LineColour(doc->findBlockByNumber(4)), Text("#0000a0"));
         // The caret waits on the empty line after the quote.
         QVERIFY(window->Editor()->textCursor().atEnd());
         QCOMPARE(window->Editor()->textCursor().blockNumber(), 5);
