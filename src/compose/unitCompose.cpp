@@ -137,7 +137,9 @@ QWidget* TfrmCompose::CreateHeaderPanel()
     auto* groupsRow = new QHBoxLayout;
     groupsRow->addWidget(edtNewsgroups, 1);
     groupsRow->addWidget(btnChooseGroups);
-    form->addRow(QStringLiteral("&Newsgroups"), groupsRow);
+    auto* groupsLabel = new QLabel(QStringLiteral("&Newsgroups"));
+    groupsLabel->setBuddy(edtNewsgroups);
+    form->addRow(groupsLabel, groupsRow);
     return panel;
 }
 

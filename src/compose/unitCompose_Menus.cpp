@@ -19,21 +19,32 @@
 #include "windows/unitManageSubscriptions.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
 
+// Static libraries drop a resource nobody refers to; this refers to it.
+static void InitComposeIcons()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(composeicons);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace {
 
-QIcon ToolIcon(const char* themeName, QStyle::StandardPixmap fallback)
+// The desktop theme's icon, else our own drawing.
+QIcon ToolIcon(const char* themeName, const char* drawing)
 {
-    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
+    InitComposeIcons();
+    return QIcon::fromTheme(QString::fromLatin1(themeName),
+                            QIcon(QStringLiteral(":/compose/") + QString::fromLatin1(drawing)));
 }
 
 // The editor's text as our 8-bit lines, joined by '\n'.
@@ -58,10 +69,10 @@ void TfrmCompose::CreateActions()
 {
     actSendNow = NewAction("actSendNow", "Send &now", Qt::CTRL | Qt::Key_Return);
     actSendNow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    actSendNow->setIcon(ToolIcon("mail-send", QStyle::SP_ArrowRight));
+    actSendNow->setIcon(ToolIcon("mail-send", "send-now.svg"));
     connect(actSendNow, &QAction::triggered, this, [this] { SaveAndClose(LocalFolderPath("Unsent"), true); });
     actSendLater = NewAction("actSendLater", "Send &later", Qt::CTRL | Qt::Key_L);
-    actSendLater->setIcon(ToolIcon("mail-queue", QStyle::SP_FileDialogDetailedView));
+    actSendLater->setIcon(ToolIcon("mail-queue", "send-later.svg"));
     connect(actSendLater, &QAction::triggered, this, [this] { SaveAndClose(LocalFolderPath("Unsent"), false); });
     actFinishLater = NewAction("actFinishLater", "&Finish later", Qt::CTRL | Qt::SHIFT | Qt::Key_F);
     connect(actFinishLater, &QAction::triggered, this, [this] { SaveAndClose(LocalFolderPath("Draft"), false); });
@@ -77,15 +88,15 @@ void TfrmCompose::CreateActions()
     actCopy->setIcon(CommandIcon(ciCopy));
     connect(actCopy, &QAction::triggered, this, [this] { memMsg->copy(); });
     actCut = NewAction("actCut", "&Cut");
-    actCut->setIcon(ToolIcon("edit-cut", QStyle::SP_DialogDiscardButton));
+    actCut->setIcon(ToolIcon("edit-cut", "cut.svg"));
     connect(actCut, &QAction::triggered, this, [this] { memMsg->cut(); });
     actPaste = NewAction("actPaste", "&Paste");
-    actPaste->setIcon(ToolIcon("edit-paste", QStyle::SP_DialogApplyButton));
+    actPaste->setIcon(ToolIcon("edit-paste", "paste.svg"));
     connect(actPaste, &QAction::triggered, this, [this] { memMsg->paste(); });
     actDelete = NewAction("actDelete", "&Delete");
     connect(actDelete, &QAction::triggered, this, [this] { memMsg->textCursor().removeSelectedText(); });
     actUndo = NewAction("actUndo", "&Undo");
-    actUndo->setIcon(ToolIcon("edit-undo", QStyle::SP_ArrowBack));
+    actUndo->setIcon(ToolIcon("edit-undo", "undo.svg"));
     connect(actUndo, &QAction::triggered, this, [this] { memMsg->undo(); });
     actWrapLines = NewAction("actWrapLines", "&Wrap lines", Qt::CTRL | Qt::Key_W);
     connect(actWrapLines, &QAction::triggered, this, &TfrmCompose::WrapLines);
@@ -98,7 +109,7 @@ void TfrmCompose::CreateActions()
     actInsertSignature = NewAction("actInsertSignature", "&Signature", Qt::CTRL | Qt::Key_T);
     connect(actInsertSignature, &QAction::triggered, this, &TfrmCompose::InsertSignatureText);
     actInsertAttachment = NewAction("actInsertAttachment", "&Attachment", Qt::CTRL | Qt::Key_F);
-    actInsertAttachment->setIcon(ToolIcon("mail-attachment", QStyle::SP_FileIcon));
+    actInsertAttachment->setIcon(ImageIcon(imgAttachment));
     connect(actInsertAttachment, &QAction::triggered, this, &TfrmCompose::AskAttachment);
     actInsertDateTime = NewAction("actInsertDateTime", "&Date and time", Qt::CTRL | Qt::Key_D);
     connect(actInsertDateTime, &QAction::triggered, this, &TfrmCompose::InsertDateTime);

@@ -89,6 +89,8 @@ bool TfrmSpellCheck::FindNext()
             lstSuggestions->addItems(Checker.Suggest(word));
             if (lstSuggestions->count()) lstSuggestions->setCurrentRow(0);
             else edtChange->setText(word);
+            edtChange->setFocus();
+            edtChange->selectAll();
             return true;
         }
     }
