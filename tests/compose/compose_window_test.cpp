@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QUrl>
 
 #include <fstream>
@@ -283,6 +284,37 @@ private slots:
         cComposeEnv::Action(window, "actRemoveAttachment")->trigger();
         QCOMPARE(list->count(), 0);
         QVERIFY(!panel->isVisibleTo(window));
+    }
+
+    // No groups list to pick from (the offer to fetch one declined): the
+    // field keeps its groups, without the trailing comma.
+    void chooserWithoutAGroupsListKeepsTheGroups()
+    {
+        QPointer<TfrmCompose> window = OpenComposeWindow(cmNew, nullptr);
+        QVERIFY(window);
+        cComposeEnv::Field(window, "edtNewsgroups")->setText(Text("alt.a,alt.b,"));
+        Env.Platform->QueueAnswer(MsgAnswer::No);
+        window->findChild<QToolButton*>(Text("btnChooseGroups"))->click();
+        QCOMPARE(cComposeEnv::Field(window, "edtNewsgroups")->text(), Text("alt.a,alt.b"));
+        QCOMPARE(Env.Platform->Messages().size(), size_t(1));
+    }
+
+    // The window's keys work while the body has the focus.
+    void keysReachTheWindowFromTheBody()
+    {
+        QPointer<TfrmCompose> window = OpenComposeWindow(cmNew, nullptr);
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        cComposeEnv::Type(window, "Keys", "alt.test", "typed");
+        QTest::keyClick(window->Editor(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(StoredRecords(LocalFolderPath("Draft")).size(), size_t(1));
+        QVERIFY(!window.isNull());
+        QTest::keyClick(window->Editor(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(window.isNull());
+        // A stored window stays in its folder.
+        QCOMPARE(StoredRecords(LocalFolderPath("Draft")).size(), size_t(1));
+        QVERIFY(StoredRecords(LocalFolderPath("Unsent")).empty());
     }
 
     void statusBarShowsTheCaret()
