@@ -156,17 +156,24 @@ void TfrmCompose::CreateToolBar()
 }
 
 // The whole text re-wrapped at the wrap column; the caret keeps its place.
+// A text that wrapping leaves as it is stays untouched (and so does the
+// undo history).
 void TfrmCompose::WrapLines()
 {
+    const std::string wrapped = WrapText(Utf8Bytes(memMsg->toPlainText()), OptionKeys::WrapColumnSize.Read());
+    const QString old = memMsg->toPlainText();
+    QString text = QString::fromUtf8(JoinLines(ListFromText(wrapped)));
+    // The line the caret waits on after a quote stays.
+    if (old.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    if (text == old) return;
     const bool attached = CaretHandlerAttached;
     CaretHandlerAttached = false;
     memMsg->setUpdatesEnabled(false);
     const int caret = memMsg->textCursor().position();
     const int scroll = memMsg->verticalScrollBar()->value();
-    const std::string wrapped = WrapText(Utf8Bytes(memMsg->toPlainText()), OptionKeys::WrapColumnSize.Read());
     QTextCursor all(memMsg->document());
     all.select(QTextCursor::Document);
-    all.insertText(QString::fromUtf8(JoinLines(ListFromText(wrapped))));
+    all.insertText(text);
     QTextCursor restored(memMsg->document());
     restored.setPosition(std::min(caret, memMsg->document()->characterCount() - 1));
     memMsg->setTextCursor(restored);

@@ -120,9 +120,10 @@ void TfrmCompose::SetUpContinued(cMessage* msg, const std::string& folderPath)
     SelectServer(msg->ServerName);
     // The text first: setting it clears the modified mark, which the
     // subject and the attachments then set.
-    memMsg->setPlainText(EditorText(*msg->Body));
+    memMsg->setPlainText(msg->HasLists() ? EditorText(*msg->Body) : QString());
     edtIdentity->setText(DisplayText(msg->From));
     edtSubject->setText(DisplayText(msg->Subject));
     edtNewsgroups->setText(DisplayText(msg->Newsgroups));
-    for (const std::string& path : *msg->Attachments) AddAttachmentFile(PathText(path));
+    if (msg->HasLists())
+        for (const std::string& path : *msg->Attachments) AddAttachmentFile(PathText(path));
 }
