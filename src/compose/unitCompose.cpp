@@ -92,6 +92,8 @@ void TfrmCompose::CreateControls()
     LoadFont(LoadedFont, QString::fromLatin1(OptionKeys::MsgFontSection));
     memMsg->setFont(LoadedFont);
     connect(memMsg, &QWidget::customContextMenuRequested, this, &TfrmCompose::ShowEditorPopup);
+    for (auto change : {&QTextEdit::cursorPositionChanged, &QTextEdit::selectionChanged, &QTextEdit::textChanged})
+        connect(memMsg, change, this, &TfrmCompose::UpdateCaretStatus);
     layout->addWidget(memMsg, 1);
     layout->addWidget(CreateAttachmentsPanel());
     setCentralWidget(central);
@@ -209,14 +211,11 @@ void TfrmCompose::UpdateCaretStatus()
                              .arg(chars));
 }
 
+// The caret handler runs from the first showing on.
 void TfrmCompose::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (CaretHandlerAttached) return;
     CaretHandlerAttached = true;
-    connect(memMsg, &QTextEdit::cursorPositionChanged, this, &TfrmCompose::UpdateCaretStatus);
-    connect(memMsg, &QTextEdit::selectionChanged, this, &TfrmCompose::UpdateCaretStatus);
-    connect(memMsg, &QTextEdit::textChanged, this, &TfrmCompose::UpdateCaretStatus);
     UpdateCaretStatus();
 }
 

@@ -183,7 +183,8 @@ private:
     cStoreEditHold StoreHold;
     std::string References;
     QStringList AttachmentPaths;
-    // The caret handler is detached while the text is rewritten.
+    // The caret handler runs once the window is shown, and not while the
+    // text is rewritten.
     bool CaretHandlerAttached = false;
     // The message font as read when the window opened: closing writes the
     // font back only when the editor's differs, so a font changed in the
