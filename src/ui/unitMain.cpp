@@ -103,6 +103,7 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
     if (AppWindow) AppWindow->SetMainWindow(this);
     SetMainWindowListener(this);
     SetArticleListener(this);
+    SetComposeHost(this);
     // The window sees the keys before its controls do, and the Z key wherever it goes.
     qApp->installEventFilter(this);
     BuildFolderTree();
@@ -339,6 +340,12 @@ void TfrmMain::lstFoldersCollapsed(const QModelIndex& index)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Nothing typed is lost without the user's say.
+    if (!CloseComposeWindows()) {
+        event->ignore();
+        return;
+    }
+    SetComposeHost(nullptr);
     SaveState();
     if (CurrentStore) ApplyMarkReadOnExit(CurrentFolder());
     SaveUnreadStats(FoldersModel->Tree());

@@ -15,6 +15,7 @@
 // the commands on the messages of the current folder; unitMain_Downloads.cpp
 // the downloads browser's button, F6 and downloaded series.
 
+#include "compose/unitCompose.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
 #include "tasks/unitTaskListeners.h"
@@ -37,7 +38,8 @@ class TfraMessageFrame;
 class TfraWelcomePane;
 struct cMessage;
 
-class TfrmMain : public QMainWindow, public cMainWindowListener, public cArticleListener {
+class TfrmMain : public QMainWindow, public cMainWindowListener, public cArticleListener,
+                 public cComposeHost {
     Q_OBJECT
 public:
     // Frees itself once closed.
@@ -67,6 +69,9 @@ public:
     void OnMessageMoved(cMessage* msg, const std::string& fromPath,
                         const std::string& toPath) override;
     void OnDownloadsChanged() override;
+
+    // cComposeHost (unitMain_Compose.cpp)
+    void ComposedMessageStored(cMessage* msg, const std::string& folderPath, bool added) override;
 
     // ---- Downloads browser (unitMain_Downloads.cpp), shown and hidden by
     // its toolbar button and by F6 from any window
@@ -188,6 +193,12 @@ private:
     void StatusBarClicked();
     void ShowTasksRunning(bool running);
 
+    // unitMain_Compose.cpp: "Post new message", "Reply message", "Forward"
+    // and "Continue editing..."
+    void CreateComposeActions();
+    void ComposeAnswer(eComposeMode mode);
+    void ContinueEditingFocused();
+
     // unitMain_Downloads.cpp
     void CreateDownloadsActions();
     void RestoreDownloadsBrowser();
@@ -241,6 +252,10 @@ private:
     TfrmDownloadBrowser* DownloadsBrowser = nullptr;
 
     // Message commands
+    QAction* actCompose = nullptr;
+    QAction* actReplyMessage = nullptr;
+    QAction* actForwardMessage = nullptr;
+    QAction* actContinueEditing = nullptr;
     QAction* actDownloadSelected = nullptr;
     QAction* actPrint = nullptr;
     QAction* actSaveMessage = nullptr;

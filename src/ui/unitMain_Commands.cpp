@@ -104,6 +104,7 @@ void TfrmMain::CreateActions()
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
 
     CreateMessageActions();
+    CreateComposeActions();
     CreateDownloadsActions();
     CreateNavigationActions();
     CreateFocusActions();
@@ -176,9 +177,11 @@ void TfrmMain::CreateMenus()
     // The toolbar's toggles show their check mark in the menu, not a picture.
     for (QAction* toggle : {tbBinaryView, tbDownloadsBrowser}) toggle->setIconVisibleInMenu(false);
     QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
-    message->addActions({actDownloadSelected, actReplyByEmail, actPrint});
+    message->addActions({actDownloadSelected, actCompose, actReplyMessage, actReplyByEmail,
+                         actForwardMessage, actPrint});
     message->addSeparator();
-    message->addActions({actBinarySeriesDetails, actMessageProperties, actSendNow, actDeleteMessage});
+    message->addActions({actBinarySeriesDetails, actMessageProperties, actContinueEditing, actSendNow,
+                         actDeleteMessage});
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
     actions->addActions({actNextUnread, actNextUnreadInThread, actNextThread, actNextUnreadThread,
                          actNextInOrder, actPreviousInOrder, actNextFromMe, actPreviousFromMe,
@@ -226,6 +229,7 @@ void TfrmMain::CreateToolBar()
     bar->addAction(actDownloadSelected);
     bar->addSeparator();
     bar->addAction(actNewsgroups);
+    bar->addActions({actCompose, actReplyMessage, actForwardMessage});
     bar->addAction(actPrint);
     bar->addSeparator();
     bar->addAction(tbBinaryView);

@@ -4,6 +4,7 @@
 
 #include "ui/unitMain.h"
 
+#include "compose/unitRecordCopy.h"
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitTask_PostMessage.h"
 #include "ui/unitFolderTreeModel.h"
@@ -75,8 +76,11 @@ void TfrmMain::CreateMessagesPopup()
 {
     MsgsPopup = new QMenu(this);
     MsgsPopup->setObjectName(QStringLiteral("popMsgs"));
+    AddMirrorItem(MsgsPopup, actReplyMessage, QStringLiteral("&Reply"));
     MsgsPopup->addAction(actReplyByEmail);
+    MsgsPopup->addAction(actForwardMessage);
     AddMirrorItem(MsgsPopup, actPrint, QStringLiteral("&Print"));
+    MsgsPopup->addAction(actCompose);
     MsgsPopup->addSeparator();
     MsgsPopup->addActions({actToggleRead, actBinarySeriesDetails, actMessageProperties});
     AddSeriesFileItems();
@@ -130,9 +134,12 @@ void TfrmMain::SendNow()
     cMessage* msg = FocusedMessage();
     const cFolderNode* folder = CurrentFolder();
     if (!msg || !IsLocalFolderShown() || !LoadFocusedBody(msg)) return;
+    // The task reads its own copy: the viewer may replace this record's
+    // lists on this thread meanwhile.
+    cMessageRef copy = CopyOfRecord(*msg);
     auto task = std::make_shared<cTask_PostMessage>();
-    task->SetTaskInfo(msg->ServerName, msg->Newsgroups, true);
-    task->SetMessage(msg, folder->Info.Path);
+    task->SetTaskInfo(copy->ServerName, copy->Newsgroups, true);
+    task->SetMessage(copy.get(), folder->Info.Path);
     task->AddToQueue();
 }
 

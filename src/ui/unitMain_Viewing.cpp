@@ -114,6 +114,9 @@ void TfrmMain::UpdateMessageCommands()
     const bool local = focused && IsLocalFolderShown();
     actDownloadSelected->setEnabled(focused && (binary || !msg->HasBody));
     actPrint->setEnabled(shown);
+    actReplyMessage->setEnabled(shown);
+    actForwardMessage->setEnabled(shown);
+    actContinueEditing->setEnabled(local);
     for (QAction* action : {actMarkThreadRead, actExpandThread, actCollapseThread, actSaveMessage})
         action->setEnabled(shown);
     actToggleRead->setEnabled(focused && !binary);

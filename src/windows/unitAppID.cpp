@@ -18,9 +18,13 @@ void TfrmTidora120IDWnd::MainWindowClosed()
 void TfrmTidora120IDWnd::closeEvent(QCloseEvent* event)
 {
     // The main window's own shut-down runs first; it frees itself once closed.
+    // The main window may stay open: a compose window the user kept.
     if (QWidget* main = MainWindow) {
+        if (!main->close()) {
+            event->ignore();
+            return;
+        }
         MainWindow = nullptr;
-        main->close();
     }
     event->accept();
     QCoreApplication::quit();
