@@ -3,8 +3,8 @@
 
 #include "compose/unitCompose.h"
 
-#include "compose/unitComposeQuoting.h"
 #include "compose/unitSignature.h"
+#include "config/unitComposedArticle.h"
 #include "config/unitOptionKeys.h"
 #include "decode/unitTextToHTML.h"
 #include "model/unitAppPaths.h"
@@ -186,7 +186,7 @@ void TfrmCompose::WrapLines()
 // Inserted at the caret, which stays before the signature.
 void TfrmCompose::InsertSignatureText()
 {
-    const std::string block = SignatureBlock(ReadSignatureFile(AppPaths().SignatureFile));
+    const std::string block = SignatureInsertText();
     if (block.empty()) return;
     QTextCursor caret = memMsg->textCursor();
     const int position = caret.position();

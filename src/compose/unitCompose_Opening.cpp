@@ -3,7 +3,7 @@
 
 #include "compose/unitCompose.h"
 
-#include "compose/unitComposeQuoting.h"
+#include "config/unitComposedArticle.h"
 #include "config/unitOptionKeys.h"
 #include "config/unitOutgoingSettings.h"
 #include "decode/unitTextToHTML.h"
@@ -29,15 +29,6 @@ TfrmCompose* CreateComposeWindow()
                            MsgButtons::OK);
     delete window;
     return nullptr;
-}
-
-// "Followup-To: poster" asks for a mail reply; it names no group.
-std::string ReplyGroups(const cMessage& source)
-{
-    const QString followup = DisplayText(std::string(TrimBlanks(source.FollowupTo)));
-    if (followup.isEmpty() || followup.compare(QLatin1String("poster"), Qt::CaseInsensitive) == 0)
-        return source.Newsgroups;
-    return source.FollowupTo;
 }
 
 QString EditorText(const cStringList& lines)
@@ -91,7 +82,7 @@ void TfrmCompose::SetUpReplyOrForward(eComposeMode mode, cMessage& source)
     const std::string prefix = mode == cmReply ? ReplyPrefixForCompose() : ForwardPrefixForCompose();
     edtSubject->setText(DisplayText(PrefixedSubject(source.Subject, prefix)));
     if (OptionKeys::InsertQuotedArticle.Read()) QuoteArticle(source);
-    edtNewsgroups->setText(DisplayText(ReplyGroups(source)));
+    edtNewsgroups->setText(DisplayText(ReplyNewsgroups(source)));
     SelectServer(source.ServerName);
 }
 
@@ -102,10 +93,9 @@ void TfrmCompose::QuoteArticle(const cMessage& source)
 {
     cStringList body = source.HasLists() ? *source.Body : cStringList{};
     if (OptionKeys::AutoWrapMessage.Read()) body = ::WrapLines(body, OptionKeys::WrapColumnSize.Read());
-    for (const std::string& line : QuotedArticle(body, BuildAttribution(source), QuotePrefixForCompose()))
+    for (const std::string& line : QuoteArticleLines(body, BuildAttribution(source), QuotePrefixForCompose()))
         memMsg->append(DisplayText(line));
     memMsg->ensureCursorVisible();
-    memMsg->append(QString());
     memMsg->moveCursor(QTextCursor::End);
 }
 

@@ -4,7 +4,6 @@
 
 #include "compose/unitCompose.h"
 
-#include "compose/unitRecordCopy.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitNewsUtils.h"
 #include "platform/unitPlatform.h"
@@ -88,15 +87,14 @@ bool TfrmCompose::StoreArticle(const std::string& folderPath)
     return true;
 }
 
-// The post task works on a record of its own: the window's record is also
+// The post task takes a record of its own: the window's record is also
 // the message list's, whose viewer may replace its lists on this thread
 // while the task reads them on its own.
 void TfrmCompose::QueuePost()
 {
-    cMessageRef copy = CopyOfRecord(*Msg);
     auto task = std::make_shared<cTask_PostMessage>();
-    task->SetTaskInfo(copy->ServerName, copy->Newsgroups, true);
-    task->SetMessage(copy.get(), FolderPath);
+    task->SetTaskInfo(Msg->ServerName, Msg->Newsgroups, true);
+    task->SetMessage(Msg.get(), FolderPath);
     task->AddToQueue();
 }
 

@@ -1,6 +1,6 @@
 #include "compose/unitSignature.h"
 
-#include "compose/unitComposeQuoting.h"
+#include "config/unitOutgoingSettings.h"
 #include "config/unitSafeFileWrite.h"
 #include "model/unitAppPaths.h"
 #include "model/unitStringList.h"
@@ -36,7 +36,7 @@ TfrmEditSignature::TfrmEditSignature(QWidget* parent) : QDialog(parent)
     memSignature = new QPlainTextEdit;
     memSignature->setObjectName(QStringLiteral("memSignature"));
     QStringList lines;
-    for (const std::string& line : ReadSignatureFile(AppPaths().SignatureFile)) lines << DisplayText(line);
+    for (const std::string& line : SignatureLines()) lines << DisplayText(line);
     memSignature->setPlainText(lines.join(QLatin1Char('\n')));
 
     auto* buttons = new QDialogButtonBox;

@@ -4,7 +4,6 @@
 
 #include "ui/unitMain.h"
 
-#include "compose/unitRecordCopy.h"
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitTask_PostMessage.h"
 #include "ui/unitFolderTreeModel.h"
@@ -134,12 +133,11 @@ void TfrmMain::SendNow()
     cMessage* msg = FocusedMessage();
     const cFolderNode* folder = CurrentFolder();
     if (!msg || !IsLocalFolderShown() || !LoadFocusedBody(msg)) return;
-    // The task reads its own copy: the viewer may replace this record's
-    // lists on this thread meanwhile.
-    cMessageRef copy = CopyOfRecord(*msg);
+    // The task takes a copy of its own: the viewer may replace this
+    // record's lists on this thread meanwhile.
     auto task = std::make_shared<cTask_PostMessage>();
-    task->SetTaskInfo(copy->ServerName, copy->Newsgroups, true);
-    task->SetMessage(copy.get(), folder->Info.Path);
+    task->SetTaskInfo(msg->ServerName, msg->Newsgroups, true);
+    task->SetMessage(msg, folder->Info.Path);
     task->AddToQueue();
 }
 

@@ -134,7 +134,7 @@ private slots:
         OptionKeys::InsertSignature.Write(true);
         QPointer<TfrmCompose> window = OpenComposeWindow(cmNew, nullptr);
         QVERIFY(window);
-        QCOMPARE(window->Editor()->toPlainText(), Text("\n--\nAnn\nexample.org\n"));
+        QCOMPARE(window->Editor()->toPlainText(), Text("\n-- \nAnn\nexample.org\n"));
         QCOMPARE(window->Editor()->textCursor().position(), 0);
         QVERIFY(!window->Editor()->document()->isModified());
 
