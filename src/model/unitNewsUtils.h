@@ -110,6 +110,7 @@ struct cHeaderBlockExtras {
 };
 // Appends From, Subject, Newsgroups, Date, Lines, Message-ID, References
 // (when set), Mime-Version, Content-Transfer-Encoding, X-Newsreader (when
-// asked for) and the extra lines. Line breaks inside the record's values
+// asked for) and the extra lines that are well-formed header lines (the
+// others are left out, see unitHeaderLines.h). Line breaks inside the record's values
 // become blanks, so a value can never start a header line of its own.
 void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras);

@@ -112,6 +112,13 @@ public:
     void MarkAllRead(cFolderNode* node);
     void ApplyMarkReadOnExit(cFolderNode* node);
 
+    // ---- Options (unitMain_Options.cpp): the options dialog, and every
+    // open window taking the values it wrote
+    void ShowOptions();
+    void ApplyOptions();
+    // Shows the message on screen again; a missing body is never fetched.
+    void ReshowFocusedMessage();
+
     // ---- Commands (unitMain_Servers.cpp)
     void FetchHeaders(bool automatic);
     void DownloadGroupsList();
@@ -192,6 +199,9 @@ private:
     void ComposeAnswer(eComposeMode mode);
     void ContinueEditingFocused();
 
+    // unitMain_Options.cpp
+    void CreateOptionsActions();
+
     // unitMain_Downloads.cpp
     void CreateDownloadsActions();
     void RestoreDownloadsBrowser();
@@ -233,6 +243,7 @@ private:
     QAction* actStatusBar = nullptr;
     QAction* tbBinaryView = nullptr;
     QAction* actAbout = nullptr;
+    QAction* actOptions = nullptr;
     QAction* tbDownloadsBrowser = nullptr;
     QAction* actOpenSeriesFile = nullptr;
     QAction* actShowInDownloads = nullptr;
