@@ -346,9 +346,10 @@ private slots:
     {
         Env.AddAccount("srv", 0);
         const std::string path = GroupStorePath("srv", "alt.test");
-        Store(path, {{1, "links", true, "see http://example.org/ now"}});
+        Store(path, {{1, "links", true, "> quoted, see http://example.org/page"}, {2, "other", true, "other"}});
         Env.OpenActive();
         Env.SelectFolder(path);
+        Env.Focus(2);
         Env.Focus(1);
         QVERIFY(Env.Frame()->Shown());
         QVERIFY(Env.Frame()->Viewer()->toHtml().contains(Text("href=")));
@@ -370,7 +371,7 @@ private slots:
         Env.Action("actOptions")->trigger();
         QVERIFY(answer.Answered());
         QVERIFY(Env.Frame()->Shown());
-        QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("see http://example.org/ now")));
+        QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("> quoted, see http://example.org/page")));
         QVERIFY(!Env.Frame()->Viewer()->toHtml().contains(Text("href=")));
         QCOMPARE(Env.Messages()->font().pointSize(), 13);
         QCOMPARE(Env.Frame()->Viewer()->font().pointSize(), 17);  // plain text: two points larger
