@@ -13,7 +13,8 @@
 // server commands and compaction; unitMain_Viewing.cpp the focused row, the
 // viewer, body fetches, keys, zoom and focus; unitMain_MessageCommands.cpp
 // the commands on the messages of the current folder; unitMain_Downloads.cpp
-// the downloads browser's button, F6 and downloaded series.
+// the downloads browser's button, F6 and downloaded series;
+// unitMain_Options.cpp the options dialog's command.
 
 #include "compose/unitCompose.h"
 #include "store/unitMailboxFactory.h"

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMouseEvent>
 
@@ -16,8 +17,11 @@ constexpr int PanelHeight = 24;
 
 QFont FontOf(const cStoredFont& stored)
 {
+    // A font that is not installed shows as the desktop's own; the stored
+    // name is kept until the user picks another.
     QFont font = QApplication::font();
-    font.setFamily(DisplayText(stored.Name));
+    const QString family = DisplayText(stored.Name);
+    if (QFontDatabase::hasFamily(family)) font.setFamily(family);
     font.setPointSize(SaneFontSize(stored.Size));
     font.setBold(stored.Bold);
     font.setItalic(stored.Italic);

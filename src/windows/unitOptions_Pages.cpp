@@ -182,11 +182,10 @@ QWidget* TfrmOptions::FontsAndColoursPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* fonts = new QGroupBox(QStringLiteral("Fonts"));
-    auto* fontRows = new QFormLayout(fonts);
-    fontRows->addRow(QStringLiteral("Interface elements"),
-                     FontControl("pnlMainWndFont", "Interface elements", OptionKeys::InterfaceFontSection));
-    fontRows->addRow(QStringLiteral("Message preview pane"),
-                     FontControl("pnlMsgFont", "Message preview pane", OptionKeys::MsgFontSection));
+    // Each panel names itself, in its own font.
+    auto* fontRows = new QVBoxLayout(fonts);
+    fontRows->addWidget(FontControl("pnlMainWndFont", "Interface elements", OptionKeys::InterfaceFontSection));
+    fontRows->addWidget(FontControl("pnlMsgFont", "Message preview pane", OptionKeys::MsgFontSection));
     layout->addWidget(fonts);
 
     auto* colours = new QGroupBox(QStringLiteral("Colours"));
