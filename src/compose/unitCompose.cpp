@@ -88,9 +88,7 @@ void TfrmCompose::CreateControls()
     // Files dropped on the body are attachments, not text.
     memMsg->viewport()->setAcceptDrops(false);
     memMsg->setAcceptDrops(false);
-    LoadedFont = QApplication::font();
-    LoadFont(LoadedFont, QString::fromLatin1(OptionKeys::MsgFontSection));
-    memMsg->setFont(LoadedFont);
+    ApplyMessageFont();
     connect(memMsg, &QWidget::customContextMenuRequested, this, &TfrmCompose::ShowEditorPopup);
     for (auto change : {&QTextEdit::cursorPositionChanged, &QTextEdit::selectionChanged, &QTextEdit::textChanged})
         connect(memMsg, change, this, &TfrmCompose::UpdateCaretStatus);
@@ -249,4 +247,17 @@ bool CloseComposeWindows()
         if (!window->close()) return false;
     }
     return true;
+}
+
+void TfrmCompose::ApplyMessageFont()
+{
+    LoadedFont = QApplication::font();
+    LoadFont(LoadedFont, QString::fromLatin1(OptionKeys::MsgFontSection));
+    memMsg->setFont(LoadedFont);
+}
+
+void ApplyMessageFontToComposeWindows()
+{
+    for (const QPointer<TfrmCompose>& window : OpenWindows())
+        if (window) window->ApplyMessageFont();
 }

@@ -59,6 +59,9 @@ TfrmCompose* ContinueEditing(cMessage* msg, const std::string& folderPath);
 // Asks every open compose window to close (each asks its own question);
 // false when one of them stays open.
 bool CloseComposeWindows();
+// Every open compose window takes the message font of the options file
+// (after the options dialog wrote it).
+void ApplyMessageFontToComposeWindows();
 
 class TfrmCompose : public QMainWindow {
     Q_OBJECT
@@ -76,6 +79,8 @@ public:
     cMessage* Message() const { return Msg.get(); }
     bool IsStored() const { return Stored; }
     QTextEdit* Editor() const { return memMsg; }
+    // The editor takes the message font stored in the options file.
+    void ApplyMessageFont();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

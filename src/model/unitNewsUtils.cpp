@@ -5,6 +5,7 @@
 #include "model/unitCharset.h"
 #include "model/unitDateFormat.h"
 #include "model/unitHeaderEncoding.h"
+#include "model/unitHeaderLines.h"
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
 
@@ -508,7 +509,7 @@ void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlock
         list.push_back("Content-Transfer-Encoding: 7bit");
     }
     if (extras.AddAppID) list.push_back(std::string("X-Newsreader: ") + ProgramName + " " + HeaderVersionText());
-    // An empty line would end the header block early.
+    // A blank or malformed line would end the block early or break the article.
     for (const auto& line : extras.ExtraHeaders)
-        if (!line.empty()) list.push_back(line);
+        if (ExtraHeaderLineProblem(line).empty()) list.push_back(line);
 }

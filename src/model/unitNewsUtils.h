@@ -124,9 +124,10 @@ struct cHeaderBlockExtras {
 // Appends From, Subject, Newsgroups, Date, Lines, Message-ID, References
 // (when set), Mime-Version, Content-Type (for a body with 8-bit text),
 // Content-Transfer-Encoding, X-Newsreader (when asked for) and the extra
-// lines. Line breaks inside the record's values become blanks, so a value
-// can never start a header line of its own. Subject and the From display
-// name are encoded words when they are not plain ASCII, and folded (see
-// unitHeaderEncoding.h). A body with a byte above 127 is declared UTF-8
+// lines that are well-formed header lines (the others are left out, see
+// unitHeaderLines.h). Line breaks inside the record's values become blanks,
+// so a value can never start a header line of its own. Subject and the From
+// display name are encoded words when they are not plain ASCII, and folded
+// (see unitHeaderEncoding.h). A body with a byte above 127 is declared UTF-8
 // and 8bit; a plain ASCII body stays 7bit.
 void BuildHeaderBlock(const cMessage& msg, cStringList& list, const cHeaderBlockExtras& extras);

@@ -13,7 +13,8 @@
 // server commands and compaction; unitMain_Viewing.cpp the focused row, the
 // viewer, body fetches, keys, zoom and focus; unitMain_MessageCommands.cpp
 // the commands on the messages of the current folder; unitMain_Downloads.cpp
-// the downloads browser's button, F6 and downloaded series.
+// the downloads browser's button, F6 and downloaded series;
+// unitMain_Options.cpp the options dialog's command.
 
 #include "compose/unitCompose.h"
 #include "store/unitMailboxFactory.h"
@@ -114,6 +115,13 @@ public:
     void MarkAllRead(cFolderNode* node);
     void ApplyMarkReadOnExit(cFolderNode* node);
 
+    // ---- Options (unitMain_Options.cpp): the options dialog, and every
+    // open window taking the values it wrote
+    void ShowOptions();
+    void ApplyOptions();
+    // Shows the message on screen again; a missing body is never fetched.
+    void ReshowFocusedMessage();
+
     // ---- Commands (unitMain_Servers.cpp)
     void FetchHeaders(bool automatic);
     void DownloadGroupsList();
@@ -199,6 +207,9 @@ private:
     void ComposeAnswer(eComposeMode mode);
     void ContinueEditingFocused();
 
+    // unitMain_Options.cpp
+    void CreateOptionsActions();
+
     // unitMain_Downloads.cpp
     void CreateDownloadsActions();
     void RestoreDownloadsBrowser();
@@ -245,6 +256,7 @@ private:
     QAction* actStatusBar = nullptr;
     QAction* tbBinaryView = nullptr;
     QAction* actAbout = nullptr;
+    QAction* actOptions = nullptr;
     QAction* tbDownloadsBrowser = nullptr;
     QAction* actOpenSeriesFile = nullptr;
     QAction* actShowInDownloads = nullptr;

@@ -105,6 +105,7 @@ void TfrmMain::CreateActions()
 
     CreateMessageActions();
     CreateComposeActions();
+    CreateOptionsActions();
     CreateDownloadsActions();
     CreateNavigationActions();
     CreateFocusActions();
@@ -166,6 +167,7 @@ void TfrmMain::CreateMenus()
     file->addAction(actSaveMessage);
     file->addAction(actPrint);
     file->addAction(actCompactAll);
+    file->addAction(actOptions);
     file->addAction(actClose);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(tbBinaryView);
@@ -234,6 +236,7 @@ void TfrmMain::CreateToolBar()
     bar->addSeparator();
     bar->addAction(tbBinaryView);
     bar->addAction(tbDownloadsBrowser);
+    bar->addAction(actOptions);
     bar->addSeparator();
     bar->addAction(actAbout);
 }

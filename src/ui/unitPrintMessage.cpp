@@ -1,5 +1,6 @@
 #include "ui/unitPrintMessage.h"
 
+#include "config/unitOptionChecks.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitArticle.h"
 #include "model/unitDateFormat.h"
@@ -15,8 +16,6 @@
 #include <QStringList>
 #include <QTextLayout>
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -25,21 +24,11 @@ struct cPrintMargins {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;  // millimetres
 };
 
-// A margin text as a decimal number of the user's locale, in centimetres.
-// The dot is taken as well, since the default "1.00" is written with one
-// whatever the locale.
+// A margin text as a decimal number of the user's locale, in centimetres
+// (the dot is taken too: the default "1.00" is written with one).
 std::optional<double> ParseCentimetres(const std::string& text)
 {
-    std::string number(TrimBlanks(text));
-    const char separator = Platform().Locale().DecimalSeparator;
-    for (char& c : number)
-        if (c == separator) c = '.';
-    double value = 0;
-    const char* end = number.data() + number.size();
-    const auto [stop, error] = std::from_chars(number.data(), end, value);
-    if (number.empty() || error != std::errc() || stop != end || !std::isfinite(value) || value < 0)
-        return std::nullopt;
-    return value;
+    return ::ParseCentimetres(text, Platform().Locale().DecimalSeparator);
 }
 
 // False, with the conversion error shown, when a margin is no number.
