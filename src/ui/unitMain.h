@@ -21,6 +21,7 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QKeyEvent;
@@ -29,6 +30,9 @@ class QMenu;
 class QSplitter;
 class QTreeView;
 class TfrmDownloadBrowser;
+class TfrmFindMessage;
+class TQuickFilterBox;
+struct cFindSource;
 class TfrmTidora120IDWnd;
 struct cFolderNode;
 class cFolderTreeModel;
@@ -181,6 +185,15 @@ private:
     void StatusBarClicked();
     void ShowTasksRunning(bool running);
 
+    // unitMain_Find.cpp: the find window and the quick filter
+    void CreateFindActions();
+    QWidget* WithQuickFilter(QTreeView* list);
+    void ApplyQuickFilter(const QString& text);
+    void ShowFindWindow();
+    cFindSource FindSource(const cFolderNode& folder);
+    bool ShowMessageRow(const cMessage* msg);
+    void FolderChangedForFind();
+
     // unitMain_Downloads.cpp
     void CreateDownloadsActions();
     void RestoreDownloadsBrowser();
@@ -227,6 +240,10 @@ private:
     QAction* actShowInDownloads = nullptr;
     // Created when first shown, then only hidden until the program ends.
     TfrmDownloadBrowser* DownloadsBrowser = nullptr;
+    QAction* actFindMessage = nullptr;
+    TQuickFilterBox* edtQuickFilter = nullptr;
+    // Created on first use, freed at every folder change.
+    QPointer<TfrmFindMessage> FindWindow;
 
     // Message commands
     QAction* actDownloadSelected = nullptr;

@@ -105,6 +105,7 @@ void TfrmMain::CreateActions()
 
     CreateMessageActions();
     CreateDownloadsActions();
+    CreateFindActions();
     CreateNavigationActions();
     CreateFocusActions();
 }
@@ -225,6 +226,8 @@ void TfrmMain::CreateToolBar()
     bar->addAction(tbBinaryView);
     bar->addAction(tbDownloadsBrowser);
     bar->addSeparator();
+    bar->addAction(actFindMessage);
+    bar->addSeparator();
     bar->addAction(actAbout);
 }
 
@@ -295,6 +298,7 @@ void TfrmMain::EnableFolderCommands()
     tbBinaryView->setEnabled(isGroup);
     actUnsubscribe->setEnabled(isGroup);
     actMarkGroupRead->setEnabled(isGroup);
+    actFindMessage->setEnabled(isGroup || kind == fkLocalFolder);
 }
 
 void TfrmMain::ShowFolderPopup(const QPoint&)
