@@ -1,5 +1,6 @@
 #include "store/unitFoldedText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -41,30 +42,34 @@ size_t ReadCharacter(std::string_view text, size_t at, char32_t& c)
     return c < smallest ? 0 : length;
 }
 
-// Every letter that folds lies below 0x800 and folds to one that does too.
-void AppendTwoByteCharacter(char32_t c, std::string& out)
-{
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-}
-
 }  // namespace
 
+// A folded character is as long as the character: the output is written
+// in place into room made once, which keeps a scan of 200,000 subjects fast.
 void AppendFolded(std::string_view text, std::string& out)
 {
-    out.reserve(out.size() + text.size());
+    const size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
     for (size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
-            out += byte >= 'A' && byte <= 'Z' ? char(byte + 0x20) : char(byte);
+            *to++ = byte >= 'A' && byte <= 'Z' ? char(byte + 0x20) : char(byte);
             ++at;
             continue;
         }
         char32_t c = 0;
         const size_t length = ReadCharacter(text, at, c);
-        if (length == 2) AppendTwoByteCharacter(SmallLetter(c), out);
-        else if (length == 0) out += char(byte);
-        else out.append(text.substr(at, length));
+        if (length == 2) {
+            // Every letter that folds lies below 0x800 and folds to one that does too.
+            c = SmallLetter(c);
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else {
+            const size_t n = length ? length : 1;
+            std::copy_n(text.data() + at, n, to);
+            to += n;
+        }
         at += length ? length : 1;
     }
 }
