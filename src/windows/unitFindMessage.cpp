@@ -82,6 +82,13 @@ TfrmFindMessage::TfrmFindMessage(cFindSource source, QWidget* parent)
     lstMsgs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMsgs->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMsgs->setAllColumnsShowFocus(true);
+    // The subject takes what the other columns leave.
+    lstMsgs->header()->setStretchLastSection(false);
+    lstMsgs->header()->setSectionResizeMode(cFindResultsModel::clnSubject, QHeaderView::Stretch);
+    const QFontMetrics metrics(lstMsgs->font());
+    lstMsgs->setColumnWidth(cFindResultsModel::clnAuthor, 16 * metrics.averageCharWidth());
+    lstMsgs->setColumnWidth(cFindResultsModel::clnDateTime, 24 * metrics.averageCharWidth());
+    lstMsgs->setColumnWidth(cFindResultsModel::clnSize, 11 * metrics.averageCharWidth());
     lstMsgs->setSortingEnabled(true);
     lstMsgs->sortByColumn(cFindResultsModel::clnDateTime, Qt::DescendingOrder);
     lstMsgs->installEventFilter(this);
