@@ -283,51 +283,59 @@ bool cMailbox::ModifyMessage_Soft(cMessage* msg)
 
 bool cMailbox::GetFullMessage(cMessage* msg)
 {
-    return Reported("method cMailbox.GetFullMessage", [&](std::string& error) {
-        std::lock_guard guard(Lock);
-        if (!IsOpen()) return error = NotOpen(), false;
-        const int64_t bodySize = BodySize;
-        const int64_t span = BodyReadSpan(*msg);
-        if (msg->BodyOffset < 0 || msg->BodyOffset + span > bodySize) {
-            error = "The body block at offset " + std::to_string(msg->BodyOffset) + " (" +
-                    std::to_string(span) + " bytes) runs past the end of the body file (" +
-                    std::to_string(bodySize) + " bytes)";
-            return false;
-        }
-        std::string bytes(static_cast<size_t>(span), '\0');
-        if (!ReadExactly(BodyFd, bytes.data(), bytes.size(), msg->BodyOffset, BodyFile, error))
-            return false;
-        FreeMessageLists(msg);
-        CreateMessageLists(msg);
-        DecodeBodyBlock(bytes.data(), *msg);
-        return true;
-    });
+    return Reported("method cMailbox.GetFullMessage",
+                    [&](std::string& error) { return TryGetFullMessage(msg, error); });
+}
+
+bool cMailbox::TryGetFullMessage(cMessage* msg, std::string& error)
+{
+    std::lock_guard guard(Lock);
+    if (!IsOpen()) return error = NotOpen(), false;
+    const int64_t bodySize = BodySize;
+    const int64_t span = BodyReadSpan(*msg);
+    if (msg->BodyOffset < 0 || msg->BodyOffset + span > bodySize) {
+        error = "The body block at offset " + std::to_string(msg->BodyOffset) + " (" +
+                std::to_string(span) + " bytes) runs past the end of the body file (" +
+                std::to_string(bodySize) + " bytes)";
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(span), '\0');
+    if (!ReadExactly(BodyFd, bytes.data(), bytes.size(), msg->BodyOffset, BodyFile, error))
+        return false;
+    FreeMessageLists(msg);
+    CreateMessageLists(msg);
+    DecodeBodyBlock(bytes.data(), *msg);
+    return true;
 }
 
 bool cMailbox::GetArticlesList(cMessageList& list)
 {
-    return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
-        std::lock_guard guard(Lock);
-        if (!IsOpen()) return error = NotOpen(), false;
-        cIndexScanner scanner(IndexFd, IndexSize);
-        cIndexScanner::cRecord record;
-        for (;;) {
-            switch (scanner.Next(record, error)) {
-            case cIndexScanner::Step::End:
-                TailChecked = true;  // a listing to the end saves the appends' scan
-                return true;
-            case cIndexScanner::Step::Damaged:
-                return false;
-            case cIndexScanner::Step::Record:
-                break;
-            }
-            if (record.Erased) continue;
-            cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
-            msg->IndexOffset = static_cast<int32_t>(record.Offset);
-            DecodeIndexRecord(record.Bytes, record.BlockLength, *msg);
-            list.push_back(std::move(msg));
+    return Reported("cMailbox.GetArticlesList",
+                    [&](std::string& error) { return TryGetArticlesList(list, error); });
+}
+
+bool cMailbox::TryGetArticlesList(cMessageList& list, std::string& error)
+{
+    std::lock_guard guard(Lock);
+    if (!IsOpen()) return error = NotOpen(), false;
+    cIndexScanner scanner(IndexFd, IndexSize);
+    cIndexScanner::cRecord record;
+    for (;;) {
+        switch (scanner.Next(record, error)) {
+        case cIndexScanner::Step::End:
+            TailChecked = true;  // a listing to the end saves the appends' scan
+            return true;
+        case cIndexScanner::Step::Damaged:
+            return false;
+        case cIndexScanner::Step::Record:
+            break;
         }
-    });
+        if (record.Erased) continue;
+        cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
+        msg->IndexOffset = static_cast<int32_t>(record.Offset);
+        DecodeIndexRecord(record.Bytes, record.BlockLength, *msg);
+        list.push_back(std::move(msg));
+    }
 }
 
 bool cMailbox::CreateEmptyMailbox(const std::string& path)

@@ -93,6 +93,10 @@ public:
     // message in error. The registry opens stores with this so that it never
     // shows a message box while holding its own lock.
     bool TryLoadFile(const std::string& path, std::string& error);
+    // A worker that must never wait on the UI thread (a body search) reads
+    // with these.
+    bool TryGetFullMessage(cMessage* msg, std::string& error);
+    bool TryGetArticlesList(cMessageList& list, std::string& error);
 
 private:
     friend class cReadFlagWriter;

@@ -125,7 +125,7 @@ void TfrmMain::CreateControls()
     RightSplitter->setObjectName(QStringLiteral("RightSplitter"));
     RightSplitter->setHandleWidth(HorizontalSplitterHeight);
     RightSplitter->setChildrenCollapsible(false);
-    RightSplitter->addWidget(CreateMessageList());
+    RightSplitter->addWidget(WithQuickFilter(CreateMessageList()));
     RightSplitter->addWidget(WelcomePane = new TfraWelcomePane(MessageFrame = new TfraMessageFrame));
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
     RightSplitter->setStretchFactor(0, 1);
@@ -275,6 +275,7 @@ void TfrmMain::lstFoldersChangeNode(const QModelIndex& current, const QModelInde
     if (CurrentStore) ApplyMarkReadOnExit(FoldersModel->NodeOf(previous));
     ReleaseCurrentStore();
     MessageFrame->ClearView(false);
+    FolderChangedForFind();
     cFolderNode* node = FoldersModel->NodeOf(current);
     const std::string previousServer = before ? ServerNameOf(*before) : SelectedServer();
     if (actZoomMessagePane->isChecked()) actZoomMessagePane->trigger();

@@ -23,6 +23,7 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QKeyEvent;
@@ -31,6 +32,9 @@ class QMenu;
 class QSplitter;
 class QTreeView;
 class TfrmDownloadBrowser;
+class TfrmFindMessage;
+class TQuickFilterBox;
+struct cFindSource;
 class TfrmTidora120IDWnd;
 struct cFolderNode;
 class cFolderTreeModel;
@@ -210,6 +214,15 @@ private:
     // unitMain_Options.cpp
     void CreateOptionsActions();
 
+    // unitMain_Find.cpp: the find window and the quick filter
+    void CreateFindActions();
+    QWidget* WithQuickFilter(QTreeView* list);
+    void ApplyQuickFilter(const QString& text);
+    void ShowFindWindow();
+    cFindSource FindSource(const cFolderNode& folder);
+    bool ShowMessageRow(const cMessage* msg);
+    void FolderChangedForFind();
+
     // unitMain_Downloads.cpp
     void CreateDownloadsActions();
     void RestoreDownloadsBrowser();
@@ -262,6 +275,10 @@ private:
     QAction* actShowInDownloads = nullptr;
     // Created when first shown, then only hidden until the program ends.
     TfrmDownloadBrowser* DownloadsBrowser = nullptr;
+    QAction* actFindMessage = nullptr;
+    TQuickFilterBox* edtQuickFilter = nullptr;
+    // Created on first use, freed at every folder change.
+    QPointer<TfrmFindMessage> FindWindow;
 
     // Message commands
     QAction* actCompose = nullptr;

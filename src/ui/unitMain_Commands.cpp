@@ -107,6 +107,7 @@ void TfrmMain::CreateActions()
     CreateComposeActions();
     CreateOptionsActions();
     CreateDownloadsActions();
+    CreateFindActions();
     CreateNavigationActions();
     CreateFocusActions();
 }
@@ -184,6 +185,8 @@ void TfrmMain::CreateMenus()
     message->addSeparator();
     message->addActions({actBinarySeriesDetails, actMessageProperties, actContinueEditing, actSendNow,
                          actDeleteMessage});
+    message->addSeparator();
+    message->addAction(actFindMessage);
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
     actions->addActions({actNextUnread, actNextUnreadInThread, actNextThread, actNextUnreadThread,
                          actNextInOrder, actPreviousInOrder, actNextFromMe, actPreviousFromMe,
@@ -237,6 +240,8 @@ void TfrmMain::CreateToolBar()
     bar->addAction(tbBinaryView);
     bar->addAction(tbDownloadsBrowser);
     bar->addAction(actOptions);
+    bar->addSeparator();
+    bar->addAction(actFindMessage);
     bar->addSeparator();
     bar->addAction(actAbout);
 }
@@ -309,6 +314,7 @@ void TfrmMain::EnableFolderCommands()
     tbBinaryView->setEnabled(isGroup);
     actUnsubscribe->setEnabled(isGroup);
     actMarkGroupRead->setEnabled(isGroup);
+    actFindMessage->setEnabled(isGroup || kind == fkLocalFolder);
 }
 
 void TfrmMain::ShowFolderPopup(const QPoint&)

@@ -57,7 +57,7 @@ void TfrmMain::DisplayPostsBinary(bool purge, int32_t lowestArticleNumber)
     ::DisplayPostsBinary(*CurrentStore, options, tree, counts);
     MsgsModel->SetRows(std::move(tree), true);
     folder->Info.UnreadCount = 0;
-    folder->Info.MessageCount = MsgsModel->TopLevelCount();
+    folder->Info.MessageCount = counts.MessageCount;
     FoldersModel->NodeChanged(folder);
     UpdateStatusCounts();
     SelectFirstNode(lstMsgs, true);

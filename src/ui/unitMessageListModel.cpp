@@ -60,9 +60,19 @@ int cMessageListModel::CompareRows(const cMessage& a, const cMessage& b, int col
 void cMessageListModel::SetRows(cMessageTree&& tree, bool binaryView)
 {
     beginResetModel();
-    Tree = std::move(tree);
-    tree.Clear();
+    Filter.SetRows(std::move(tree));
+    Filter.Apply(FilterText, Tree);
     Binary = binaryView;
+    ArrangeRows();
+    endResetModel();
+}
+
+void cMessageListModel::SetQuickFilter(const std::string& text)
+{
+    if (text == FilterText) return;
+    beginResetModel();
+    FilterText = text;
+    Filter.Apply(FilterText, Tree);
     ArrangeRows();
     endResetModel();
 }
@@ -70,6 +80,7 @@ void cMessageListModel::SetRows(cMessageTree&& tree, bool binaryView)
 void cMessageListModel::Clear()
 {
     beginResetModel();
+    Filter.Clear();
     Tree.Clear();
     SortedSlots.clear();
     ViewRow.clear();
@@ -243,10 +254,11 @@ QModelIndex cMessageListModel::ThreadRoot(const QModelIndex& index) const
 void cMessageListModel::ForEachMessage(const std::function<void(cMessage&)>& visit) const
 {
     constexpr int32_t Ahead = 16;  // records asked for early, as above
-    const int32_t count = Tree.NodeCount();
+    const cMessageTree& all = Filter.AllRows();
+    const int32_t count = all.NodeCount();
     for (int32_t n = 0; n < count; ++n) {
-        if (n + Ahead < count) __builtin_prefetch(Tree.Node(n + Ahead).Msg.get());
-        visit(*Tree.Node(n).Msg);
+        if (n + Ahead < count) __builtin_prefetch(all.Node(n + Ahead).Msg.get());
+        visit(*all.Node(n).Msg);
     }
 }
 

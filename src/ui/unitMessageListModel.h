@@ -6,11 +6,13 @@
 // formatted only when the view asks for them.
 
 #include "store/unitMessageViews.h"
+#include "store/unitQuickFilter.h"
 
 #include <QAbstractItemModel>
 #include <QSize>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class cMessageListModel : public QAbstractItemModel {
@@ -28,6 +30,10 @@ public:
     void SetRows(cMessageTree&& tree, bool binaryView);
     // Drops every row, releasing the records.
     void Clear();
+    // Shows only the rows whose subject or author holds text, with the rows
+    // above them (unitQuickFilter); an empty text shows every row again.
+    void SetQuickFilter(const std::string& text);
+    const std::string& QuickFilterText() const { return FilterText; }
 
     bool IsBinaryView() const { return Binary; }
     int TopLevelCount() const { return Tree.TopLevelCount(); }
@@ -52,7 +58,8 @@ public:
     QModelIndex FindInTreeOrder(const QModelIndex& from, bool forwards, const tJudge& judge) const;
     // The top-level ancestor of a row; a top-level row is its own root.
     QModelIndex ThreadRoot(const QModelIndex& index) const;
-    // Every row's record, in no particular order.
+    // Every row's record, in no particular order, the rows the quick filter
+    // hides included.
     void ForEachMessage(const std::function<void(cMessage&)>& visit) const;
 
     // Sort column and direction; down (descending) negates the comparison.
@@ -82,6 +89,9 @@ private:
     int32_t NextNode(int32_t node) const;
     int32_t PreviousNode(int32_t node) const;
 
+    // Every row of the build; Tree holds the ones shown.
+    cQuickFilter Filter;
+    std::string FilterText;
     cMessageTree Tree;
     bool Binary = false;
     // Children of each parent, sorted, in the tree's slot layout.
