@@ -7,6 +7,7 @@
 #include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitElidedText.h"
 #include "uikit/unitIcons.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitAppID.h"
@@ -34,7 +35,7 @@ const int MessageColumnWidths[] = {238, 91, 106, 44};
 // Room for the widest texts of the date and size columns in the desktop's
 // font, when that needs more than the design widths.
 const char* const WidestDateTime = "12/28/2088 12:59:59 PM";
-const char* const WidestSize = "999.9 MB";
+const char* const WidestSize = "1,023.99 KB";
 const char* const MainWnd = "MainWnd";
 
 QStringList MessageColumnNames()
@@ -149,6 +150,7 @@ QTreeView* TfrmMain::CreateFolderList()
     lstFolders = new QTreeView;
     lstFolders->setObjectName(QStringLiteral("lstFolders"));
     lstFolders->setModel(FoldersModel);
+    lstFolders->setItemDelegate(new cElidedTipDelegate(lstFolders));
     lstFolders->setRootIsDecorated(false);
     lstFolders->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFolders->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -168,6 +170,7 @@ QTreeView* TfrmMain::CreateMessageList()
     lstMsgs = new QTreeView;
     lstMsgs->setObjectName(QStringLiteral("lstMsgs"));
     lstMsgs->setModel(MsgsModel);
+    lstMsgs->setItemDelegate(new cElidedTipDelegate(lstMsgs));
     lstMsgs->setMinimumHeight(1);
     lstMsgs->setUniformRowHeights(true);
     lstMsgs->setIconSize(cMessageListModel::ImagesSize());
@@ -201,6 +204,7 @@ void TfrmMain::RestoreState()
 {
     RestorePlacement();
     LoadGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
+    if (const auto ini = OptionsFile()) ColumnsToFit = !ini->SectionExists("MessageListColumns");
     FolderListWidthToRestore = ReadInt("FolderListWidth", Scaled(FolderListWidth));
     MessageListHeightToRestore = ReadInt("MessageListHeight", Scaled(MessageListHeight));
     actOnlyUnread->setChecked(ReadBool("ViewOnlyThreadsWithUnread", false));

@@ -125,6 +125,7 @@ void TfrmMain::FocusRowAfterBuild()
         }
         lstMsgs->viewport()->update();
         lstMsgs->scrollTo(row);
+        if (ColumnsToFit) FitColumnsToContent();
         const cMessage* msg = MsgsModel->RowMessage(row);
         if (msg->HasBody) lstMsgsChangeNode(lstMsgs, row);
     }
@@ -164,6 +165,20 @@ void TfrmMain::ShowClickedRow(const QModelIndex& index)
     const cMessage* msg = MsgsModel->RowMessage(current);
     if (!msg || (MessageFrame->Shown() && MessageFrame->ShownMessage() == msg)) return;
     lstMsgsChangeNode(lstMsgs, current);
+}
+
+// Author, date and size take the width of their widest text among the rows
+// in view (the author at most a third of the list); the subject takes the
+// rest. Later the user's widths hold.
+void TfrmMain::FitColumnsToContent()
+{
+    ColumnsToFit = false;
+    for (const int column : {cMessageListModel::clnAuthor, cMessageListModel::clnDateTime,
+                             cMessageListModel::clnSize})
+        lstMsgs->resizeColumnToContents(column);
+    const int widest = lstMsgs->viewport()->width() / 3;
+    if (lstMsgs->columnWidth(cMessageListModel::clnAuthor) > widest)
+        lstMsgs->setColumnWidth(cMessageListModel::clnAuthor, widest);
 }
 
 void TfrmMain::KeepCurrentRowInView()

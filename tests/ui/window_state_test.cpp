@@ -8,9 +8,12 @@
 
 #include "store/unitMailbox.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QToolTip>
 
 #include <filesystem>
 
@@ -176,7 +179,32 @@ private slots:
         QCOMPARE(Env.Frame()->ShownMessage(), Env.Record(2));
     }
 
+    // On first show the columns fit their texts: no cell is cut short. A
+    // cell made too narrow ends in "..." and tells its full text as a tooltip.
+    void cellsFitOnFirstShowAndTellWhatIsCutShort()
+    {
+        Store(AppPaths().NewsDir + "Sent.mdx", {{1007, "short", true, "x"}});
+        Env.OpenActive();
+        Env.SelectFolder(AppPaths().NewsDir + "Sent.mdx");
+        for (const int column : {cMessageListModel::clnAuthor, cMessageListModel::clnDateTime,
+                                 cMessageListModel::clnSize})
+            QCOMPARE(TipOver(column), QString());
+        Env.Messages()->setColumnWidth(cMessageListModel::clnAuthor, 30);
+        QCOMPARE(TipOver(cMessageListModel::clnAuthor), Text("Ann Archer"));
+    }
+
 private:
+    QString TipOver(int column) const
+    {
+        QToolTip::hideText();
+        // The last tooltip goes away after a short delay.
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        QWidget* viewport = Env.Messages()->viewport();
+        const QPoint at = Env.Messages()->visualRect(Env.Row(1007).siblingAtColumn(column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
     QSplitter* Splitter(const char* name) const { return Env.Main->findChild<QSplitter*>(Text(name)); }
     cShape Shape() const
     {
