@@ -204,7 +204,6 @@ void TfrmMain::RestoreState()
 {
     RestorePlacement();
     LoadGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
-    if (const auto ini = OptionsFile()) ColumnsToFit = !ini->SectionExists("MessageListColumns");
     FolderListWidthToRestore = ReadInt("FolderListWidth", Scaled(FolderListWidth));
     MessageListHeightToRestore = ReadInt("MessageListHeight", Scaled(MessageListHeight));
     actOnlyUnread->setChecked(ReadBool("ViewOnlyThreadsWithUnread", false));

@@ -158,7 +158,7 @@ private:
     void WatchPressesOnCurrentRow();
     void ShowClickedRow(const QModelIndex& index);
     void KeepCurrentRowInView();
-    void FitColumnsToContent();
+    void FitColumnsOnce();
 
     // unitMain_MessageCommands.cpp
     void CreateMessageActions();
@@ -289,8 +289,6 @@ private:
     // The Message-ID of the row the next build of the list makes current:
     // empty for the first row; none to keep the row that is current.
     std::optional<std::string> RowToFocus;
-    // The columns have no stored widths: the first filled list sizes them.
-    bool ColumnsToFit = false;
     // The last mouse press in the list hit the row that was current.
     bool PressOnCurrentRow = false;
 };

@@ -26,6 +26,8 @@ const char* const MaximisedKey = "Maximised";
 // focused row.
 const char* const LastFolderKey = "LastFolder";
 const char* const LastMessageKey = "LastMessageID";
+// Set once the message list's columns have been fitted to their texts.
+const char* const ColumnsFittedKey = "MessageColumnsFitted";
 
 std::string BelowDataDir(const std::string& path)
 {
@@ -125,7 +127,7 @@ void TfrmMain::FocusRowAfterBuild()
         }
         lstMsgs->viewport()->update();
         lstMsgs->scrollTo(row);
-        if (ColumnsToFit) FitColumnsToContent();
+        FitColumnsOnce();
         const cMessage* msg = MsgsModel->RowMessage(row);
         if (msg->HasBody) lstMsgsChangeNode(lstMsgs, row);
     }
@@ -169,10 +171,13 @@ void TfrmMain::ShowClickedRow(const QModelIndex& index)
 
 // Author, date and size take the width of their widest text among the rows
 // in view (the author at most a third of the list); the subject takes the
-// rest. Later the user's widths hold.
-void TfrmMain::FitColumnsToContent()
+// rest. This happens once for the data directory: later the user's widths
+// hold.
+void TfrmMain::FitColumnsOnce()
 {
-    ColumnsToFit = false;
+    const auto ini = OptionsFile();
+    if (!ini || ini->ReadBool(MainWnd, ColumnsFittedKey, false)) return;
+    ini->WriteBool(MainWnd, ColumnsFittedKey, true);
     for (const int column : {cMessageListModel::clnAuthor, cMessageListModel::clnDateTime,
                              cMessageListModel::clnSize})
         lstMsgs->resizeColumnToContents(column);

@@ -179,18 +179,26 @@ private slots:
         QCOMPARE(Env.Frame()->ShownMessage(), Env.Record(2));
     }
 
-    // On first show the columns fit their texts: no cell is cut short. A
-    // cell made too narrow ends in "..." and tells its full text as a tooltip.
+    // The first filled list fits its columns to their texts, also after a
+    // start that showed no list and saved the widths: no cell is cut short.
+    // A cell made too narrow ends in "..." and tells its full text as a tooltip.
     void cellsFitOnFirstShowAndTellWhatIsCutShort()
     {
-        Store(AppPaths().NewsDir + "Sent.mdx", {{1007, "short", true, "x"}});
+        WriteStore(AppPaths().NewsDir + "Sent.mdx", std::vector<cArticle>{{1007, "short", true, "x"}},
+                   [](const cArticle& article) {
+                       cMessageRef msg = RecordOf(article);
+                       msg->FromName = "Dmitri Aleksandrovich";
+                       return msg;
+                   });
+        Env.Open();
+        Env.CloseMain();
         Env.OpenActive();
         Env.SelectFolder(AppPaths().NewsDir + "Sent.mdx");
         for (const int column : {cMessageListModel::clnAuthor, cMessageListModel::clnDateTime,
                                  cMessageListModel::clnSize})
             QCOMPARE(TipOver(column), QString());
         Env.Messages()->setColumnWidth(cMessageListModel::clnAuthor, 30);
-        QCOMPARE(TipOver(cMessageListModel::clnAuthor), Text("Ann Archer"));
+        QCOMPARE(TipOver(cMessageListModel::clnAuthor), Text("Dmitri Aleksandrovich"));
     }
 
 private:
