@@ -170,7 +170,7 @@ void TfrmMain::ShowClickedRow(const QModelIndex& index)
 }
 
 // Author, date and size take the width of their widest text among the rows
-// in view (the author at most a third of the list); the subject takes the
+// in view (the author at most a quarter of the list); the subject takes the
 // rest. This happens once for the data directory: later the user's widths
 // hold.
 void TfrmMain::FitColumnsOnce()
@@ -181,7 +181,7 @@ void TfrmMain::FitColumnsOnce()
     for (const int column : {cMessageListModel::clnAuthor, cMessageListModel::clnDateTime,
                              cMessageListModel::clnSize})
         lstMsgs->resizeColumnToContents(column);
-    const int widest = lstMsgs->viewport()->width() / 3;
+    const int widest = lstMsgs->viewport()->width() / 4;
     if (lstMsgs->columnWidth(cMessageListModel::clnAuthor) > widest)
         lstMsgs->setColumnWidth(cMessageListModel::clnAuthor, widest);
 }
