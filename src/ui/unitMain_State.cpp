@@ -18,6 +18,8 @@
 #include <QSplitter>
 #include <QTreeView>
 
+#include <utility>
+
 namespace {
 
 const char* const MainWnd = "MainWnd";
@@ -42,7 +44,8 @@ void TfrmMain::RestorePlacement()
 {
     LoadWindowPlacement(this, QString::fromLatin1(MainWnd), false);
     const auto ini = OptionsFile();
-    if (ini && ini->ReadBool(MainWnd, MaximisedKey, false)) setWindowState(windowState() | Qt::WindowMaximized);
+    if (ini && ini->ReadBool(MainWnd, MaximisedKey, false))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmMain::SavePlacement()
@@ -54,7 +57,8 @@ void TfrmMain::SavePlacement()
     // was never laid out keeps what it read.
     int folderListWidth = FolderListWidthToRestore, messageListHeight = MessageListHeightToRestore;
     if (PaneSizesApplied) {
-        folderListWidth = actZoomListAndBody->isChecked() ? FolderListWidthBeforeZoom : MainSplitter->sizes().value(0);
+        folderListWidth =
+            actZoomListAndBody->isChecked() ? FolderListWidthBeforeZoom : MainSplitter->sizes().value(0);
         messageListHeight =
             actZoomMessagePane->isChecked() ? MessageListHeightBeforeZoom : RightSplitter->sizes().value(0);
     }
@@ -145,7 +149,8 @@ void TfrmMain::WatchPressesOnCurrentRow()
             if (event->type() == QEvent::MouseButtonPress) {
                 const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
                 const QModelIndex hit = List->indexAt(pos);
-                OnCurrent = hit.isValid() && hit.siblingAtColumn(0) == List->currentIndex().siblingAtColumn(0);
+                const QModelIndex current = List->currentIndex();
+                OnCurrent = hit.isValid() && hit.siblingAtColumn(0) == current.siblingAtColumn(0);
             }
             return false;
         }
@@ -161,8 +166,10 @@ void TfrmMain::WatchPressesOnCurrentRow()
 // that failed), runs the change of the focused row as a move to it would.
 void TfrmMain::ShowClickedRow(const QModelIndex& index)
 {
+    // A double click's second release comes without a press of its own.
+    const bool onCurrent = std::exchange(PressOnCurrentRow, false);
     const QModelIndex current = lstMsgs->currentIndex();
-    if (!PressOnCurrentRow || !index.isValid() || index.siblingAtColumn(0) != current.siblingAtColumn(0))
+    if (!onCurrent || !index.isValid() || index.siblingAtColumn(0) != current.siblingAtColumn(0))
         return;
     const cMessage* msg = MsgsModel->RowMessage(current);
     if (!msg || (MessageFrame->Shown() && MessageFrame->ShownMessage() == msg)) return;

@@ -45,8 +45,12 @@ void LoadWindowPlacement(QWidget* window, const QString& section, bool sizeOnly)
     const QRect r = window->geometry();
     const QSize size(ini->ReadInteger(s, "Width", r.width()), ini->ReadInteger(s, "Height", r.height()));
     const bool placed = !sizeOnly && (ini->ValueExists(s, "Left") || ini->ValueExists(s, "Top"));
-    if (!placed) return window->resize(size);
-    window->setGeometry(QRect(QPoint(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y())), size));
+    if (!placed) {
+        window->resize(size);
+        return;
+    }
+    const QPoint place(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y()));
+    window->setGeometry(QRect(place, size));
 }
 
 void SaveWindowPlacement(const QWidget* window, const QString& section, bool sizeOnly)
