@@ -193,6 +193,8 @@ private slots:
         Env.Open();
         Env.CloseMain();
         Env.OpenActive();
+        // Room for the author within the quarter of the list it may take.
+        Env.Main->resize(1200, 700);
         Env.SelectFolder(AppPaths().NewsDir + "Sent.mdx");
         for (const int column : {cMessageListModel::clnAuthor, cMessageListModel::clnDateTime,
                                  cMessageListModel::clnSize})
