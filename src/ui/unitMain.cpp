@@ -8,6 +8,7 @@
 #include "ui/unitMessageListModel.h"
 #include "ui/unitWelcomePane.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitElidedText.h"
 #include "uikit/unitIcons.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitAppID.h"
@@ -35,7 +36,7 @@ const int MessageColumnWidths[] = {238, 91, 106, 44};
 // Room for the widest texts of the date and size columns in the desktop's
 // font, when that needs more than the design widths.
 const char* const WidestDateTime = "12/28/2088 12:59:59 PM";
-const char* const WidestSize = "999.9 MB";
+const char* const WidestSize = "1,023.99 KB";
 const char* const MainWnd = "MainWnd";
 
 QStringList MessageColumnNames()
@@ -107,6 +108,7 @@ TfrmMain::TfrmMain(TfrmTidora120IDWnd* appWindow) : AppWindow(appWindow)
     // The window sees the keys before its controls do, and the Z key wherever it goes.
     qApp->installEventFilter(this);
     BuildFolderTree();
+    ReopenLastFolder();
 }
 
 TfrmMain::~TfrmMain()
@@ -128,7 +130,8 @@ void TfrmMain::CreateControls()
     RightSplitter->addWidget(WithQuickFilter(CreateMessageList()));
     RightSplitter->addWidget(WelcomePane = new TfraWelcomePane(MessageFrame = new TfraMessageFrame));
     MessageFrame->setObjectName(QStringLiteral("MessageFrame"));
-    RightSplitter->setStretchFactor(0, 1);
+    // The viewer takes what the window gains or loses; the list keeps its height.
+    RightSplitter->setStretchFactor(0, 0);
     RightSplitter->setStretchFactor(1, 1);
     RightSplitter->setSizes({Scaled(MessageListHeight), height() - Scaled(MessageListHeight)});
 
@@ -151,6 +154,7 @@ QTreeView* TfrmMain::CreateFolderList()
     lstFolders = new QTreeView;
     lstFolders->setObjectName(QStringLiteral("lstFolders"));
     lstFolders->setModel(FoldersModel);
+    lstFolders->setItemDelegate(new cElidedTipDelegate(lstFolders));
     lstFolders->setRootIsDecorated(false);
     lstFolders->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFolders->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -170,6 +174,7 @@ QTreeView* TfrmMain::CreateMessageList()
     lstMsgs = new QTreeView;
     lstMsgs->setObjectName(QStringLiteral("lstMsgs"));
     lstMsgs->setModel(MsgsModel);
+    lstMsgs->setItemDelegate(new cElidedTipDelegate(lstMsgs));
     lstMsgs->setMinimumHeight(1);
     lstMsgs->setUniformRowHeights(true);
     lstMsgs->setIconSize(cMessageListModel::ImagesSize());
@@ -188,17 +193,23 @@ QTreeView* TfrmMain::CreateMessageList()
             [this](const QModelIndex& current) { lstMsgsChangeNode(lstMsgs, current); });
     lstMsgs->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstMsgs, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowMessagePopup);
+    WatchPressesOnCurrentRow();
+    connect(lstMsgs, &QAbstractItemView::clicked, this, &TfrmMain::ShowClickedRow);
+    // Only a sort changes the layout; the current row stays current and in view.
+    connect(MsgsModel, &QAbstractItemModel::layoutChanged, this, &TfrmMain::KeepCurrentRowInView);
+    // A new build of the same folder keeps the row that was current.
+    connect(MsgsModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (const cMessage* msg = FocusedMessage(); msg && !RowToFocus) RowToFocus = msg->MessageID;
+    });
     return lstMsgs;
 }
 
 void TfrmMain::RestoreState()
 {
-    LoadWindowPlacement(this, QString::fromLatin1(MainWnd), false);
+    RestorePlacement();
     LoadGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
-    const int folderListWidth = ReadInt("FolderListWidth", Scaled(FolderListWidth));
-    const int messageListHeight = ReadInt("MessageListHeight", Scaled(MessageListHeight));
-    MainSplitter->setSizes({folderListWidth, width() - folderListWidth});
-    RightSplitter->setSizes({messageListHeight, height() - messageListHeight});
+    FolderListWidthToRestore = ReadInt("FolderListWidth", Scaled(FolderListWidth));
+    MessageListHeightToRestore = ReadInt("MessageListHeight", Scaled(MessageListHeight));
     actOnlyUnread->setChecked(ReadBool("ViewOnlyThreadsWithUnread", false));
     actShowIncomplete->setChecked(ReadBool("ShowIncompleteBinaries", false));
     actStatusBar->setChecked(ReadBool("ViewStatusBar", true));
@@ -210,13 +221,12 @@ void TfrmMain::RestoreState()
 
 void TfrmMain::SaveState()
 {
-    SaveWindowPlacement(this, QString::fromLatin1(MainWnd), false);
+    SavePlacement();
     SaveGridColumns(lstMsgs, MessageColumnNames(), QStringLiteral("MessageListColumns"));
+    SaveLastFolder();
     const auto ini = OptionsFile();
     if (!ini) return;
     ini->WriteValues(MainWnd, {
-        {"FolderListWidth", std::to_string(MainSplitter->sizes().value(0))},
-        {"MessageListHeight", std::to_string(RightSplitter->sizes().value(0))},
         {"ViewOnlyThreadsWithUnread", actOnlyUnread->isChecked() ? "1" : "0"},
         {"ShowIncompleteBinaries", actShowIncomplete->isChecked() ? "1" : "0"},
         {"ViewStatusBar", actStatusBar->isChecked() ? "1" : "0"},
@@ -271,6 +281,8 @@ void TfrmMain::ReleaseCurrentStore()
 
 void TfrmMain::lstFoldersChangeNode(const QModelIndex& current, const QModelIndex& previous)
 {
+    // Another folder opens on its first row, unless a row to reopen is set.
+    if (!RowToFocus) RowToFocus.emplace();
     const cFolderNode* before = FoldersModel->NodeOf(previous);
     if (CurrentStore) ApplyMarkReadOnExit(FoldersModel->NodeOf(previous));
     ReleaseCurrentStore();

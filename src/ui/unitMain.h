@@ -25,6 +25,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+#include <string>
+
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -141,6 +144,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +167,19 @@ private:
     void ZoomListAndBody(bool zoomed);
     void ZoomMessagePane(bool zoomed);
     void ShowMessagePopup(const QPoint& pos);
+
+    // unitMain_State.cpp: the window's place and pane sizes, the folder and
+    // row to reopen, and which row a new build of the list makes current
+    void RestorePlacement();
+    void SavePlacement();
+    void ApplyPaneSizes();
+    void ReopenLastFolder();
+    void SaveLastFolder();
+    void FocusRowAfterBuild();
+    void WatchPressesOnCurrentRow();
+    void ShowClickedRow(const QModelIndex& index);
+    void KeepCurrentRowInView();
+    void FitColumnsOnce();
 
     // unitMain_MessageCommands.cpp
     void CreateMessageActions();
@@ -321,4 +338,13 @@ private:
     // Pane sizes to come back to after a zoom.
     int FolderListWidthBeforeZoom = 0;
     int MessageListHeightBeforeZoom = 0;
+    // Pane sizes read at start, set once the window is first laid out.
+    int FolderListWidthToRestore = 0;
+    int MessageListHeightToRestore = 0;
+    bool PaneSizesApplied = false;
+    // The Message-ID of the row the next build of the list makes current:
+    // empty for the first row; none to keep the row that is current.
+    std::optional<std::string> RowToFocus;
+    // The last mouse press in the list hit the row that was current.
+    bool PressOnCurrentRow = false;
 };

@@ -39,8 +39,7 @@ void TfrmMain::DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber)
     folder->Info.MessageCount = counts.MessageCount;
     FoldersModel->NodeChanged(folder);
     UpdateStatusCounts();
-    SelectFirstNode(lstMsgs, true);
-    lstMsgs->setFocus();
+    FocusRowAfterBuild();
     UpdateMessageCommands();
 }
 
@@ -60,8 +59,7 @@ void TfrmMain::DisplayPostsBinary(bool purge, int32_t lowestArticleNumber)
     folder->Info.MessageCount = counts.MessageCount;
     FoldersModel->NodeChanged(folder);
     UpdateStatusCounts();
-    SelectFirstNode(lstMsgs, true);
-    lstMsgs->setFocus();
+    FocusRowAfterBuild();
     UpdateMessageCommands();
 }
 

@@ -98,9 +98,12 @@ void TfraMessageFrame::ApplySettings()
     const auto ini = OptionsFile();
     pnlHeaders->setVisible(!ini || ini->ReadBool("View", "MessageHeadersVisible", true));
 
-    QFont font = MsgViewer->font();
-    LoadFont(font, Text(OptionKeys::MsgFontSection));
-    if (!OptionKeys::ConvertToHTML.Read()) font.setPointSize(font.pointSize() + 2);
+    // The desktop's font (the one of the lists) unless the user chose one.
+    QFont font = this->font();
+    if (HasStoredFont(Text(OptionKeys::MsgFontSection))) {
+        LoadFont(font, Text(OptionKeys::MsgFontSection));
+        if (!OptionKeys::ConvertToHTML.Read()) font.setPointSize(font.pointSize() + 2);
+    }
     MsgViewer->setFont(font);
     MsgViewer->document()->setDefaultFont(font);
     // Fixed-width text uses the message font too.

@@ -3,6 +3,7 @@
 #include "model/unitLinks.h"
 #include "model/unitUtils.h"
 #include "ui/unitMessageFrame_Internal.h"
+#include "uikit/unitElidedText.h"
 #include "uikit/unitIcons.h"
 #include "uikit/unitOpenFile.h"
 #include "uikit/unitQtStrings.h"
@@ -34,14 +35,13 @@ void TfraMessageFrame::CreateHeaderStrip()
     grid->setHorizontalSpacing(5);
     grid->setVerticalSpacing(0);
 
-    lblSubject = new QLabel(pnlHeaders);
+    // Long subjects and senders end in "..." within the strip, in full as a tooltip.
+    lblSubject = new cElidedLabel(pnlHeaders);
     lblSubject->setObjectName(Text("lblSubject"));
     QFont subjectFont = lblSubject->font();
     subjectFont.setPointSize(subjectFont.pointSize() + 2);
     subjectFont.setBold(true);
     lblSubject->setFont(subjectFont);
-    lblSubject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblSubject->setTextFormat(Qt::PlainText);
     grid->addWidget(lblSubject, 0, 0, 1, 3);
 
     auto* Image1 = new QLabel(pnlHeaders);
@@ -61,11 +61,9 @@ void TfraMessageFrame::CreateHeaderStrip()
     grid->addWidget(caption("From:"), 1, 1);
     grid->addWidget(caption("Date:"), 2, 1);
 
-    lblFrom = new QLabel(pnlHeaders);
+    lblFrom = new cElidedLabel(pnlHeaders);
     lblFrom->setObjectName(Text("lblFrom"));
-    lblFrom->setTextFormat(Qt::PlainText);
     lblFrom->setCursor(Qt::PointingHandCursor);
-    lblFrom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont link = lblFrom->font();
     link.setUnderline(true);
     lblFrom->setFont(link);

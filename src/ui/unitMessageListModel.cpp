@@ -158,6 +158,13 @@ QModelIndex cMessageListModel::FindMessageRow(const cMessage* msg) const
     return {};
 }
 
+QModelIndex cMessageListModel::FindMessageRow(const std::string& messageId) const
+{
+    for (int32_t node = 0; node < Tree.NodeCount(); ++node)
+        if (Tree.Node(node).Msg->MessageID == messageId) return IndexOfNode(node, 0);
+    return {};
+}
+
 void cMessageListModel::FillMessageRow(const QModelIndex& index)
 {
     const int32_t node = NodeOf(index);

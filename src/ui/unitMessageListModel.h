@@ -40,6 +40,8 @@ public:
     cMessage* RowMessage(const QModelIndex& index) const;
     // The first row in tree order whose record is msg, or an invalid index.
     QModelIndex FindMessageRow(const cMessage* msg) const;
+    // The row of the record with this Message-ID, or an invalid index.
+    QModelIndex FindMessageRow(const std::string& messageId) const;
     // The record of a row changed: redraw the row.
     void FillMessageRow(const QModelIndex& index);
     // The read marks of many rows changed: one repaint for all of them

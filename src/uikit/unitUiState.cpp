@@ -27,21 +27,37 @@ int SortMarkOf(const QHeaderView* header, int logical)
 
 }
 
+// The bounds kept are those of the client area of the window in its normal
+// state (a maximised window keeps the bounds it comes back to): restoring
+// them with setGeometry, which places the client area too, puts the window
+// back exactly, whatever frame the desktop draws around it.
+QRect PlacementOf(const QWidget* window)
+{
+    const QRect normal = window->isWindow() ? window->normalGeometry() : QRect();
+    return normal.isValid() ? normal : window->geometry();
+}
+
 void LoadWindowPlacement(QWidget* window, const QString& section, bool sizeOnly)
 {
     const auto ini = OptionsFile();
     if (!ini) return;
     const std::string s = Utf8Bytes(section);
     const QRect r = window->geometry();
-    if (!sizeOnly) window->move(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y()));
-    window->resize(ini->ReadInteger(s, "Width", r.width()), ini->ReadInteger(s, "Height", r.height()));
+    const QSize size(ini->ReadInteger(s, "Width", r.width()), ini->ReadInteger(s, "Height", r.height()));
+    const bool placed = !sizeOnly && (ini->ValueExists(s, "Left") || ini->ValueExists(s, "Top"));
+    if (!placed) {
+        window->resize(size);
+        return;
+    }
+    const QPoint place(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y()));
+    window->setGeometry(QRect(place, size));
 }
 
 void SaveWindowPlacement(const QWidget* window, const QString& section, bool sizeOnly)
 {
     const auto ini = OptionsFile();
     if (!ini) return;
-    const QRect r = window->geometry();
+    const QRect r = PlacementOf(window);
     cIniValues values;
     if (!sizeOnly) {
         values.emplace_back("Top", std::to_string(r.y()));
@@ -50,6 +66,13 @@ void SaveWindowPlacement(const QWidget* window, const QString& section, bool siz
     values.emplace_back("Height", std::to_string(r.height()));
     values.emplace_back("Width", std::to_string(r.width()));
     ini->WriteValues(Utf8Bytes(section), values);
+}
+
+bool HasStoredFont(const QString& section)
+{
+    const auto ini = OptionsFile();
+    const std::string s = Utf8Bytes(section);
+    return ini && (ini->ValueExists(s, "Name") || ini->ValueExists(s, "Size"));
 }
 
 void LoadFont(QFont& font, const QString& section)

@@ -5,6 +5,7 @@
 // writes the options file the program opened at start-up.
 
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -16,14 +17,21 @@ class QTreeView;
 class QWidget;
 
 // Keys "Top", "Left", "Height", "Width"; size-only windows use the last two.
-// A missing key keeps the window's current value.
+// A missing key keeps the window's current value. The bounds are those of
+// the client area in the normal (not maximised) state, so a save and a load
+// give back the same window whatever frame the desktop adds.
 void LoadWindowPlacement(QWidget* window, const QString& section, bool sizeOnly);
 void SaveWindowPlacement(const QWidget* window, const QString& section, bool sizeOnly);
+
+// The bounds SaveWindowPlacement keeps for a window.
+QRect PlacementOf(const QWidget* window);
 
 // Keys "Name", "Size", "Colour", "Charset", "Bold", "Italic", "Underline".
 // A stored false never takes a style away from the font.
 void LoadFont(QFont& font, const QString& section);
 void SaveFont(const QFont& font, const QString& section);
+// True when the section holds a font the user chose (a name or a size).
+bool HasStoredFont(const QString& section);
 
 // "Column<i>_Visible", "_Width", "_Name", "_Sort" for each position i; the
 // columns are known by their component names (one per logical column).

@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -29,6 +30,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QToolTip>
 
 #include <fstream>
 #include <memory>
@@ -104,6 +106,34 @@ private slots:
         QTest::mouseClick(Child<QLabel>("lblFrom"), Qt::LeftButton);
         // The address alone: a display name or parameters never reach the mail client.
         QCOMPARE(Opened(), std::vector<std::string>{"mailto:ann@example.org"});
+    }
+
+    // A subject longer than the pane ends in "..." inside the strip and is
+    // told in full as a tooltip; one that fits has no tooltip.
+    void longSubjectEndsWithinTheStrip()
+    {
+        Frame->resize(320, 400);
+        Frame->show();
+        auto msg = PlainMessage({"hello"});
+        msg->Subject = std::string(20, 'W') + " and a subject that goes on well past the edge of the pane";
+        Show(msg.get());
+        auto* subject = Child<QLabel>("lblSubject");
+        QVERIFY(subject->geometry().right() < Frame->width());
+        QCOMPARE(TipOver(subject), Text(msg->Subject.c_str()));
+        msg->Subject = "short";
+        Show(msg.get());
+        QCOMPARE(TipOver(subject), QString());
+    }
+
+    // The body reads in the desktop's font, the one of the lists, unless a
+    // message font is stored.
+    void bodyUsesTheDesktopFontUnlessOneIsStored()
+    {
+        QCOMPARE(Viewer()->font().pointSize(), QApplication::font().pointSize());
+        OptionsFile()->WriteInteger("MsgFont", "Size", 15);
+        Frame->ApplySettings();
+        QCOMPARE(Viewer()->font().pointSize(), 15);
+        QCOMPARE(Viewer()->font().family(), Text("MS Sans Serif"));
     }
 
     void attachmentsStripShowsNamesAndSizesOnlyWhenThereAreAttachments()
@@ -483,6 +513,16 @@ private slots:
     }
 
 private:
+    static QString TipOver(QWidget* widget)
+    {
+        QToolTip::hideText();
+        // The last tooltip goes away after a short delay.
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        const QPoint at = widget->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
     template <typename T>
     T* Child(const char* name) const
     {

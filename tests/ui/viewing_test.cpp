@@ -67,26 +67,25 @@ private slots:
     {
         Env.AddAccount("srv", 0);
         const std::string path = GroupStorePath("srv", "alt.test");
-        Store(path, {{1, "old news", true, "seen before"}, {2, "fresh news", false, "never seen"}});
+        Store(path, {{2, "old news", true, "seen before"}, {1, "fresh news", false, "never seen"}});
         Env.OpenActive();
         Env.SelectFolder(path);
+        // Entering shows the first row (the newest), already read.
+        QCOMPARE(Env.Frame()->ShownMessage(), Env.Record(2));
         QCOMPARE(Env.Counts(), Text(" 2 messages, 1 unread (2 conversations)"));
-        // The rebuild focuses the first row (the newest) without showing it.
-        QVERIFY(!Env.Frame()->Shown());
 
         Env.Focus(1);
-        Env.Focus(2);
         QVERIFY(Env.Frame()->Shown());
-        QCOMPARE(Env.Frame()->ShownMessage(), Env.Record(2));
+        QCOMPARE(Env.Frame()->ShownMessage(), Env.Record(1));
         QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("never seen")));
         QCOMPARE(Env.Counts(), Text(" 2 messages, 0 unread (2 conversations)"));
         QCOMPARE(Env.Node(path)->Info.UnreadCount, 0);
-        QVERIFY(!Env.Bold(2));
+        QVERIFY(!Env.Bold(1));
         for (const cMessageRef& record : StoredRecords(path)) QCOMPARE(int(record->Read), 1);
 
         // Back and forth again: nothing is counted twice.
-        Env.Focus(1);
         Env.Focus(2);
+        Env.Focus(1);
         QCOMPARE(Env.Counts(), Text(" 2 messages, 0 unread (2 conversations)"));
         QCOMPARE(Env.Node(path)->Info.UnreadCount, 0);
         QVERIFY(Env.Platform->Messages().empty());
@@ -141,27 +140,26 @@ private slots:
     {
         Env.AddAccount("srv", 0);
         const std::string path = GroupStorePath("srv", "alt.test");
-        Store(path, {{1, "zebra", true, "more"}, {2, "not fetched", false}, {3, "stored", false, "text"}});
+        Store(path, {{3, "zebra", true, "more"}, {2, "not fetched", false}, {1, "stored", false, "text"}});
         Env.OpenActive();
         Env.SelectFolder(path);
-        Env.Focus(1);
         QVERIFY(Env.Frame()->Shown());
 
         QTest::keyPress(Env.Messages(), Qt::Key_Z);
         Env.Focus(2);
-        Env.Focus(3);
+        Env.Focus(1);
         QVERIFY(!Env.Frame()->Shown());
         QVERIFY(Env.Frame()->Viewer()->toPlainText().isEmpty());
         QVERIFY(!Env.Main->TasksRunning());
-        QCOMPARE(int(Env.Record(3)->Read), 0);
+        QCOMPARE(int(Env.Record(1)->Read), 0);
         QCOMPARE(Env.Node(path)->Info.UnreadCount, 2);
         QTest::keyRelease(Env.Messages(), Qt::Key_Z);
         // Z typed into the list does not search its rows for "zebra" either.
         QTest::keyClick(Env.Messages(), Qt::Key_Z);
-        QCOMPARE(Env.Messages()->currentIndex(), Env.Row(3));
+        QCOMPARE(Env.Messages()->currentIndex(), Env.Row(1));
 
-        Env.Focus(1);
         Env.Focus(3);
+        Env.Focus(1);
         QVERIFY(Env.Frame()->Shown());
         QCOMPARE(Env.Node(path)->Info.UnreadCount, 1);
     }
@@ -256,9 +254,10 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QStringList>("enabled");
         QTest::newRow("root") << Text("root") << QStringList();
-        QTest::newRow("draft focused, not shown")
+        QTest::newRow("draft, shown on entering")
             << Text("draft")
-            << Names("actToggleRead actMessageProperties actReplyByEmail actSendNow actDeleteMessage");
+            << Names("actPrint actSaveMessage actMarkThreadRead actExpandThread actCollapseThread "
+                     "actToggleRead actMessageProperties actReplyByEmail actSendNow actDeleteMessage");
         QTest::newRow("group, shown")
             << Text("shown")
             << Names("actPrint actSaveMessage actMarkThreadRead actExpandThread actCollapseThread "
