@@ -85,6 +85,8 @@ void TfrmMain::ApplyPaneSizes()
     MainSplitter->setSizes({FolderListWidthToRestore, across - FolderListWidthToRestore});
     const int down = RightSplitter->height() - RightSplitter->handleWidth();
     RightSplitter->setSizes({MessageListHeightToRestore, down - MessageListHeightToRestore});
+    // A row reopened before the list had its real height is brought back into view.
+    if (lstMsgs->currentIndex().isValid()) lstMsgs->scrollTo(lstMsgs->currentIndex());
 }
 
 void TfrmMain::SaveLastFolder()

@@ -63,12 +63,11 @@ private slots:
         QCOMPARE(Env.Action("actReplyMessage")->shortcut(), QKeySequence(Qt::Key_R));
         QCOMPARE(Env.Action("actForwardMessage")->shortcut(), QKeySequence(Qt::Key_F));
         QCOMPARE(Env.Action("actContinueEditing")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-        Env.SelectFolder(group);
-        QVERIFY(Env.Action("actCompose")->isEnabled());
+        // Nothing on show: nothing to answer.
         QVERIFY(!Env.Action("actReplyMessage")->isEnabled());
         QVERIFY(!Env.Action("actForwardMessage")->isEnabled());
-        // The list starts focused on the newest row without showing it.
-        Env.Focus(2);
+        Env.SelectFolder(group);
+        QVERIFY(Env.Action("actCompose")->isEnabled());
         Env.Focus(1);
         QVERIFY(Env.Frame()->Shown());
         QVERIFY(Env.Action("actReplyMessage")->isEnabled());

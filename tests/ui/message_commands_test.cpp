@@ -202,8 +202,8 @@ private slots:
         QCOMPARE(owners.value(Text("N")), Text("actNextUnread"));
         QCOMPARE(owners.value(Text("Alt+Return")), Text("actMessageProperties"));
         QCOMPARE(owners.value(Text("Return")), Text("actZoomMessagePane"));
-        for (const char* kept : {"Ctrl+O", "Ctrl+F"})
-            QVERIFY2(!owners.contains(Text(kept)), kept);
+        QCOMPARE(owners.value(Text("Ctrl+O")), Text("actOptions"));
+        QCOMPARE(owners.value(Text("Ctrl+F")), Text("actFindMessage"));
     }
 
 private:
