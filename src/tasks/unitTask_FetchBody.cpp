@@ -2,6 +2,7 @@
 
 #include "decode/unitDownloadFile.h"
 #include "decode/unitParseMessage.h"
+#include "model/unitArticleCopy.h"
 #include "model/unitNewsUtils.h"
 #include "model/unitUtils.h"
 #include "store/unitDownloadedSeries.h"
@@ -18,46 +19,12 @@
 
 namespace {
 
-// Every field of the record but its reference count and its lists.
-void CopyFields(const cMessage& from, cMessage& to)
-{
-    to.Subject = from.Subject;
-    to.From = from.From;
-    to.FromName = from.FromName;
-    to.FromEmail = from.FromEmail;
-    to.FollowupTo = from.FollowupTo;
-    to.CC = from.CC;
-    to.BCC = from.BCC;
-    to.ServerName = from.ServerName;
-    to.Newsgroups = from.Newsgroups;
-    to.MessageID = from.MessageID;
-    to.References = from.References;
-    to.ThreadPath = from.ThreadPath;
-    to.ThreadDepth = from.ThreadDepth;
-    to.ArticleNumber = from.ArticleNumber;
-    to.Size = from.Size;
-    to.Date = from.Date;
-    to.Read = from.Read;
-    to.FromMe = from.FromMe;
-    to.HasAttachments = from.HasAttachments;
-    to.HasBody = from.HasBody;
-    to.IsHTML = from.IsHTML;
-    to.BodyOffset = from.BodyOffset;
-    to.HeadersLen = from.HeadersLen;
-    to.BodyLen = from.BodyLen;
-    to.HtmlLen = from.HtmlLen;
-    to.AttachmentsLen = from.AttachmentsLen;
-    to.IndexOffset = from.IndexOffset;
-    to.SeriesParts = from.SeriesParts;
-    to.Incomplete = from.Incomplete;
-}
-
 // The record to parse into: the shared record's fields, its headers and
 // HTML lines, and an empty body and attachment list.
 cMessageRef WorkingCopy(const cMessage& shared)
 {
     cMessageRef copy = cMessageRef::Adopt(NewMessage(true));
-    CopyFields(shared, *copy);
+    CopyMessageFields(shared, *copy);
     copy->HasAttachments = 0;
     copy->IsHTML = 0;
     if (shared.HasLists()) {
@@ -72,7 +39,7 @@ cMessageRef WorkingCopy(const cMessage& shared)
 void TakeFetched(cMessage& shared, cMessage& fetched)
 {
     const uint8_t read = shared.Read;
-    CopyFields(fetched, shared);
+    CopyMessageFields(fetched, shared);
     shared.Read = read;
     shared.Headers = std::move(fetched.Headers);
     shared.Body = std::move(fetched.Body);

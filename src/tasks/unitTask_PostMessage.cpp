@@ -2,6 +2,7 @@
 
 #include "decode/UUCode.h"
 #include "model/unitAppPaths.h"
+#include "model/unitArticleCopy.h"
 #include "model/unitUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
@@ -51,33 +52,7 @@ cMessageRef OwnCopy(const cMessage& from)
 {
     cMessageRef copy = cMessageRef::Adopt(NewMessage(from.HasLists()));
     cMessage& to = *copy;
-    to.Subject = from.Subject;
-    to.From = from.From;
-    to.FromName = from.FromName;
-    to.FromEmail = from.FromEmail;
-    to.FollowupTo = from.FollowupTo;
-    to.CC = from.CC;
-    to.BCC = from.BCC;
-    to.ServerName = from.ServerName;
-    to.Newsgroups = from.Newsgroups;
-    to.MessageID = from.MessageID;
-    to.References = from.References;
-    to.ThreadPath = from.ThreadPath;
-    to.ThreadDepth = from.ThreadDepth;
-    to.ArticleNumber = from.ArticleNumber;
-    to.Size = from.Size;
-    to.Date = from.Date;
-    to.Read = from.Read;
-    to.FromMe = from.FromMe;
-    to.HasAttachments = from.HasAttachments;
-    to.HasBody = from.HasBody;
-    to.IsHTML = from.IsHTML;
-    to.BodyOffset = from.BodyOffset;
-    to.HeadersLen = from.HeadersLen;
-    to.BodyLen = from.BodyLen;
-    to.HtmlLen = from.HtmlLen;
-    to.AttachmentsLen = from.AttachmentsLen;
-    to.IndexOffset = from.IndexOffset;
+    CopyMessageFields(from, to);
     if (from.HasLists()) {
         *to.Body = *from.Body;
         *to.HtmlBody = *from.HtmlBody;
