@@ -116,7 +116,8 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
     // FormCreate: the first page, the list's column widths.
     PageControl->setCurrentIndex(0);
     LoadListViewWidths(lstAbbreviations, QString::fromLatin1(WidthsSection));
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
+    FocusWatch = connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget*, QWidget* now) { FocusMoved(now); });
     connect(&ConnectionTestTimer, &QTimer::timeout, this, [this] { ConnectionTestTick(); });
 
     if (!IsNew) LoadAccount(*OpenServerSettings(Account));
@@ -126,7 +127,13 @@ TfrmServerProperties::TfrmServerProperties(const std::string& accountName, QWidg
     resize(sizeHint());
 }
 
-TfrmServerProperties::~TfrmServerProperties() = default;
+// The children are destroyed before the window's QObject part, and each
+// takes its focus along: the watch must not call back into a window that is
+// half gone.
+TfrmServerProperties::~TfrmServerProperties()
+{
+    disconnect(FocusWatch);
+}
 
 std::string TfrmServerProperties::AccountName() const
 {

@@ -93,6 +93,7 @@ private:
     bool PasswordUnreadable = false;
     bool PasswordTyped = false;
     bool CancelSuspended = false;
+    QMetaObject::Connection FocusWatch;
     std::unique_ptr<cConnectionTest> ConnectionTest;
     QTimer ConnectionTestTimer;
 

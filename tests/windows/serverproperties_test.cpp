@@ -226,6 +226,27 @@ private slots:
         QCOMPARE(server.Problems(), std::string());
     }
 
+    // The dialog keeps the default button in step with the focus. Destroyed
+    // while one of its children holds the focus, the children take it along
+    // as they go, which must not call back into the half-destroyed window.
+    void destroyedRightAfterClosing()
+    {
+        MakeAccount("home");
+        for (const char* focused : {"btnOK", "btnCancel", "edtAddress"}) {
+            Open("home");
+            QWidget* widget = Dialog->findChild<QWidget*>(QString::fromLatin1(focused));
+            QVERIFY(widget);
+            widget->setFocus();
+            QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == widget, focused, 2000);
+            // OK hides the dialog; a late activation from a busy window
+            // system can still hand the focus to one of its children.
+            Dialog->hide();
+            QApplication::setActiveWindow(Dialog.get());
+            QVERIFY2(Dialog->isAncestorOf(QApplication::focusWidget()), focused);
+            Dialog.reset();
+        }
+    }
+
     void cancelReturnsNothingAndWritesNothing()
     {
         const auto before = Tree(AppPaths().DataDir);
