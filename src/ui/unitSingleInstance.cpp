@@ -103,5 +103,7 @@ void cSingleInstance::ReadLinks(QLocalSocket* socket)
     socket->setProperty("answered", true);
     socket->write(Answer);
     socket->disconnectFromServer();
-    emit LinksReceived(links);
+    // Opening a link may show a modal box: its event loop runs after the
+    // socket's notification has returned, not inside it.
+    QMetaObject::invokeMethod(this, [this, links] { emit LinksReceived(links); }, Qt::QueuedConnection);
 }

@@ -72,6 +72,11 @@ dpkg-deb -c "$deb" >"$root/contents"
 for file in /usr/bin/tidora /usr/bin/tidora-cli /usr/share/applications/org.example.tidora.desktop; do
     grep -q " \.$file\$" "$root/contents" || fail "the package lacks $file"
 done
+# The packaged (stripped) programs still run.
+dpkg-deb -x "$deb" "$root/unpacked"
+[ "$("$root/unpacked/usr/bin/tidora" --version)" = "Halbrek Tidora $version" ] || fail "the packaged tidora does not run"
+[ "$("$root/unpacked/usr/bin/tidora-cli" --version)" = "tidora-cli (Halbrek Tidora) $version" ] ||
+    fail "the packaged tidora-cli does not run"
 lintian --tag-display-limit 0 "$deb" >"$root/lintian.log" 2>&1 || true
 cat "$root/lintian.log"
 ! grep -q "^E: " "$root/lintian.log" || fail "lintian reports errors"

@@ -84,11 +84,11 @@ private slots:
         const QStringList links{QStringLiteral("news:alt.test"), QString::fromUtf8("nntp://h\xC3\xA9/x"),
                                 QStringLiteral("news:a1@example.org")};
         QCOMPARE(LaterStart(QStringList{QStringLiteral("/data/one/")} + links), int(eInstanceStart::HandedOver));
-        QCOMPARE(received.count(), 1);
+        QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), links);
         // A start without links asks for the window.
         QCOMPARE(LaterStart({QStringLiteral("/data/one/")}), int(eInstanceStart::HandedOver));
-        QCOMPARE(received.count(), 2);
+        QTRY_COMPARE(received.count(), 2);
         QCOMPARE(received.at(1).at(0).toStringList(), QStringList());
     }
 
