@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <filesystem>
+
 namespace {
 
 // A later start sends at most this much; more ends the connection.
@@ -17,9 +19,14 @@ constexpr qsizetype MaxHandOverBytes = 64 * 1024;
 constexpr int IdleConnectionMs = 10000;
 const QByteArray Answer = QByteArrayLiteral("ok\n");
 
+// The directory by any path (a link, "..", no final '/') is one directory.
 QString SocketPathFor(const std::string& dataDir)
 {
-    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(dataDir), QCryptographicHash::Sha256);
+    std::error_code error;
+    std::string canonical = std::filesystem::weakly_canonical(dataDir, error).string();
+    if (error) canonical = dataDir;
+    while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha256);
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/halbrek-tidora-") +
            QString::fromLatin1(hash.toHex().left(16));
 }

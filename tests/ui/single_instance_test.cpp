@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
@@ -101,6 +103,17 @@ private slots:
                  int(eInstanceStart::First));
         QCOMPARE(received.count(), 0);
         QVERIFY(cSingleInstance("/data/two/").SocketPath() != first.SocketPath());
+    }
+
+    void oneDirectoryByAnotherPathIsTheSameDirectory()
+    {
+        QTemporaryDir data;
+        const QString real = data.path() + QStringLiteral("/real");
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, data.path() + QStringLiteral("/link")));
+        const QString socket = cSingleInstance((real + QStringLiteral("/")).toStdString()).SocketPath();
+        for (const char* other : {"/link/", "/link", "/real/../real/", "/./real"})
+            QCOMPARE(cSingleInstance((data.path() + QString::fromLatin1(other)).toStdString()).SocketPath(), socket);
     }
 
     void aSocketLeftByAKilledProgramIsTakenOver()
