@@ -1,5 +1,7 @@
-# Halbrek Tidora: `make run` starts the newsreader, `make test` runs every test.
-# Both install what the machine lacks first (scripts/install-deps.sh).
+# Halbrek Tidora: `make run` starts the newsreader, `make test` runs every test,
+# `make install` installs it (PREFIX, default /usr/local; DESTDIR for a staging
+# root) and `make package` builds its Debian package in the build directory.
+# All of them install what the machine lacks first (scripts/install-deps.sh).
 
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
@@ -7,8 +9,9 @@ FUZZ_SECONDS ?= 60
 # A grep pattern that picks the fuzz targets to run, e.g. FUZZ_FILTER=mdx_reader.
 FUZZ_FILTER ?=
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz install package clean
 
 all: build
 
@@ -26,6 +29,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

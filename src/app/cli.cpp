@@ -5,6 +5,7 @@
 #include "app/cliCommands.h"
 #include "config/unitOptionKeys.h"
 #include "model/unitAppPaths.h"
+#include "model/unitNewsUtils.h"
 #include "app/cliPlatform.h"
 #include "store/unitInterfaceUtils.h"
 
@@ -27,6 +28,7 @@ const char* const UsageHead =
     "  --data-dir DIR   the data directory (default: the per-user data directory,\n"
     "                   $XDG_DATA_HOME/Halbrek Tidora or ~/.local/share/Halbrek Tidora)\n"
     "  --help           show this text\n"
+    "  --version        show the version\n"
     "\n"
     "Commands:\n";
 
@@ -87,6 +89,10 @@ int main(int argc, char* argv[])
     }
     if (!args.empty() && args[0] == "--help") {
         std::fputs(Usage().c_str(), stdout);
+        return ceOK;
+    }
+    if (!args.empty() && args[0] == "--version") {
+        std::printf("tidora-cli (%s) %s\n", ProgramName, HeaderVersionText().c_str());
         return ceOK;
     }
     if (args.empty()) return Usage("no command given");

@@ -456,6 +456,13 @@ std::string NewMessageID(const std::string& senderAddress)
     return "<" + random + "@" + domain + ">";
 }
 
+namespace {
+// The version in hundredths (1.26 is 126), given by the build from the
+// project's version, so the about box, the headers, tidora-cli and the
+// package agree.
+constexpr int ProgramVersionHundredths = TIDORA_VERSION_HUNDREDTHS;
+}  // namespace
+
 std::string VersionText()
 {
     return std::to_string(ProgramVersionHundredths / 100) + Platform().Locale().DecimalSeparator +

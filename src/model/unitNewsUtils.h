@@ -15,8 +15,6 @@
 #include <string_view>
 
 inline constexpr const char* ProgramName = "Halbrek Tidora";
-// The version as the X-Newsreader header writes it: two decimals.
-inline constexpr int ProgramVersionHundredths = 126;
 // The version with two decimals and the system's decimal separator.
 std::string VersionText();
 // The version as headers write it: two decimals after a dot, in every locale.

@@ -14,7 +14,8 @@
 // viewer, body fetches, keys, zoom and focus; unitMain_MessageCommands.cpp
 // the commands on the messages of the current folder; unitMain_Downloads.cpp
 // the downloads browser's button, F6 and downloaded series;
-// unitMain_Options.cpp the options dialog's command.
+// unitMain_Options.cpp the options dialog's command; unitMain_Links.cpp
+// the news: and nntp: links the desktop hands over.
 
 #include "compose/unitCompose.h"
 #include "store/unitMailboxFactory.h"
@@ -24,6 +25,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -45,6 +47,7 @@ class cMessageListModel;
 class TfraMessageFrame;
 class TfraWelcomePane;
 struct cMessage;
+struct cNewsUrl;
 
 class TfrmMain : public QMainWindow, public cMainWindowListener, public cArticleListener,
                  public cComposeHost {
@@ -141,6 +144,11 @@ public:
     void DeleteServer();
     void CompactAll();
     void ToggleBinaryView();
+
+    // ---- news: and nntp: links from the desktop (unitMain_Links.cpp); a
+    // bad link is refused with a message naming it
+    void OpenNewsLinks(const QStringList& links);
+    void OpenNewsLink(const std::string& link);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -255,6 +263,14 @@ private:
     // unitMain_Subscriptions.cpp: the new account's name, empty when none
     // was added.
     std::string AddAccount(bool offerGroupsList);
+
+    // unitMain_Links.cpp
+    cStringList LinkAccounts(const cNewsUrl& url);
+    std::string AddLinkAccount(const cNewsUrl& url);
+    void OpenLinkedGroup(const std::string& account, const std::string& group, int32_t number);
+    bool SubscribeFromLink(const std::string& account, const std::string& group);
+    void OpenLinkedArticle(const cStringList& accounts, const std::string& messageID);
+    void OpenLinkedRow(const QModelIndex& row);
 
     TfrmTidora120IDWnd* AppWindow;
     cFolderTreeModel* FoldersModel = nullptr;

@@ -390,6 +390,12 @@ void TfrmServerProperties::done(int result)
     QDialog::done(result);
 }
 
+void TfrmServerProperties::PresetServer(const std::string& address, int port)
+{
+    edtAddress->setText(Text(address));
+    if (port) edtPort->setText(QString::number(port));
+}
+
 std::string ShowServerProperties(QWidget* parent, const std::string& accountName,
                                  bool offerGroupsList)
 {

@@ -39,6 +39,9 @@ public:
     // "&OK" on a new account no longer offers to fetch its groups list
     // (the caller goes on to the subscriptions, which offer it).
     void SkipGroupsListOffer() { OfferGroupsListOnOK = false; }
+    // A new account's address and port as a link named them (port 0 keeps
+    // the default).
+    void PresetServer(const std::string& address, int port);
 
 public slots:
     void done(int result) override;

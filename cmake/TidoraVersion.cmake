@@ -1,0 +1,35 @@
+# TIDORA_VERSION ("1.26", two decimals) and TIDORA_VERSION_HUNDREDTHS (126)
+# from the project's version, and the date of this version for the metainfo
+# and the package's change log.
+set(TIDORA_RELEASE_DATE 2026-12-17)
+
+if(PROJECT_VERSION_MINOR GREATER 99)
+    message(FATAL_ERROR "The minor version counts hundredths; ${PROJECT_VERSION_MINOR} is more than 99")
+endif()
+math(EXPR TIDORA_VERSION_HUNDREDTHS "${PROJECT_VERSION_MAJOR} * 100 + ${PROJECT_VERSION_MINOR}")
+if(PROJECT_VERSION_MINOR LESS 10)
+    set(TIDORA_VERSION "${PROJECT_VERSION_MAJOR}.0${PROJECT_VERSION_MINOR}")
+else()
+    set(TIDORA_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+endif()
+
+# The date as a mail date ("Thu, 17 Dec 2026 12:00:00 +0000"); the weekday
+# by Zeller's rule.
+string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${TIDORA_RELEASE_DATE}")
+math(EXPR _year "${CMAKE_MATCH_1}")
+math(EXPR _month "1${CMAKE_MATCH_2} - 100")
+math(EXPR _day "1${CMAKE_MATCH_3} - 100")
+if(_month LESS 3)
+    math(EXPR _zm "${_month} + 12")
+    math(EXPR _zy "${_year} - 1")
+else()
+    set(_zm ${_month})
+    set(_zy ${_year})
+endif()
+math(EXPR _weekday "(${_day} + (13 * (${_zm} + 1)) / 5 + ${_zy} + ${_zy} / 4 - ${_zy} / 100 + ${_zy} / 400) % 7")
+set(_weekdays Sat Sun Mon Tue Wed Thu Fri)
+list(GET _weekdays ${_weekday} _weekday_name)
+math(EXPR _month_index "${_month} - 1")
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET _months ${_month_index} _month_name)
+set(TIDORA_RELEASE_DATE_MAIL "${_weekday_name}, ${_day} ${_month_name} ${_year} 12:00:00 +0000")

@@ -1,0 +1,163 @@
+// news: and nntp: links opened in the main window: a subscribed group is
+// selected, another is offered for subscription, an article is found by its
+// message id in any subscribed group, a bad link is refused with a message
+// naming it, and a link to a server no account uses offers the server
+// properties and connects nowhere by itself.
+
+#include "MainWindowTestEnv.h"
+#include "ReadingArticles.h"
+
+#include "support/ModalAnswer.h"
+#include "windows/unitServerProperties.h"
+
+#include <QLineEdit>
+
+#include <filesystem>
+
+using namespace mainwindowtest;
+
+class NewsLinksTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Two accounts: "Home" on 127.0.0.1:119 with alt.test (articles 1 and 2,
+    // stored with bodies) and comp.lang.c (article 7); "Other" without a
+    // server, with misc.test.
+    void OpenWithStores()
+    {
+        Env.AddAccount("Home", 119);
+        Env.AddAccount("Other", 0);
+        Store(GroupStorePath("Home", "alt.test"), {{1, "First", true, "one"}, {2, "Second", true, "two"}});
+        Store(GroupStorePath("Home", "comp.lang.c"), {{7, "Seventh", true, "seven"}});
+        Store(GroupStorePath("Other", "misc.test"), {});
+        Env.Open();
+    }
+    cFolderNode* Group(const std::string& account, const std::string& group) const
+    {
+        return Env.Node(GroupStorePath(account, group));
+    }
+    std::string FocusedID() const
+    {
+        const cMessage* msg = Env.Main->FocusedMessage();
+        return msg ? msg->MessageID : std::string();
+    }
+
+    cMainWindowEnv Env;
+
+private slots:
+    void init() { Env.Init(); }
+    void cleanup() { Env.Cleanup(); }
+
+    void aLinkToASubscribedGroupOrArticleSelectsIt()
+    {
+        OpenWithStores();
+        struct Case {
+            const char* Link;
+            std::pair<const char*, const char*> Folder;
+            const char* Focused;  // the focused row's message id, or null
+        };
+        const Case cases[] = {
+            {"news:Alt.Test", {"Home", "alt.test"}, nullptr},
+            {"news:misc.test", {"Other", "misc.test"}, nullptr},
+            {"nntp://127.0.0.1:119/comp.lang.c", {"Home", "comp.lang.c"}, nullptr},
+            {"nntp://127.0.0.1/alt.test/2", {"Home", "alt.test"}, "<2@example.org>"},
+            // An article by its message id, in whichever group holds it.
+            {"news:7@example.org", {"Home", "comp.lang.c"}, "<7@example.org>"},
+            {"news:%3C1@example.org%3E", {"Home", "alt.test"}, "<1@example.org>"},
+            {"news://127.0.0.1/2@example.org", {"Home", "alt.test"}, "<2@example.org>"},
+        };
+        for (const Case& c : cases) {
+            Env.Main->OpenNewsLink(c.Link);
+            QVERIFY2(Env.CurrentNode() == Group(c.Folder.first, c.Folder.second), c.Link);
+            if (!c.Focused) continue;
+            QCOMPARE(FocusedID(), std::string(c.Focused));
+            // Stored with its body, the article is shown at once.
+            const cMessage* shown = Env.Frame()->ShownMessage();
+            QCOMPARE(shown ? shown->MessageID : std::string(), std::string(c.Focused));
+        }
+        QCOMPARE(Env.Platform->Messages().size(), size_t(0));
+        QVERIFY(!Env.Main->TasksRunning());
+    }
+
+    void aGroupNotSubscribedIsOfferedAndSubscribedOnYes()
+    {
+        OpenWithStores();
+        Env.Platform->QueueAnswer(MsgAnswer::No);
+        Env.Main->OpenNewsLink("news:comp.os.linux");
+        QVERIFY(!std::filesystem::exists(GroupStorePath("Home", "comp.os.linux")));
+        QVERIFY(!Group("Home", "comp.os.linux"));
+
+        Env.Platform->QueueAnswer(MsgAnswer::Yes);
+        Env.Main->OpenNewsLink("news:comp.os.linux");
+        QVERIFY(std::filesystem::exists(GroupStorePath("Home", "comp.os.linux")));
+        QVERIFY(Group("Home", "comp.os.linux"));
+        QCOMPARE(Env.CurrentNode(), Group("Home", "comp.os.linux"));
+        const auto shown = Env.Platform->Messages();
+        QCOMPARE(shown.size(), size_t(2));
+        QCOMPARE(shown[1].Text, std::string("You are not subscribed to \"comp.os.linux\" on \"Home\". Subscribe to it now?"));
+        QCOMPARE(shown[1].Buttons, MsgButtons::YesNo);
+        QVERIFY(!Env.Main->TasksRunning());
+    }
+
+    void aBadLinkIsRefusedNamingItAndChangesNothing()
+    {
+        OpenWithStores();
+        Env.SelectFolder(GroupStorePath("Home", "alt.test"));
+        const struct {
+            const char* Link;
+            const char* Message;
+        } cases[] = {
+            {"news:alt test",
+             "The link \"news:alt test\" cannot be opened: it holds a blank, a control character or a non-ASCII byte."},
+            {"news:../../x", "The link \"news:../../x\" cannot be opened: \"../../x\" is not a newsgroup name."},
+            {"news:a\r\nb", "The link \"news:a??b\" cannot be opened: it holds a blank, a control character or a non-ASCII byte."},
+            {"http://example.org/", "The link \"http://example.org/\" cannot be opened: it is not a news: or nntp: link."},
+        };
+        for (const auto& c : cases) {
+            const size_t before = Env.Platform->Messages().size();
+            Env.Main->OpenNewsLink(c.Link);
+            const auto shown = Env.Platform->Messages();
+            QCOMPARE(shown.size(), before + 1);
+            QCOMPARE(shown.back().Text, std::string(c.Message));
+            QCOMPARE(shown.back().Icon, MsgIcon::Error);
+        }
+        QCOMPARE(Env.CurrentNode(), Group("Home", "alt.test"));
+        QCOMPARE(ListServers(), (cStringList{"Home", "Other"}));
+        // An article no store holds is reported, not guessed at.
+        Env.Main->OpenNewsLink("news:99@example.org");
+        QCOMPARE(Env.Platform->Messages().back().Text,
+                 std::string("The article <99@example.org> is not stored in any subscribed group."));
+        QCOMPARE(Env.CurrentNode(), Group("Home", "alt.test"));
+    }
+
+    void aServerNoAccountUsesOffersTheServerPropertiesAndConnectsNowhere()
+    {
+        OpenWithStores();
+        // No: nothing at all.
+        Env.Platform->QueueAnswer(MsgAnswer::No);
+        Env.Main->OpenNewsLink("nntp://news.example.org:563/alt.test");
+        QCOMPARE(Env.Platform->Messages().back().Text,
+                 std::string("No account uses the server \"news.example.org\". Create one now?"));
+
+        // Yes: the server properties of a new account, filled in from the
+        // link; cancelled, nothing is created.
+        Env.Platform->QueueAnswer(MsgAnswer::Yes);
+        QString address, port, name;
+        const cModalAnswer<TfrmServerProperties> cancel([&](TfrmServerProperties* dialog) {
+            address = dialog->findChild<QLineEdit*>(Text("edtAddress"))->text();
+            port = dialog->findChild<QLineEdit*>(Text("edtPort"))->text();
+            name = dialog->findChild<QLineEdit*>(Text("edtServerName"))->text();
+            dialog->reject();
+        });
+        Env.Main->OpenNewsLink("nntp://news.example.org:563/alt.test");
+        QVERIFY(cancel.Answered());
+        QCOMPARE(address, Text("news.example.org"));
+        QCOMPARE(port, Text("563"));
+        QCOMPARE(name, QString());
+        QCOMPARE(ListServers(), (cStringList{"Home", "Other"}));
+        QVERIFY(!Env.Main->TasksRunning());
+    }
+};
+
+QTEST_MAIN(NewsLinksTest)
+#include "news_links_test.moc"
