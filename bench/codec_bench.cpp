@@ -12,6 +12,7 @@
 
 #include "decode/UUCode.h"
 #include "decode/UUCode2.h"
+#include "decode/unitUUSeriesFile.h"
 #include "decode/unitBase64.h"
 #include "decode/unitCrc32.h"
 #include "decode/unitYEnc.h"
@@ -199,6 +200,7 @@ double DecodeOnce(const std::string& kind, const std::string& path, const std::s
 {
     namespace fs = std::filesystem;
     fs::create_directories(scratch + "/Downloads");
+    fs::create_directories(scratch + "/Temp");
     const double start = CpuSeconds();
     if (kind == "uu") {
         if (UUDecodeToFolder(path).empty()) throw std::runtime_error("no begin line");

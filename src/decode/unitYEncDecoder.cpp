@@ -115,6 +115,14 @@ size_t cYEncDecoder::FeedData(std::string_view& chunk, char* out)
 
 void cYEncDecoder::FeedLine(std::string_view& chunk)
 {
+    // Before =ybegin, a line that does not start with "=" is passed over
+    // uncopied: a uuencoded series runs through here on its way.
+    if (SkippingLine_ || (!InLine_ && Phase_ == ePhase::SeekingBegin && chunk.front() != '=')) {
+        const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
+        SkippingLine_ = lf == nullptr;
+        chunk.remove_prefix(lf ? static_cast<size_t>(static_cast<const char*>(lf) - chunk.data()) + 1 : chunk.size());
+        return;
+    }
     InLine_ = true;
     const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
     const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - chunk.data()) : chunk.size();

@@ -1,6 +1,6 @@
 #include "tasks/unitSeriesDecoder.h"
 
-#include "decode/UUCode2.h"
+#include "decode/unitUUSeriesFile.h"
 #include "decode/unitCrc32.h"
 #include "decode/unitDownloadFile.h"
 #include "model/unitAppPaths.h"
@@ -78,11 +78,9 @@ private:
     cSeriesDecoder& Owner;
 };
 
-cSeriesDecoder::cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound)
-    : JoinedPath(joinedPath), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose), SizeBound_(sizeBound)
+cSeriesDecoder::cSeriesDecoder(const std::string& textPath, uint64_t sizeBound)
+    : Text(std::make_unique<cUUSeriesFile>(textPath)), SizeBound_(sizeBound)
 {
-    if (!Joined) FailOn("Cannot open file", joinedPath);
-    std::setvbuf(Joined.get(), nullptr, _IOFBF, OutputBlock);
     Sink = std::make_unique<cSink>(*this);
     Stream = std::make_unique<std::ostream>(Sink.get());
 }
@@ -132,7 +130,7 @@ std::string cSeriesDecoder::EndPart(bool received)
         if (!Pending.empty()) AppendText(Pending.data(), Pending.size());
         // Each part's text ends its last line, so the next part starts on
         // a line of its own.
-        if (received && !(JoinedTail[0] == '\r' && JoinedTail[1] == '\n')) AppendText("\r\n", 2);
+        if (received && !(TextTail[0] == '\r' && TextTail[1] == '\n')) AppendText("\r\n", 2);
     }
     Pending.clear();
     Parts.push_back(Current);
@@ -239,10 +237,9 @@ void cSeriesDecoder::FlushOutput()
 void cSeriesDecoder::AppendText(const char* data, size_t n)
 {
     if (n == 0) return;
-    if (std::fwrite(data, 1, n, Joined.get()) != n) FailOn("Cannot write file", JoinedPath);
-    JoinedTail[0] = n >= 2 ? data[n - 2] : JoinedTail[1];
-    JoinedTail[1] = data[n - 1];
-    JoinedSize += n;
+    Text->Add(std::string_view(data, n));
+    TextTail[0] = n >= 2 ? data[n - 2] : TextTail[1];
+    TextTail[1] = data[n - 1];
     Current.Text = true;
 }
 
@@ -258,17 +255,12 @@ void cSeriesDecoder::OpenWorkFile()
 cSeriesDecoder::cResult cSeriesDecoder::Finish(int missingParts)
 {
     cResult result;
-    FILE* joined = Joined.release();
-    if (std::fclose(joined) != 0) FailOn("Cannot write file", JoinedPath);
     const bool anyYEnc = std::any_of(Parts.begin(), Parts.end(), [](const cPartRecord& p) { return p.YEnc; });
     if (anyYEnc)
         for (const cPartRecord& p : Parts)
             if (p.Text && !p.YEnc) result.Problems.push_back(PartText(p.Part, "no =ybegin line"));
     if (WorkFd >= 0) result.Files.push_back(DeliverYEncFile(missingParts, result.Problems));
-    if (JoinedSize > 0) {
-        std::string decoded = UUDecodeToFolder(JoinedPath);
-        if (!decoded.empty()) result.Files.push_back(std::move(decoded));
-    }
+    if (std::string decoded = Text->Deliver(); !decoded.empty()) result.Files.push_back(std::move(decoded));
     return result;
 }
 

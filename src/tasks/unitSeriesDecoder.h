@@ -1,15 +1,16 @@
 #pragma once
 // The parts of a binary series, decoded while their bodies arrive. A part in
 // yEnc goes straight into one work file at the offset of its =ypart line,
-// and its sizes and CRC are checked; a part in any other form is added to
-// one text file, on lines of its own, which the uudecoder reads at the end.
-// A part that never arrives leaves a hole in a yEnc file, and the file
-// still lands in the downloads folder.
+// and its sizes and CRC are checked; a part in any other form is text, each
+// part on lines of its own, and the uuencoded file in it is decoded as it
+// comes into a second work file. A part that never arrives leaves a hole in
+// a yEnc file, and the file still lands in the downloads folder.
 
 #include "decode/unitYEnc.h"
 
+class cUUSeriesFile;
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,9 +24,11 @@ public:
     // leave a sparse file of any size the server names.
     static uint64_t SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes);
 
-    // Adds the text parts to the (existing) file at joinedPath; the yEnc
-    // file stays within sizeBound (see SizeBound).
-    cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound);
+    // Decodes the text parts into the file at textPath, which
+    // stays the caller's unless Finish moves it; the yEnc file stays within
+    // sizeBound (see SizeBound). Throws std::runtime_error when textPath
+    // cannot be opened.
+    cSeriesDecoder(const std::string& textPath, uint64_t sizeBound);
     // Removes the yEnc work file when Finish did not deliver it.
     ~cSeriesDecoder();
     cSeriesDecoder(const cSeriesDecoder&) = delete;
@@ -47,7 +50,8 @@ public:
     // Ends the series: the yEnc file gets its full size (a hole where the
     // last part is missing), its whole-file CRC is checked when every part
     // came whole, and it moves into the downloads folder under a free name;
-    // the text file is uudecoded there. missingParts: parts that never came.
+    // so does the file decoded from the text. missingParts: parts that
+    // never came.
     // Throws std::runtime_error when a file cannot be read or written; a
     // decoded file that cannot be placed stays in the temp folder (the
     // message names it).
@@ -82,10 +86,8 @@ private:
     std::string DeliverYEncFile(int missingParts, std::vector<std::string>& problems);
     void CheckWholeCrc(std::vector<std::string>& problems);
 
-    std::string JoinedPath;
-    std::unique_ptr<FILE, int (*)(FILE*)> Joined;
-    char JoinedTail[2] = {0, 0};  // the last two bytes of the text file
-    uint64_t JoinedSize = 0;
+    std::unique_ptr<cUUSeriesFile> Text;
+    char TextTail[2] = {0, 0};  // the last two bytes of the text so far
 
     std::unique_ptr<cSink> Sink;
     std::unique_ptr<std::ostream> Stream;

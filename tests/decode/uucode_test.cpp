@@ -1,5 +1,6 @@
 #include "decode/UUCode.h"
 #include "decode/UUCode2.h"
+#include "decode/unitUUSeriesFile.h"
 #include "model/unitAppPaths.h"
 #include "model/unitUtils.h"
 #include "support/RecordingPlatform.h"
