@@ -73,21 +73,11 @@ void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
     out.resize(old + Feed(chunk, out.data() + old));
 }
 
-// The run of "M" lines of 60 (or 61, with a check character) characters
-// from i, with their line breaks, decoded a line at a time; stops at any
-// other line, and where the chunk may end inside one. Returns where it
-// stopped.
 size_t cUUSeriesDecoder::TakeFullLines(std::string_view chunk, size_t i, char*& out)
 {
-    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-    while (chunk.size() - i > UUFullLineReadable && chunk[i] == 'M') {
-        const char* line = chunk.data() + i;
-        const size_t length = isBreak(line[61]) ? 61 : isBreak(line[62]) ? 62 : 0;
-        if (length == 0 || !UUDecodeFullLine(line + 1, reinterpret_cast<uint8_t*>(out))) break;
-        out += UUFullLineBytes;
-        i += length + 1;
-        if (line[length] == '\r' && i < chunk.size() && chunk[i] == '\n') ++i;
-    }
+    size_t written = 0;
+    i += UUDecodeFullLines(chunk.substr(i), reinterpret_cast<uint8_t*>(out), written);
+    out += written;
     return i;
 }
 

@@ -52,6 +52,26 @@ void cUUSeriesFile::Flush()
         if (n <= 0) FailOn("Cannot write file", WorkPath);
         done += static_cast<size_t>(n);
     }
+    Written += Filled;
+    Filled = 0;
+}
+
+void cUUSeriesFile::Mark()
+{
+    Marked = Decoder;
+    MarkedSize = Written + Filled;
+}
+
+void cUUSeriesFile::Rewind()
+{
+    Decoder = Marked;
+    if (MarkedSize >= Written) {
+        Filled = static_cast<size_t>(MarkedSize - Written);
+        return;
+    }
+    const auto size = static_cast<off_t>(MarkedSize);
+    if (::ftruncate(Fd, size) != 0 || ::lseek(Fd, size, SEEK_SET) != size) FailOn("Cannot write file", WorkPath);
+    Written = MarkedSize;
     Filled = 0;
 }
 

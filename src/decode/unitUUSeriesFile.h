@@ -25,6 +25,10 @@ public:
     void Add(std::string_view text);
     // Whether the text needs no more: the data has ended.
     bool Complete() const { return Decoder.State() == cUUSeriesDecoder::eState::Complete; }
+    // Marks where the text stands; Rewind takes back all text added since,
+    // as if it had never come.
+    void Mark();
+    void Rewind();
     // Ends the text and moves the decoded file into the downloads folder
     // under a free name from its begin line (UniqueDownloadPath); returns
     // its new path, or empty when the text held no usable begin line (then
@@ -39,7 +43,10 @@ private:
     int Fd = -1;
     cUUSeriesDecoder Decoder;
     std::unique_ptr<char[]> Output;
-    size_t Filled = 0;
+    size_t Filled = 0;     // bytes in Output
+    uint64_t Written = 0;  // bytes in the file
+    cUUSeriesDecoder Marked;
+    uint64_t MarkedSize = 0;
 };
 
 // Decodes the uuencoded file in the text file at `path` into the downloads

@@ -99,8 +99,10 @@ std::ostream& cSeriesDecoder::BeginPart(int part)
     PartStart = Received_;
     PartChecked = false;
     PartError.clear();
-    Pending.clear();
-    PendingFlushed = false;
+    Text->Mark();
+    MarkedTail[0] = TextTail[0];
+    MarkedTail[1] = TextTail[1];
+    PartTextBytes = 0;
     PartOffset = PartWritten = 0;
     PartLimit = -1;
     Sink->Failure.clear();
@@ -127,12 +129,10 @@ std::string cSeriesDecoder::EndPart(bool received)
             problem = YEncVerdictText(Current.Verdict);
     } else {
         Decoder->Finish();
-        if (!Pending.empty()) AppendText(Pending.data(), Pending.size());
         // Each part's text ends its last line, so the next part starts on
         // a line of its own.
         if (received && !(TextTail[0] == '\r' && TextTail[1] == '\n')) AppendText("\r\n", 2);
     }
-    Pending.clear();
     Parts.push_back(Current);
     return problem.empty() ? problem : PartText(Current.Part, problem);
 }
@@ -144,26 +144,27 @@ void cSeriesDecoder::Take(const char* data, size_t n)
         TakeAsYEnc(data, n);
         return;
     }
-    // Until its =ybegin line shows, a part may be either kind: the decoder
-    // looks for it while the text is held back.
+    // Until its =ybegin line shows, a part may be either kind: its text is
+    // decoded as text meanwhile, and taken back when the line shows, unless
+    // TextTakenBack bytes of it came before.
     if (DecodeBuffer.size() < n) DecodeBuffer.resize(n);
     const size_t produced = Decoder->Feed(std::string_view(data, n), DecodeBuffer.data());
     if (Decoder->HeaderSeen()) {
         Current.YEnc = true;
-        Pending.clear();
+        if (PartTextBytes < TextTakenBack) TakeBackPartText();
         WriteDecoded(DecodeBuffer.data(), produced);
         return;
     }
-    if (PendingFlushed) {
-        AppendText(data, n);
-        return;
-    }
-    Pending.append(data, n);
-    if (Pending.size() >= PendingLimit) {
-        AppendText(Pending.data(), Pending.size());
-        Pending.clear();
-        PendingFlushed = true;
-    }
+    AppendText(data, n);
+    PartTextBytes += n;
+}
+
+void cSeriesDecoder::TakeBackPartText()
+{
+    Text->Rewind();
+    TextTail[0] = MarkedTail[0];
+    TextTail[1] = MarkedTail[1];
+    Current.Text = false;
 }
 
 void cSeriesDecoder::TakeAsYEnc(const char* data, size_t n)

@@ -57,9 +57,9 @@ public:
     // message names it).
     cResult Finish(int missingParts);
 
-    // Pre-header text of a part is held back this long while it may still
-    // turn out to be yEnc.
-    static constexpr size_t PendingLimit = 256 * 1024;
+    // Text of a part before its =ybegin line is taken back when it is
+    // shorter than this; longer text stays taken as text.
+    static constexpr size_t TextTakenBack = 256 * 1024;
 
 private:
     class cSink;
@@ -81,6 +81,7 @@ private:
     bool CheckPartHeader();
     uint64_t OffsetBound() const;
     void AppendText(const char* data, size_t n);
+    void TakeBackPartText();
     void OpenWorkFile();
     void FlushOutput();
     std::string DeliverYEncFile(int missingParts, std::vector<std::string>& problems);
@@ -88,6 +89,8 @@ private:
 
     std::unique_ptr<cUUSeriesFile> Text;
     char TextTail[2] = {0, 0};  // the last two bytes of the text so far
+    char MarkedTail[2] = {0, 0};  // ... when the current part began
+    uint64_t PartTextBytes = 0;   // text taken from the current part
 
     std::unique_ptr<cSink> Sink;
     std::unique_ptr<std::ostream> Stream;
@@ -101,8 +104,6 @@ private:
     cPartRecord Current;
     bool PartChecked = false;
     std::string PartError;
-    std::string Pending;
-    bool PendingFlushed = false;
     uint64_t PartOffset = 0;
     uint64_t PartWritten = 0;
     int64_t PartLimit = -1;
