@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr size_t OutputBlock = 1 << 20;
+constexpr size_t OutputBlock = 1 << 20;  // the yEnc file is written in blocks of this size
+constexpr size_t FeedSlice = 64 << 10;   // yEnc text is decoded this much at a time
+constexpr size_t OutputRoom = OutputBlock + FeedSlice;
 // Room for what an estimate from byte counts can miss (headers, a short
 // last part among few present).
 constexpr uint64_t BoundSlack = uint64_t(1) << 20;
@@ -79,7 +81,7 @@ private:
 };
 
 cSeriesDecoder::cSeriesDecoder(const std::string& textPath, uint64_t sizeBound)
-    : Text(std::make_unique<cUUSeriesFile>(textPath)), SizeBound_(sizeBound)
+    : Text(std::make_unique<cUUSeriesFile>(textPath)), SizeBound_(sizeBound), Output(new char[OutputRoom])
 {
     Sink = std::make_unique<cSink>(*this);
     Stream = std::make_unique<std::ostream>(Sink.get());
@@ -169,8 +171,28 @@ void cSeriesDecoder::TakeBackPartText()
 
 void cSeriesDecoder::TakeAsYEnc(const char* data, size_t n)
 {
-    if (DecodeBuffer.size() < n) DecodeBuffer.resize(n);
-    WriteDecoded(DecodeBuffer.data(), Decoder->Feed(std::string_view(data, n), DecodeBuffer.data()));
+    for (size_t at = 0; at < n; at += FeedSlice) {
+        const std::string_view slice(data + at, std::min(FeedSlice, n - at));
+        if (DecodeInPlace(slice)) continue;
+        if (DecodeBuffer.size() < slice.size()) DecodeBuffer.resize(slice.size());
+        WriteDecoded(DecodeBuffer.data(), Decoder->Feed(slice, DecodeBuffer.data()));
+    }
+}
+
+// Once the part's place is known (its first bytes went through
+// WriteDecoded), its bytes are decoded straight into the write buffer.
+bool cSeriesDecoder::DecodeInPlace(std::string_view slice)
+{
+    if (!PartChecked || !PartError.empty()) return false;
+    const uint64_t at = PartOffset + PartWritten;
+    if (OutputFilled > 0 && at != OutputAt + OutputFilled) FlushOutput();
+    if (OutputFilled == 0) OutputAt = at;
+    const size_t produced = Decoder->Feed(slice, Output.get() + OutputFilled);
+    const uint64_t kept = PartLimit >= 0 ? std::min<uint64_t>(produced, uint64_t(PartLimit) - PartWritten) : produced;
+    OutputFilled += static_cast<size_t>(kept);
+    PartWritten += kept;
+    if (OutputFilled >= OutputBlock) FlushOutput();
+    return true;
 }
 
 // A part is written only where its =ypart line puts it, and never past the
@@ -216,23 +238,30 @@ void cSeriesDecoder::WriteDecoded(const char* data, size_t n)
     if (PartLimit >= 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(PartLimit) - PartWritten);
     if (n == 0) return;
     const uint64_t at = PartOffset + PartWritten;
-    if (!Output.empty() && at != OutputAt + Output.size()) FlushOutput();
-    if (Output.empty()) OutputAt = at;
-    Output.append(data, n);
+    if (OutputFilled > 0 && at != OutputAt + OutputFilled) FlushOutput();
+    if (OutputFilled == 0) OutputAt = at;
     PartWritten += n;
-    if (Output.size() >= OutputBlock) FlushOutput();
+    while (n > 0) {
+        const size_t room = std::min(n, OutputRoom - OutputFilled);
+        std::memcpy(Output.get() + OutputFilled, data, room);
+        OutputFilled += room;
+        data += room;
+        n -= room;
+        if (OutputFilled >= OutputBlock) FlushOutput();
+    }
 }
 
 void cSeriesDecoder::FlushOutput()
 {
-    for (size_t done = 0; done < Output.size();) {
-        const ssize_t n = ::pwrite(WorkFd, Output.data() + done, Output.size() - done,
+    for (size_t done = 0; done < OutputFilled;) {
+        const ssize_t n = ::pwrite(WorkFd, Output.get() + done, OutputFilled - done,
                                    static_cast<off_t>(OutputAt + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) FailOn("Cannot write file", WorkPath);
         done += static_cast<size_t>(n);
     }
-    Output.clear();
+    OutputAt += OutputFilled;
+    OutputFilled = 0;
 }
 
 void cSeriesDecoder::AppendText(const char* data, size_t n)

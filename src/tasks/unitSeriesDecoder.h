@@ -14,6 +14,7 @@ class cUUSeriesFile;
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class cSeriesDecoder {
@@ -77,6 +78,7 @@ private:
 
     void Take(const char* data, size_t n);
     void TakeAsYEnc(const char* data, size_t n);
+    bool DecodeInPlace(std::string_view slice);
     void WriteDecoded(const char* data, size_t n);
     bool CheckPartHeader();
     uint64_t OffsetBound() const;
@@ -113,8 +115,9 @@ private:
     // The yEnc work file and its pending write.
     std::string WorkPath;
     int WorkFd = -1;
-    std::string Output;
-    uint64_t OutputAt = 0;
+    std::unique_ptr<char[]> Output;
+    size_t OutputFilled = 0;
+    uint64_t OutputAt = 0;  // where Output's bytes go in the file
     std::string FileName;
     int64_t FileSize = -1;
     uint64_t LargestPart = 0;

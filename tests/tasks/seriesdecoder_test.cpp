@@ -315,6 +315,9 @@ TEST_F(SeriesDecoderTest, PartsDecodedAsTheyArriveGiveTheFilesOfTheJoinedText)
     // uuencoded lines before =ybegin: text that is no uuencoded file
     cArrival uuBeforeYEnc = yPart(1);
     uuBeforeYEnc.Body = "begin 644 stray.bin\r\n" + Body(lines, 1, 40) + "\r\n" + uuBeforeYEnc.Body;
+    // More bytes than its =ypart range: only the range is written.
+    cArrival overlong{2, PartText(data.substr(10000, 10000) + Bytes(100, 8), 2, 3, 10000, data.size())};
+    overlong.Body.replace(overlong.Body.find("end=20100"), 9, "end=20000");
     std::string holed = data;
     std::fill(holed.begin() + 10000, holed.begin() + 20000, '\0');
 
@@ -342,6 +345,7 @@ TEST_F(SeriesDecoderTest, PartsDecodedAsTheyArriveGiveTheFilesOfTheJoinedText)
         {"yEnc parts out of order", {yPart(3), yPart(1), yPart(2)}, data, {}},
         {"yEnc with text first, a part missing, a CRC wrong", {withPreamble, {2, "", false}, wrongCrc}, holed,
          {"part 3: CRC mismatch"}},
+        {"yEnc part longer than its range, last", {yPart(1), yPart(3), overlong}, data, {"part 2: size mismatch"}},
         {"yEnc after uuencoded lines", {uuBeforeYEnc, yPart(2), yPart(3)}, data, {}},
         {"uuencoded text past a write block, then yEnc", {{1, Body(bigLines, 0, bigData)}, yEncAfterUU}, tail,
          {"part 1: no =ybegin line"}},
@@ -365,7 +369,7 @@ TEST_F(SeriesDecoderTest, PartsDecodedAsTheyArriveGiveTheFilesOfTheJoinedText)
     EXPECT_EQ(JoinedDecode(uu, name), pic);
     EXPECT_EQ(name, "pic.jpg");
     EXPECT_NE(JoinedDecode(cases[1].Arrivals, name), pic);
-    EXPECT_EQ(JoinedDecode(cases[8].Arrivals, name), big.substr(0, (bigData - 1) * 45));
+    EXPECT_EQ(JoinedDecode(cases.back().Arrivals, name), big.substr(0, (bigData - 1) * 45));
 }
 
 }  // namespace
