@@ -8,14 +8,14 @@
 
 #include "decode/unitYEnc.h"
 
-class cUUSeriesFile;
-
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class cUUSeriesFile;
 
 class cSeriesDecoder {
 public:
@@ -25,10 +25,10 @@ public:
     // leave a sparse file of any size the server names.
     static uint64_t SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes);
 
-    // Decodes the text parts into the file at textPath, which
-    // stays the caller's unless Finish moves it; the yEnc file stays within
-    // sizeBound (see SizeBound). Throws std::runtime_error when textPath
-    // cannot be opened.
+    // Decodes the text parts into the file at textPath, which stays the
+    // caller's unless Finish moves it; the yEnc file stays within sizeBound
+    // (see SizeBound). Throws std::runtime_error when textPath cannot be
+    // opened.
     cSeriesDecoder(const std::string& textPath, uint64_t sizeBound);
     // Removes the yEnc work file when Finish did not deliver it.
     ~cSeriesDecoder();
@@ -54,8 +54,8 @@ public:
     // so does the file decoded from the text. missingParts: parts that
     // never came.
     // Throws std::runtime_error when a file cannot be read or written; a
-    // decoded file that cannot be placed stays in the temp folder (the
-    // message names it).
+    // yEnc file that cannot be placed stays in the temp folder (the message
+    // names it), the text's stays at textPath.
     cResult Finish(int missingParts);
 
     // Text of a part before its =ybegin line is taken back when it is
