@@ -2,8 +2,11 @@
 # tidora-cli "series fetch" of a 100 MB yEnc series and a 100 MB uuencoded
 # series on the local INN bench server, side by side with a raw pull of the
 # same bodies (send BODY for each part, read to the end line, nothing
-# decoded or written) in the same run. Best of three each; MB/s counts the
-# bytes on the wire. Figures only: nothing here fails on speed.
+# decoded or written) in the same run. The two alternate, RUNS pairs
+# (CLI_SERIES_RUNS, 5 by default): the best of each, and the median of the
+# pairs' ratios, which a busy machine disturbs less; MB/s counts the bytes
+# on the wire. The fetch's processor time (user + system, median) shows
+# what waiting for a core hides. Figures only: nothing here fails on speed.
 #
 # The server is the NNTP benchmark's (/var/tmp/tidora-bench-inn); the two
 # series go into its group tidora.bench.large the first time (once; the
@@ -13,10 +16,10 @@ NAME=cli_series
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 GROUP=tidora.bench.large
-RUNS=3
+RUNS=${CLI_SERIES_RUNS:-5}
 . "$SRC/bench/lib/inn-bench.sh"
 
-inn_bench_require
+inn_bench_require /usr/bin/time
 # nntp_bench fills the group first, so its 50 MB article stays the group's
 # first.
 inn_bench_fill
@@ -123,25 +126,20 @@ for row in open(sys.argv[2], encoding="utf-8"):
 PY
 }
 
-# Prints "seconds wire-MB articles" of the best of $RUNS raw pulls of the bodies.
-raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" body "$@"; }
+# Prints "seconds wire-MB articles" of one raw pull of the bodies.
+raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" 1 body "$@"; }
 
-now() { date +%s.%N; }
-
-# Prints "seconds decoded-MB" of the best of $RUNS series fetches.
+# Prints "seconds processor-seconds decoded-bytes" of one series fetch.
 cli_fetch() {
-    best="" decoded=0
-    for run in $(seq "$RUNS"); do
-        start=$(now)
+    /usr/bin/time -f "%e %U %S" -o "$WORK/time" \
         "$CLI" --data-dir "$DATA" series fetch bench "$GROUP" "$1" >"$WORK/out" 2>"$WORK/err" ||
-            { cat "$WORK/err" >&2; exit 1; }
-        took=$(awk "BEGIN { print $(now) - $start }")
-        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then best=$took; fi
-        decoded=$(stat -c %s "$(cat "$WORK/out")")
-        rm -f "$DATA"/Downloads/*
-    done
-    printf '%s %.1f\n' "$best" "$(awk "BEGIN { print $decoded / 1048576 }")"
+        { cat "$WORK/err" >&2; exit 1; }
+    decoded=$(stat -c %s "$(cat "$WORK/out")")
+    rm -f "$DATA"/Downloads/*
+    awk -v d="$decoded" '{ print $1, $2 + $3, d }' "$WORK/time"
 }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for kind in yenc uu; do
     set -- $(series_of "tidora-series-$kind.bin")
@@ -149,13 +147,22 @@ for kind in yenc uu; do
     head=$1
     shift
     parts=$#
-    set -- $(raw_pull "$@")
-    raw=$1 wire=$2
-    set -- $(cli_fetch "$head")
-    cli=$1 decoded=$2
+    : >"$WORK/pairs"
+    for run in $(seq "$RUNS"); do
+        raw=$(raw_pull "$@")
+        cli=$(cli_fetch "$head")
+        echo "$raw $cli" >>"$WORK/pairs"  # raw-s wire-MB articles cli-s cpu-s decoded-bytes
+    done
+    raw=$(awk '{ print $1 }' "$WORK/pairs" | sort -n | head -1)
+    cli=$(awk '{ print $4 }' "$WORK/pairs" | sort -n | head -1)
+    ratio=$(awk '{ print $4 / $1 }' "$WORK/pairs" | median)
+    cpu=$(awk '{ print $5 }' "$WORK/pairs" | median)
+    wire=$(awk 'NR == 1 { print $2 }' "$WORK/pairs")
+    decoded=$(awk 'NR == 1 { printf "%.1f", $6 / 1048576 }' "$WORK/pairs")
     echo "$kind series: $parts parts, $wire MB on the wire, $decoded MB decoded"
     printf '  %-36s %7.3f s  %7.1f MB/s\n' "raw pull of the bodies (best of $RUNS)" "$raw" \
         "$(awk "BEGIN { print $wire / $raw }")"
     printf '  %-36s %7.3f s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
         "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
+    printf '  %-36s %7.2fx the raw pull; %.2f s of processor time\n' "paired runs (median)" "$ratio" "$cpu"
 done

@@ -1,5 +1,6 @@
 // Throughput of the binary codecs: uuencode (both decoders), yEnc with its
-// CRC per kernel, base64 and CRC-32, on 16 MB made in memory.
+// CRC per kernel, base64 and CRC-32, on 16 MB made in memory; and the series
+// decoder taking those 16 MB as the parts of a series, into files.
 //
 // `codec_bench --file KIND PATH` instead decodes one file the way the
 // program does and prints its MB/s (of the encoded input, per second of
@@ -12,11 +13,13 @@
 
 #include "decode/UUCode.h"
 #include "decode/UUCode2.h"
+#include "decode/unitUUSeriesFile.h"
 #include "decode/unitBase64.h"
 #include "decode/unitCrc32.h"
 #include "decode/unitYEnc.h"
 #include "model/unitAppPaths.h"
 #include "support/YEncLines.h"
+#include "tasks/unitSeriesDecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,6 +176,72 @@ void BM_Base64Decode(benchmark::State& state)
 }
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
 
+// ---- A whole series as the body fetch decodes it
+
+// The 16 MB as the parts of a series, each part's body as it arrives.
+std::vector<std::string> UUSeriesParts()
+{
+    std::vector<std::string> parts(1);
+    size_t lines = 0;
+    for (size_t at = 0, next; at < UUText().size(); at = next + 1) {
+        next = UUText().find('\n', at);
+        if (lines++ == 7000) {  // 315,000 bytes of the file a part
+            parts.emplace_back();
+            lines = 0;
+        }
+        parts.back().append(UUText(), at, next - at + 1);
+    }
+    return parts;
+}
+
+std::vector<std::string> YEncSeriesParts()
+{
+    constexpr size_t Each = 640000;
+    const std::string& data = RandomData();
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < data.size(); at += Each) {
+        const std::string piece = data.substr(at, Each);
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", Crc32(piece.data(), piece.size()));
+        parts.push_back("=ybegin part=" + std::to_string(parts.size() + 1) + " line=128 size=" +
+                        std::to_string(data.size()) + " name=bench.bin\r\n=ypart begin=" + std::to_string(at + 1) +
+                        " end=" + std::to_string(at + piece.size()) + "\r\n" + YEncLines(piece) +
+                        "=yend size=" + std::to_string(piece.size()) + " pcrc32=" + crc + "\r\n");
+    }
+    return parts;
+}
+
+// The parts fed in 64 KB chunks, as the socket hands them over, into files
+// in a scratch data folder; the figure is the bytes of the bodies.
+void BM_SeriesDecoder(benchmark::State& state, const std::vector<std::string>& parts)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("tidora-codec-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "Temp");
+    fs::create_directories(root / "Downloads");
+    SetAppPaths(root.string());
+    size_t bytes = 0;
+    for (const std::string& part : parts) bytes += part.size();
+    for (auto _ : state) {
+        const std::string text = (root / "Temp" / "text.tmp").string();
+        cSeriesDecoder decoder(text, cSeriesDecoder::SizeBound(std::vector<int32_t>(parts.size(), 1), int64_t(bytes)));
+        for (size_t p = 0; p < parts.size(); ++p) {
+            std::ostream& out = decoder.BeginPart(int(p + 1));
+            for (size_t at = 0; at < parts[p].size(); at += 64 << 10)
+                out.write(parts[p].data() + at, std::streamsize(std::min<size_t>(64 << 10, parts[p].size() - at)));
+            decoder.EndPart(true);
+        }
+        if (decoder.Finish(0).Files.size() != 1) state.SkipWithError("no file decoded");
+        fs::remove_all(root / "Downloads");
+        fs::create_directories(root / "Downloads");
+        fs::remove(text);
+    }
+    fs::remove_all(root);
+    SetBytes(state, bytes);
+}
+BENCHMARK_CAPTURE(BM_SeriesDecoder, uu, UUSeriesParts())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SeriesDecoder, yenc, YEncSeriesParts())->Unit(benchmark::kMillisecond);
+
 // ---- One file, for the comparison with the peers
 
 // Processor seconds (user and system) of this process: the machine is
@@ -199,6 +268,7 @@ double DecodeOnce(const std::string& kind, const std::string& path, const std::s
 {
     namespace fs = std::filesystem;
     fs::create_directories(scratch + "/Downloads");
+    fs::create_directories(scratch + "/Temp");
     const double start = CpuSeconds();
     if (kind == "uu") {
         if (UUDecodeToFolder(path).empty()) throw std::runtime_error("no begin line");

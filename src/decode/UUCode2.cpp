@@ -1,19 +1,14 @@
 #include "decode/UUCode2.h"
 
-#include "decode/unitDownloadFile.h"
+#include "decode/unitUUFullLine.h"
 #include "model/unitUtils.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <stdexcept>
 
 namespace {
 constexpr size_t MaxKeptLine = 1024;  // a begin line longer than this is cut
 constexpr size_t MaxBytesPerLine = 45;
-constexpr size_t ReadBlock = 1 << 20;
 constexpr uint8_t NotData = 0xFF;
 
 // The uuencode alphabet: the grave accent is 0, "!" to "_" are 1 to 63; a
@@ -39,10 +34,13 @@ inline bool LengthFits(size_t n, size_t characters)
 }
 }
 
-void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
+size_t cUUSeriesDecoder::Feed(std::string_view chunk, char* out)
 {
+    char* o = out;
     size_t i = 0;
     while (i < chunk.size() && State_ != eState::Complete) {
+        if (LineLength_ == 0 && State_ == eState::InData) i = TakeFullLines(chunk, i, o);
+        if (i == chunk.size()) break;
         // Lines end at CR or LF; the empty line between CR and LF is skipped.
         const char* from = chunk.data() + i;
         const void* lf = std::memchr(from, '\n', chunk.size() - i);
@@ -57,23 +55,48 @@ void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
             break;
         }
         if (LineLength_ == 0 && piece.size() <= MaxKeptLine) {
-            TakeLine(piece, out);
+            TakeLine(piece, o);
         } else {  // split across chunks, or longer than a line is kept
             Line_.append(piece.substr(0, MaxKeptLine - std::min(MaxKeptLine, Line_.size())));
             LineLength_ += piece.size();
-            TakeBufferedLine(out);
+            TakeBufferedLine(o);
         }
         i = end + 1;
     }
+    return static_cast<size_t>(o - out);
+}
+
+void cUUSeriesDecoder::Feed(std::string_view chunk, std::string& out)
+{
+    const size_t old = out.size();
+    out.resize(old + MaxDecodedSize(chunk.size()));
+    out.resize(old + Feed(chunk, out.data() + old));
+}
+
+size_t cUUSeriesDecoder::TakeFullLines(std::string_view chunk, size_t i, char*& out)
+{
+    size_t written = 0;
+    i += UUDecodeFullLines(chunk.substr(i), reinterpret_cast<uint8_t*>(out), written);
+    out += written;
+    return i;
+}
+
+size_t cUUSeriesDecoder::Finish(char* out)
+{
+    char* o = out;
+    if (LineLength_ > 0 && State_ != eState::Complete) TakeBufferedLine(o);
+    return static_cast<size_t>(o - out);
 }
 
 cUUSeriesDecoder::eState cUUSeriesDecoder::Finish(std::string& out)
 {
-    if (LineLength_ > 0 && State_ != eState::Complete) TakeBufferedLine(out);
+    const size_t old = out.size();
+    out.resize(old + MaxDecodedSize(0));
+    out.resize(old + Finish(out.data() + old));
     return State_;
 }
 
-void cUUSeriesDecoder::TakeBufferedLine(std::string& out)
+void cUUSeriesDecoder::TakeBufferedLine(char*& out)
 {
     if (LineLength_ <= Line_.size())
         TakeLine(Line_, out);
@@ -85,7 +108,7 @@ void cUUSeriesDecoder::TakeBufferedLine(std::string& out)
     LineLength_ = 0;
 }
 
-void cUUSeriesDecoder::TakeLine(std::string_view line, std::string& out)
+void cUUSeriesDecoder::TakeLine(std::string_view line, char*& out)
 {
     if (line.empty()) return;
     if (State_ == eState::SeekingBegin) {
@@ -108,7 +131,8 @@ void cUUSeriesDecoder::TakeBeginLine(std::string_view line)
     if (!FileName_.empty()) State_ = eState::InData;  // no usable name: no begin line
 }
 
-void cUUSeriesDecoder::TakeDataLine(std::string_view line, std::string& out)
+// Writes up to 45 bytes at out, and keeps the line's n of them.
+void cUUSeriesDecoder::TakeDataLine(std::string_view line, char*& out)
 {
     const size_t n = ValueOf(line[0]);
     if (line[0] == ' ' || n > MaxBytesPerLine || !LengthFits(n, line.size() - 1)) {
@@ -120,9 +144,7 @@ void cUUSeriesDecoder::TakeDataLine(std::string_view line, std::string& out)
     char groups[64];
     std::memcpy(groups, line.data() + 1, characters);
     std::memset(groups + characters, '`', sizeof groups - characters);
-    const size_t old = out.size();
-    out.resize(old + (characters + 3) / 4 * 3);
-    auto* o = reinterpret_cast<uint8_t*>(out.data() + old);
+    auto* o = reinterpret_cast<uint8_t*>(out);
     uint8_t all = 0;
     for (size_t k = 0; k < characters; k += 4, o += 3) {
         const uint8_t a = ValueOf(groups[k]), b = ValueOf(groups[k + 1]);
@@ -133,39 +155,8 @@ void cUUSeriesDecoder::TakeDataLine(std::string_view line, std::string& out)
         o[2] = static_cast<uint8_t>(c << 6 | d);
     }
     if (all & 0xC0) {  // a character outside the alphabet: not data
-        out.resize(old);
         ++Skipped_;
         return;
     }
-    out.resize(old + n);
-}
-
-std::string UUDecodeToFolder(const std::string& path)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> input(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!input) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    cUUSeriesDecoder decoder;
-    std::unique_ptr<cNewFile> output;
-    std::unique_ptr<char[]> block(new char[ReadBlock]);
-    std::string out;
-    auto deliver = [&] {
-        if (!output && decoder.State() != cUUSeriesDecoder::eState::SeekingBegin)
-            output = std::make_unique<cNewFile>(SafeDownloadPath(decoder.FileName()));
-        if (output) output->Write(out);
-        out.clear();
-    };
-    while (decoder.State() != cUUSeriesDecoder::eState::Complete) {
-        const size_t got = std::fread(block.get(), 1, ReadBlock, input.get());
-        if (got == 0) break;
-        out.reserve(got);
-        decoder.Feed(std::string_view(block.get(), got), out);
-        deliver();
-    }
-    if (std::ferror(input.get()))
-        throw std::runtime_error("Cannot read file \"" + path + "\". " + std::strerror(errno));
-    decoder.Finish(out);
-    deliver();
-    if (!output) return "";
-    output->Commit();
-    return output->Path();
+    out += n;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The series decoder: the joined bodies of a multi-part binary post, as one
-// text file, decoded line by line into one file in the downloads folder.
+// The series decoder: the uuencoded file in the bodies of a multi-part
+// binary post, decoded line by line as the bodies arrive
+// (decode/unitUUSeriesFile.h puts it into the downloads folder).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +21,18 @@ class cUUSeriesDecoder {
 public:
     enum class eState { SeekingBegin, InData, Complete };
 
-    // Decodes the next piece of text; decoded bytes are appended to `out`.
+    // Room that Feed needs at `out` for a chunk of n characters: a line
+    // held over from the chunk before adds at most one line's bytes.
+    static constexpr size_t MaxDecodedSize(size_t n) { return n + 64; }
+
+    // Decodes the next piece of text into `out` (MaxDecodedSize of it);
+    // returns the bytes written.
+    size_t Feed(std::string_view chunk, char* out);
+    // The same, appending to `out`.
     void Feed(std::string_view chunk, std::string& out);
-    // Ends the input: a last line without a line break is taken.
+    // Ends the input: a last line without a line break is taken. Writes at
+    // most MaxDecodedSize(0) bytes and returns their number.
+    size_t Finish(char* out);
     eState Finish(std::string& out);
 
     eState State() const { return State_; }
@@ -32,10 +43,11 @@ public:
     uint64_t SkippedLines() const { return Skipped_; }
 
 private:
-    void TakeLine(std::string_view line, std::string& out);
-    void TakeBufferedLine(std::string& out);
+    size_t TakeFullLines(std::string_view chunk, size_t i, char*& out);
+    void TakeLine(std::string_view line, char*& out);
+    void TakeBufferedLine(char*& out);
     void TakeBeginLine(std::string_view line);
-    void TakeDataLine(std::string_view line, std::string& out);
+    void TakeDataLine(std::string_view line, char*& out);
 
     eState State_ = eState::SeekingBegin;
     std::string Line_;      // a line split across chunks (bounded)
@@ -43,11 +55,3 @@ private:
     std::string FileName_;
     uint64_t Skipped_ = 0;
 };
-
-// Decodes the uuencoded file in the text file at `path` into the downloads
-// folder under a name from its begin line that leads nowhere else and
-// overwrites nothing (UniqueDownloadPath). Returns the path of the new file,
-// which is already at its final place; empty when the text holds no usable
-// begin line, and then nothing is written. Failures to read or write throw
-// std::runtime_error (no half-written file is left behind).
-std::string UUDecodeToFolder(const std::string& path);

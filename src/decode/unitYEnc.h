@@ -99,6 +99,7 @@ private:
     cYEncKernelState State_;
     bool PendingLineStartEq_ = false;  // a line-start "=" waiting for its next byte
     bool InLine_ = false;              // in a line read as text (before =ybegin, or a =y line)
+    bool SkippingLine_ = false;        // in a line before =ybegin that cannot be =ybegin
     std::string Line_;                 // that line, bounded
     cYEncHeader Header_;
     cYEncTrailer Trailer_;

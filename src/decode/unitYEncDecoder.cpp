@@ -5,7 +5,12 @@
 #include "decode/unitCrc32.h"
 #include "decode/unitYEnc.h"
 
+#include <algorithm>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr size_t MaxKeywordLine = 1024;  // longer =y lines are cut
@@ -56,6 +61,27 @@ bool Hex32(std::string_view text, uint32_t& value)
     }
     value = v;
     return true;
+}
+
+// The first "=" in `text` that follows a line feed (the text starts inside
+// a line); npos when there is none.
+size_t FindLineStartEquals(std::string_view text)
+{
+    size_t at = 0;
+#ifdef __SSE2__
+    unsigned carry = 0;  // the last byte of the block before was LF
+    for (; text.size() - at >= 16; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        const auto eq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('='))));
+        if (const unsigned hit = (lf << 1 | carry) & eq) return at + static_cast<size_t>(__builtin_ctz(hit));
+        carry = lf >> 15;
+    }
+    if (at > 0 && text[at - 1] == '\n' && at < text.size() && text[at] == '=') return at;
+#endif
+    for (size_t lf = text.find('\n', at); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+        if (lf + 1 < text.size() && text[lf + 1] == '=') return lf + 1;
+    return std::string_view::npos;
 }
 
 std::string_view TrimRight(std::string_view s)
@@ -115,6 +141,14 @@ size_t cYEncDecoder::FeedData(std::string_view& chunk, char* out)
 
 void cYEncDecoder::FeedLine(std::string_view& chunk)
 {
+    // Before =ybegin, the lines that do not start with "=" are passed over
+    // uncopied: a uuencoded series runs through here on its way.
+    if (SkippingLine_ || (!InLine_ && Phase_ == ePhase::SeekingBegin && chunk.front() != '=')) {
+        const size_t next = FindLineStartEquals(chunk);
+        SkippingLine_ = next == std::string_view::npos && chunk.back() != '\n';
+        chunk.remove_prefix(std::min(next, chunk.size()));
+        return;
+    }
     InLine_ = true;
     const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
     const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - chunk.data()) : chunk.size();

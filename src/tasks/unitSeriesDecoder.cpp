@@ -1,6 +1,6 @@
 #include "tasks/unitSeriesDecoder.h"
 
-#include "decode/UUCode2.h"
+#include "decode/unitUUSeriesFile.h"
 #include "decode/unitCrc32.h"
 #include "decode/unitDownloadFile.h"
 #include "model/unitAppPaths.h"
@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr size_t OutputBlock = 1 << 20;
+constexpr size_t OutputBlock = 1 << 20;  // the yEnc file is written in blocks of this size
+constexpr size_t FeedSlice = 64 << 10;   // yEnc text is decoded this much at a time
+constexpr size_t OutputRoom = OutputBlock + FeedSlice;
 // Room for what an estimate from byte counts can miss (headers, a short
 // last part among few present).
 constexpr uint64_t BoundSlack = uint64_t(1) << 20;
@@ -78,11 +80,9 @@ private:
     cSeriesDecoder& Owner;
 };
 
-cSeriesDecoder::cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound)
-    : JoinedPath(joinedPath), Joined(std::fopen(joinedPath.c_str(), "ab"), &std::fclose), SizeBound_(sizeBound)
+cSeriesDecoder::cSeriesDecoder(const std::string& textPath, uint64_t sizeBound)
+    : Text(std::make_unique<cUUSeriesFile>(textPath)), SizeBound_(sizeBound), Output(new char[OutputRoom])
 {
-    if (!Joined) FailOn("Cannot open file", joinedPath);
-    std::setvbuf(Joined.get(), nullptr, _IOFBF, OutputBlock);
     Sink = std::make_unique<cSink>(*this);
     Stream = std::make_unique<std::ostream>(Sink.get());
 }
@@ -101,8 +101,10 @@ std::ostream& cSeriesDecoder::BeginPart(int part)
     PartStart = Received_;
     PartChecked = false;
     PartError.clear();
-    Pending.clear();
-    PendingFlushed = false;
+    Text->Mark();
+    MarkedTail[0] = TextTail[0];
+    MarkedTail[1] = TextTail[1];
+    PartTextBytes = 0;
     PartOffset = PartWritten = 0;
     PartLimit = -1;
     Sink->Failure.clear();
@@ -129,12 +131,10 @@ std::string cSeriesDecoder::EndPart(bool received)
             problem = YEncVerdictText(Current.Verdict);
     } else {
         Decoder->Finish();
-        if (!Pending.empty()) AppendText(Pending.data(), Pending.size());
         // Each part's text ends its last line, so the next part starts on
         // a line of its own.
-        if (received && !(JoinedTail[0] == '\r' && JoinedTail[1] == '\n')) AppendText("\r\n", 2);
+        if (received && !(TextTail[0] == '\r' && TextTail[1] == '\n')) AppendText("\r\n", 2);
     }
-    Pending.clear();
     Parts.push_back(Current);
     return problem.empty() ? problem : PartText(Current.Part, problem);
 }
@@ -146,32 +146,53 @@ void cSeriesDecoder::Take(const char* data, size_t n)
         TakeAsYEnc(data, n);
         return;
     }
-    // Until its =ybegin line shows, a part may be either kind: the decoder
-    // looks for it while the text is held back.
+    // Until its =ybegin line shows, a part may be either kind: its text is
+    // decoded as text meanwhile, and taken back when the line shows, unless
+    // TextTakenBack bytes of it came before.
     if (DecodeBuffer.size() < n) DecodeBuffer.resize(n);
     const size_t produced = Decoder->Feed(std::string_view(data, n), DecodeBuffer.data());
     if (Decoder->HeaderSeen()) {
         Current.YEnc = true;
-        Pending.clear();
+        if (PartTextBytes < TextTakenBack) TakeBackPartText();
         WriteDecoded(DecodeBuffer.data(), produced);
         return;
     }
-    if (PendingFlushed) {
-        AppendText(data, n);
-        return;
-    }
-    Pending.append(data, n);
-    if (Pending.size() >= PendingLimit) {
-        AppendText(Pending.data(), Pending.size());
-        Pending.clear();
-        PendingFlushed = true;
-    }
+    AppendText(data, n);
+    PartTextBytes += n;
+}
+
+void cSeriesDecoder::TakeBackPartText()
+{
+    Text->Rewind();
+    TextTail[0] = MarkedTail[0];
+    TextTail[1] = MarkedTail[1];
+    Current.Text = false;
 }
 
 void cSeriesDecoder::TakeAsYEnc(const char* data, size_t n)
 {
-    if (DecodeBuffer.size() < n) DecodeBuffer.resize(n);
-    WriteDecoded(DecodeBuffer.data(), Decoder->Feed(std::string_view(data, n), DecodeBuffer.data()));
+    for (size_t at = 0; at < n; at += FeedSlice) {
+        const std::string_view slice(data + at, std::min(FeedSlice, n - at));
+        if (DecodeInPlace(slice)) continue;
+        if (DecodeBuffer.size() < slice.size()) DecodeBuffer.resize(slice.size());
+        WriteDecoded(DecodeBuffer.data(), Decoder->Feed(slice, DecodeBuffer.data()));
+    }
+}
+
+// Once the part's place is known (its first bytes went through
+// WriteDecoded), its bytes are decoded straight into the write buffer.
+bool cSeriesDecoder::DecodeInPlace(std::string_view slice)
+{
+    if (!PartChecked || !PartError.empty()) return false;
+    const uint64_t at = PartOffset + PartWritten;
+    if (OutputFilled > 0 && at != OutputAt + OutputFilled) FlushOutput();
+    if (OutputFilled == 0) OutputAt = at;
+    const size_t produced = Decoder->Feed(slice, Output.get() + OutputFilled);
+    const uint64_t kept = PartLimit >= 0 ? std::min<uint64_t>(produced, uint64_t(PartLimit) - PartWritten) : produced;
+    OutputFilled += static_cast<size_t>(kept);
+    PartWritten += kept;
+    if (OutputFilled >= OutputBlock) FlushOutput();
+    return true;
 }
 
 // A part is written only where its =ypart line puts it, and never past the
@@ -217,32 +238,38 @@ void cSeriesDecoder::WriteDecoded(const char* data, size_t n)
     if (PartLimit >= 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(PartLimit) - PartWritten);
     if (n == 0) return;
     const uint64_t at = PartOffset + PartWritten;
-    if (!Output.empty() && at != OutputAt + Output.size()) FlushOutput();
-    if (Output.empty()) OutputAt = at;
-    Output.append(data, n);
+    if (OutputFilled > 0 && at != OutputAt + OutputFilled) FlushOutput();
+    if (OutputFilled == 0) OutputAt = at;
     PartWritten += n;
-    if (Output.size() >= OutputBlock) FlushOutput();
+    while (n > 0) {
+        const size_t room = std::min(n, OutputRoom - OutputFilled);
+        std::memcpy(Output.get() + OutputFilled, data, room);
+        OutputFilled += room;
+        data += room;
+        n -= room;
+        if (OutputFilled >= OutputBlock) FlushOutput();
+    }
 }
 
 void cSeriesDecoder::FlushOutput()
 {
-    for (size_t done = 0; done < Output.size();) {
-        const ssize_t n = ::pwrite(WorkFd, Output.data() + done, Output.size() - done,
+    for (size_t done = 0; done < OutputFilled;) {
+        const ssize_t n = ::pwrite(WorkFd, Output.get() + done, OutputFilled - done,
                                    static_cast<off_t>(OutputAt + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) FailOn("Cannot write file", WorkPath);
         done += static_cast<size_t>(n);
     }
-    Output.clear();
+    OutputAt += OutputFilled;
+    OutputFilled = 0;
 }
 
 void cSeriesDecoder::AppendText(const char* data, size_t n)
 {
     if (n == 0) return;
-    if (std::fwrite(data, 1, n, Joined.get()) != n) FailOn("Cannot write file", JoinedPath);
-    JoinedTail[0] = n >= 2 ? data[n - 2] : JoinedTail[1];
-    JoinedTail[1] = data[n - 1];
-    JoinedSize += n;
+    Text->Add(std::string_view(data, n));
+    TextTail[0] = n >= 2 ? data[n - 2] : TextTail[1];
+    TextTail[1] = data[n - 1];
     Current.Text = true;
 }
 
@@ -258,17 +285,12 @@ void cSeriesDecoder::OpenWorkFile()
 cSeriesDecoder::cResult cSeriesDecoder::Finish(int missingParts)
 {
     cResult result;
-    FILE* joined = Joined.release();
-    if (std::fclose(joined) != 0) FailOn("Cannot write file", JoinedPath);
     const bool anyYEnc = std::any_of(Parts.begin(), Parts.end(), [](const cPartRecord& p) { return p.YEnc; });
     if (anyYEnc)
         for (const cPartRecord& p : Parts)
             if (p.Text && !p.YEnc) result.Problems.push_back(PartText(p.Part, "no =ybegin line"));
     if (WorkFd >= 0) result.Files.push_back(DeliverYEncFile(missingParts, result.Problems));
-    if (JoinedSize > 0) {
-        std::string decoded = UUDecodeToFolder(JoinedPath);
-        if (!decoded.empty()) result.Files.push_back(std::move(decoded));
-    }
+    if (std::string decoded = Text->Deliver(); !decoded.empty()) result.Files.push_back(std::move(decoded));
     return result;
 }
 

@@ -1,19 +1,21 @@
 #pragma once
 // The parts of a binary series, decoded while their bodies arrive. A part in
 // yEnc goes straight into one work file at the offset of its =ypart line,
-// and its sizes and CRC are checked; a part in any other form is added to
-// one text file, on lines of its own, which the uudecoder reads at the end.
-// A part that never arrives leaves a hole in a yEnc file, and the file
-// still lands in the downloads folder.
+// and its sizes and CRC are checked; a part in any other form is text, each
+// part on lines of its own, and the uuencoded file in it is decoded as it
+// comes into a second work file. A part that never arrives leaves a hole in
+// a yEnc file, and the file still lands in the downloads folder.
 
 #include "decode/unitYEnc.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class cUUSeriesFile;
 
 class cSeriesDecoder {
 public:
@@ -23,9 +25,11 @@ public:
     // leave a sparse file of any size the server names.
     static uint64_t SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes);
 
-    // Adds the text parts to the (existing) file at joinedPath; the yEnc
-    // file stays within sizeBound (see SizeBound).
-    cSeriesDecoder(const std::string& joinedPath, uint64_t sizeBound);
+    // Decodes the text parts into the file at textPath, which stays the
+    // caller's unless Finish moves it; the yEnc file stays within sizeBound
+    // (see SizeBound). Throws std::runtime_error when textPath cannot be
+    // opened.
+    cSeriesDecoder(const std::string& textPath, uint64_t sizeBound);
     // Removes the yEnc work file when Finish did not deliver it.
     ~cSeriesDecoder();
     cSeriesDecoder(const cSeriesDecoder&) = delete;
@@ -47,15 +51,16 @@ public:
     // Ends the series: the yEnc file gets its full size (a hole where the
     // last part is missing), its whole-file CRC is checked when every part
     // came whole, and it moves into the downloads folder under a free name;
-    // the text file is uudecoded there. missingParts: parts that never came.
+    // so does the file decoded from the text. missingParts: parts that
+    // never came.
     // Throws std::runtime_error when a file cannot be read or written; a
-    // decoded file that cannot be placed stays in the temp folder (the
-    // message names it).
+    // yEnc file that cannot be placed stays in the temp folder (the message
+    // names it), the text's stays at textPath.
     cResult Finish(int missingParts);
 
-    // Pre-header text of a part is held back this long while it may still
-    // turn out to be yEnc.
-    static constexpr size_t PendingLimit = 256 * 1024;
+    // Text of a part before its =ybegin line is taken back when it is
+    // shorter than this; longer text stays taken as text.
+    static constexpr size_t TextTakenBack = 256 * 1024;
 
 private:
     class cSink;
@@ -73,19 +78,21 @@ private:
 
     void Take(const char* data, size_t n);
     void TakeAsYEnc(const char* data, size_t n);
+    bool DecodeInPlace(std::string_view slice);
     void WriteDecoded(const char* data, size_t n);
     bool CheckPartHeader();
     uint64_t OffsetBound() const;
     void AppendText(const char* data, size_t n);
+    void TakeBackPartText();
     void OpenWorkFile();
     void FlushOutput();
     std::string DeliverYEncFile(int missingParts, std::vector<std::string>& problems);
     void CheckWholeCrc(std::vector<std::string>& problems);
 
-    std::string JoinedPath;
-    std::unique_ptr<FILE, int (*)(FILE*)> Joined;
-    char JoinedTail[2] = {0, 0};  // the last two bytes of the text file
-    uint64_t JoinedSize = 0;
+    std::unique_ptr<cUUSeriesFile> Text;
+    char TextTail[2] = {0, 0};  // the last two bytes of the text so far
+    char MarkedTail[2] = {0, 0};  // ... when the current part began
+    uint64_t PartTextBytes = 0;   // text taken from the current part
 
     std::unique_ptr<cSink> Sink;
     std::unique_ptr<std::ostream> Stream;
@@ -99,8 +106,6 @@ private:
     cPartRecord Current;
     bool PartChecked = false;
     std::string PartError;
-    std::string Pending;
-    bool PendingFlushed = false;
     uint64_t PartOffset = 0;
     uint64_t PartWritten = 0;
     int64_t PartLimit = -1;
@@ -110,8 +115,9 @@ private:
     // The yEnc work file and its pending write.
     std::string WorkPath;
     int WorkFd = -1;
-    std::string Output;
-    uint64_t OutputAt = 0;
+    std::unique_ptr<char[]> Output;
+    size_t OutputFilled = 0;
+    uint64_t OutputAt = 0;  // where Output's bytes go in the file
     std::string FileName;
     int64_t FileSize = -1;
     uint64_t LargestPart = 0;

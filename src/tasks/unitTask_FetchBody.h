@@ -4,8 +4,8 @@
 // (text, HTML part, attachments saved to the downloads folder) and stored
 // anew in the group's store. A binary series (a record whose SeriesParts
 // lists its parts) has the bodies of its parts fetched in order and decoded
-// into one file in the downloads folder: yEnc parts at their offsets with
-// their CRCs checked, uuencoded text joined and uudecoded.
+// into one file in the downloads folder as they arrive: yEnc parts at their
+// offsets with their CRCs checked, uuencoded text line by line.
 //
 // The record is shared with the list row, so the task parses into a copy
 // of its own and hands the result to the shared record on the user-interface

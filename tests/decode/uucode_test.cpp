@@ -1,8 +1,11 @@
 #include "decode/UUCode.h"
 #include "decode/UUCode2.h"
+#include "decode/unitUUFullLine.h"
+#include "decode/unitUUSeriesFile.h"
 #include "model/unitAppPaths.h"
 #include "model/unitUtils.h"
 #include "support/RecordingPlatform.h"
+#include "support/UUReference.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +31,6 @@ std::string Encode(const std::string& data, const std::string& name = "file.bin"
     std::ostringstream out;
     TUUCode().EncodeStream(in, out, name);
     return out.str();
-}
-
-// Byte i of the bit string that six-bit values make, most significant first.
-uint8_t BitByte(const std::vector<int>& values, size_t i)
-{
-    uint8_t byte = 0;
-    for (size_t bit = 8 * i; bit < 8 * i + 8; ++bit) {
-        const size_t v = bit / 6;
-        const int b = v < values.size() ? (values[v] >> (5 - bit % 6)) & 1 : 0;
-        byte = static_cast<uint8_t>(byte << 1 | b);
-    }
-    return byte;
-}
-
-std::vector<std::string> SplitLines(std::string_view text, std::string_view breaks)
-{
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (breaks.find(c) != std::string_view::npos) lines.emplace_back();
-        else lines.back() += c;
-    }
-    return lines;
 }
 
 // The rules of the stream decoder, written slowly: lines end at LF, CR is
@@ -91,41 +72,6 @@ cStreamReference ReferenceStreamDecode(std::string_view text)
     return r;
 }
 
-// The rules of the series decoder, written slowly: lines end at CR or LF;
-// the first line holding "begin " names the file; after it a line is data
-// when every character is in the alphabet (grave accent, blank, "!" to
-// "_"), its length character is not a blank and worth at most 45, and the
-// characters after it number between the bits n bytes need and whole groups
-// plus one.
-std::string ReferenceSeriesDecode(std::string_view text, std::string& name)
-{
-    std::string data;
-    bool begun = false;
-    for (const std::string& line : SplitLines(text, "\r\n")) {
-        if (line.empty()) continue;
-        if (!begun) {
-            if (line.substr(0, 1024).find("begin ") == std::string::npos) continue;
-            std::string rest = line.substr(0, 1024).substr(std::min<size_t>(6, line.size()));
-            rest = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
-            name = SanitizeFileName(Unquote(rest));
-            begun = !name.empty();
-            continue;
-        }
-        if (line == "end" || line == "`") break;
-        auto value = [](char c) { return c == '`' || c == ' ' ? 0 : c >= '!' && c <= '_' ? c - 32 : -1; };
-        std::vector<int> values;
-        bool valid = line[0] != ' ';
-        for (char c : line) valid = valid && value(c) >= 0;
-        if (!valid) continue;
-        const size_t n = static_cast<size_t>(value(line[0]));
-        const size_t characters = line.size() - 1;
-        if (n > 45 || characters * 6 < n * 8 || characters > 4 * ((n + 2) / 3) + 1) continue;
-        for (char c : line.substr(1)) values.push_back(value(c));
-        for (size_t i = 0; i < n; ++i) data += static_cast<char>(BitByte(values, i));
-    }
-    return data;
-}
-
 // The lines of a text as an article's body holds them.
 std::vector<std::string> LinesOf(const std::string& text)
 {
@@ -154,11 +100,30 @@ std::string SeriesDecodeInPieces(std::string_view text, size_t pieceSize, std::s
     return out;
 }
 
-std::string RandomAlphabetText(std::mt19937& random, size_t n, const std::string& alphabet)
+const std::string UUAlphabet = "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_ ";
+
+std::string RandomAlphabetText(std::mt19937& random, size_t n, const std::string& alphabet = UUAlphabet)
 {
     std::string s;
     while (s.size() < n) s += alphabet[random() % alphabet.size()];
     return s;
+}
+
+// A full data line ("M" and 60 characters, now and then a check character)
+// ended by any line break; one in four is damaged: a character replaced,
+// dropped or added.
+std::string FullLine(std::mt19937& random)
+{
+    std::string line = "M" + RandomAlphabetText(random, 60) + (random() % 4 == 0 ? "X" : "");
+    if (random() % 4 == 0) {
+        const size_t at = random() % line.size();
+        const unsigned how = random() % 3;
+        if (how == 0) line[at] = static_cast<char>(random());
+        else if (how == 1) line.erase(at, 1);
+        else line.insert(at, 1, static_cast<char>(random()));
+    }
+    static const char* const breaks[] = {"\r\n", "\n", "\r"};
+    return line + breaks[random() % 3];
 }
 
 // Uuencoded-looking text with the faults news brings.
@@ -167,13 +132,13 @@ std::string HostileText(std::mt19937& random, size_t n)
     static const std::vector<std::string> pieces = {
         "begin 644 a.bin\r\n", "\r\n", "\n", "\r", "`\r\n", "end\r\n", "M", " ", "`", "--- cut here ---\r\n",
         "section 2 of 5\r\n", "begin", "!", "\"", "_", "a", "\x01", "\xff"};
-    const std::string alphabet = "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_ ";
     std::string s;
     while (s.size() < n) {
-        const unsigned pick = random() % 4;
+        const unsigned pick = random() % 5;
         if (pick == 0) s += pieces[random() % pieces.size()];
         else if (pick == 1) s += RandomBytes(random, 1 + random() % 20);
-        else s += RandomAlphabetText(random, 1 + random() % 90, alphabet);
+        else if (pick == 2) s += FullLine(random);
+        else s += RandomAlphabetText(random, 1 + random() % 90);
     }
     return s;
 }
@@ -506,6 +471,33 @@ TEST(UUSeries, BoundsLinesThatCannotBeData)
         std::string name;
         for (size_t piece : {text.size(), size_t(1)})
             EXPECT_EQ(SeriesDecodeInPieces(text, piece, name), c.Data) << c.What;
+    }
+}
+
+// Each kernel takes a run of full lines exactly as the rules decode them,
+// and stops only at a line that is not one or where the text may end
+// inside the next.
+TEST(UUSeries, FullLineKernelsTakeWhatTheRulesTake)
+{
+    std::mt19937 random(23);
+    const std::string begin = "begin 644 x\r\n";
+    std::string name;
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (unsigned lines = random() % 12; lines > 0; --lines) text += FullLine(random);
+        text += RandomAlphabetText(random, random() % 70);
+        for (tUUFullLinesKernel kernel : UUFullLinesKernels()) {
+            std::string out(text.size() + 64, '\0');
+            size_t written = 0;
+            const size_t taken = kernel(text, reinterpret_cast<uint8_t*>(out.data()), written);
+            ASSERT_TRUE(taken == 0 || text[taken - 1] == '\n' || text[taken - 1] == '\r') << round;
+            ASSERT_EQ(out.substr(0, written), ReferenceSeriesDecode(begin + text.substr(0, taken), name)) << round;
+            if (text.size() - taken <= 64) continue;
+            const std::string next = text.substr(taken, text.find_first_of("\r\n", taken) - taken);
+            const bool full = next[0] == 'M' && (next.size() == 61 || next.size() == 62) &&
+                              ReferenceSeriesDecode(begin + next + "\r\n", name).size() == 45;
+            ASSERT_FALSE(full) << round << ": stopped before " << next;
+        }
     }
 }
 
