@@ -3,6 +3,8 @@
 # server, threaded and binary: seconds and peak resident memory of the whole
 # command (read the store, build the view, print every row), best of three.
 # The headers are fetched into a fresh data directory first (not timed).
+# Then stores of a million headers, written straight to disk, are listed the
+# same way (TIDORA_BENCH_MILLION sets the count).
 # Figures only: nothing here fails on speed.
 #
 # The server and its filled spool are the NNTP benchmark's
@@ -58,3 +60,14 @@ show "list (threaded)"
 show "list (threaded, --format json)" --format json
 show "list --binary" --binary
 show "list --binary --incomplete" --binary --incomplete
+
+# A million headers: stores written straight to disk (no server) in the
+# shapes of the window benchmark, listed threaded and binary.
+MILLION=${TIDORA_BENCH_MILLION:-1000000}
+python3 "$SRC/bench/lib/make_store.py" "$DATA/News/bench/tidora.bench.threads.mdx" "$MILLION"
+python3 "$SRC/bench/lib/make_store.py" "$DATA/News/bench/tidora.bench.series.mdx" "$MILLION" series
+echo "$MILLION headers written straight into stores (best of $RUNS)"
+GROUP=tidora.bench.threads
+show "list (threaded)"
+GROUP=tidora.bench.series
+show "list --binary" --binary

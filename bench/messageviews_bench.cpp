@@ -1,8 +1,9 @@
 // The message list views at a big group's size: a million records threaded
 // (conversations with References cut short now and then) and joined into
 // binary series (40 parts each, some incomplete), from records already in
-// memory. Reports the time, the heap the finished view adds per record on
-// top of the records themselves, and the memory the build held at its peak. TIDORA_BENCH_RECORDS sets a smaller count.
+// a header table. Reports the time, the heap the finished view adds per
+// record on top of the table, and the memory the build held at its peak.
+// TIDORA_BENCH_RECORDS sets a smaller count.
 
 #include "store/unitMessageViews.h"
 
@@ -112,19 +113,20 @@ void RunView(benchmark::State& state, cMessageList (*make)(int64_t), tBuild buil
     size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        cMessageList records = make(count);
+        // The records as a listing of the store gives them: a header table.
+        auto table = std::make_shared<cHeaderTable>();
+        for (const cMessageRef& msg : make(count)) table->AppendMessage(*msg);
         const size_t heapBefore = mallinfo2().uordblks;
         ResetPeakMemory();
         const long rssBefore = StatusKb("VmRSS:");
         auto* tree = new cMessageTree;
         cViewCounts counts;
         state.ResumeTiming();
-        build(std::move(records), *tree, counts);
+        build(std::move(table), *tree, counts);
         state.PauseTiming();
         rows = size_t(tree->NodeCount());
-        // What the build held at its peak beyond the records it was given.
+        // What the build held at its peak beyond the table it was given.
         state.counters["build_peak_MB"] = double(StatusKb("VmHWM:") - rssBefore) / 1024;
-        // The records the view let go are gone, so the figure can be below 0.
         state.counters["view_heap_bytes_per_record"] =
             (double(mallinfo2().uordblks) - double(heapBefore)) / double(count);
         delete tree;
@@ -136,24 +138,24 @@ void RunView(benchmark::State& state, cMessageList (*make)(int64_t), tBuild buil
 
 void BM_ThreadedView(benchmark::State& state)
 {
-    RunView(state, Conversations, [](cMessageList records, cMessageTree& tree, cViewCounts& counts) {
-        BuildThreadedView(std::move(records), {}, tree, counts);
+    RunView(state, Conversations, [](std::shared_ptr<cHeaderTable> table, cMessageTree& tree, cViewCounts& counts) {
+        BuildThreadedView(std::move(table), {}, tree, counts);
     });
 }
 
 void BM_ThreadedViewLongReferences(benchmark::State& state)
 {
-    RunView(state, LongReferences, [](cMessageList records, cMessageTree& tree, cViewCounts& counts) {
-        BuildThreadedView(std::move(records), {}, tree, counts);
+    RunView(state, LongReferences, [](std::shared_ptr<cHeaderTable> table, cMessageTree& tree, cViewCounts& counts) {
+        BuildThreadedView(std::move(table), {}, tree, counts);
     }, LongReferencesCount);
 }
 
 void BM_BinaryView(benchmark::State& state)
 {
-    RunView(state, SeriesParts, [](cMessageList records, cMessageTree& tree, cViewCounts& counts) {
+    RunView(state, SeriesParts, [](std::shared_ptr<cHeaderTable> table, cMessageTree& tree, cViewCounts& counts) {
         cViewOptions options;
         options.ShowIncomplete = true;
-        BuildBinaryView(std::move(records), options, tree, counts);
+        BuildBinaryView(std::move(table), options, tree, counts);
     });
 }
 

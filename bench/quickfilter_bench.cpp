@@ -42,7 +42,7 @@ cMessageTree Rows(int64_t count)
         msg->FromEmail = "user" + std::to_string(random() % 5000) + "@example.invalid";
         msg->Date = 45000 + double(i) / 100;
         const bool reply = root >= 0 && random() % 3 != 0;
-        const int32_t node = builder.AddRow(reply ? root : -1, std::move(msg));
+        const int32_t node = builder.AddRow(reply ? root : -1, *msg);
         if (!reply) root = node;
     }
     cMessageTree tree;

@@ -4,8 +4,8 @@
 // size it prints how long it takes from choosing the group to the list being
 // shown (threaded and binary), to sort by each column, to scroll to the end,
 // to open the long conversation, "Next unread" from the first row when only
-// the last row is unread, and "Mark group read"; and the process's peak
-// memory. TIDORA_BENCH_SIZES (e.g. "20000,200000") sets the sizes.
+// the last row is unread, "Mark group read" and leaving the group; and the
+// process's peak memory. TIDORA_BENCH_SIZES (e.g. "20000,200000") sets the sizes.
 
 #include "config/unitAccountSettings.h"
 #include "config/unitOptionKeys.h"
@@ -189,7 +189,7 @@ public:
         ExpandLongConversation(*main);
         MarkGroupRead(*main);
         NextUnreadToTheLastRow(*main);
-        Enter("");  // the root: the list empties
+        Print("leave the group", Milliseconds([&] { Enter(""); }));  // the root: the list empties
         Print("show binary", Milliseconds([&] { Enter(series); }));
         std::printf("  (%d series)\n", Model->rowCount());
         Print("mark group read, binary", Milliseconds([&] { main->MarkAllRead(main->CurrentFolder()); }));
@@ -241,7 +241,7 @@ private:
     {
         QModelIndex root;
         for (int r = 0; r < Model->rowCount() && !root.isValid(); ++r)
-            if (Model->RowMessage(Model->index(r, 0))->ArticleNumber == 1) root = Model->index(r, 0);
+            if (Model->RowHeader(Model->index(r, 0))->ArticleNumber == 1) root = Model->index(r, 0);
         FocusOnlyNode(Lst, root);
         Print("expand the long conversation", Milliseconds([&] { main.ExpandThread(); }));
         Print("collapse it again", Milliseconds([&] { main.CollapseThread(); }));
@@ -250,7 +250,7 @@ private:
     void MarkGroupRead(TfrmMain& main)
     {
         int64_t unread = 0;
-        Model->ForEachMessage([&](cMessage& m) { unread += m.Read != 1; });
+        Model->ForEachRecord([&](int32_t, const cHeaderRecord& m) { unread += m.Read != 1; });
         const double ms = Milliseconds([&] { main.MarkAllRead(main.CurrentFolder()); });
         Print("mark group read", ms);
         std::printf("  (%lld rows were unread)\n", (long long)unread);

@@ -80,7 +80,7 @@ void PrintRows(cCliContext& ctx, const cMessageTree& tree, const cListSort& sort
     if (sort.Column >= 0) SortChildSlots(tree, slots, sort.Column, sort.Descending);
     std::string block;
     tree.ForEachInSlotOrder(slots, [&](int32_t node, int32_t depth) {
-        block += FormatRow(format, *tree.Node(node).Msg, depth, binary);
+        block += FormatRow(format, tree.Headers(), tree.Node(node).Record, depth, binary);
         if (block.size() >= (1 << 20)) {
             std::fwrite(block.data(), 1, block.size(), ctx.Out);
             block.clear();
@@ -174,14 +174,15 @@ cMessageRef FindSeries(cMailbox& store, int32_t number)
     cMessageTree tree;
     cViewCounts counts;
     DisplayPostsBinary(store, options, tree, counts);
-    cMessageRef holding;
+    int32_t holding = -1;
     for (int32_t row = 0; row < tree.TopLevelCount(); ++row) {
-        const cMessageRef& head = tree.Node(tree.Child(-1, row)).Msg;
-        if (head->ArticleNumber == number) return head;
-        const auto& parts = head->SeriesParts;
-        if (!holding && std::find(parts.begin(), parts.end(), number) != parts.end()) holding = head;
+        const int32_t head = tree.Child(-1, row);
+        if (tree.Record(head).ArticleNumber == number) return tree.MakeMessage(head);
+        const cSeriesParts* parts = tree.Headers().SeriesParts(tree.Node(head).Record);
+        if (holding < 0 && parts && std::find(parts->begin(), parts->end(), number) != parts->end())
+            holding = head;
     }
-    return holding;
+    return holding < 0 ? cMessageRef() : tree.MakeMessage(holding);
 }
 
 int RunSeriesFetch(cCliContext& ctx)

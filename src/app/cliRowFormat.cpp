@@ -42,9 +42,9 @@ bool AppendEscape(std::string& out, uint32_t code)
     return true;
 }
 
-std::string Plain(const std::string& text)
+std::string Plain(std::string_view text)
 {
-    std::string out = text;
+    std::string out(text);
     for (char& c : out)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     return out;
@@ -52,11 +52,11 @@ std::string Plain(const std::string& text)
 
 std::string DateText(double date) { return FormatDateTime("yyyy-MM-dd HH:mm:ss", date); }
 
-std::string PartsText(const cMessage& msg, const char* separator)
+std::string PartsText(const cSeriesParts* parts, const char* separator)
 {
     std::string out;
-    for (size_t i = 0; i < msg.SeriesParts.size(); ++i)
-        out += (i ? separator : "") + std::to_string(msg.SeriesParts[i]);
+    for (size_t i = 0; parts && i < parts->size(); ++i)
+        out += (i ? separator : "") + std::to_string((*parts)[i]);
     return out;
 }
 
@@ -76,24 +76,28 @@ std::string JsonString(std::string_view text)
     return out + "\"";
 }
 
-std::string FormatRow(eRowFormat format, const cMessage& msg, int32_t depth, bool binary)
+std::string FormatRow(eRowFormat format, const cHeaderTable& table, int32_t record, int32_t depth,
+                      bool binary)
 {
+    const cHeaderRecord& msg = table.Record(record);
     if (format == eRowFormat::Tsv) {
         std::string row = std::to_string(msg.ArticleNumber) + "\t" + std::to_string(depth) + "\t" +
-                          Plain(msg.Subject) + "\t" + Plain(msg.FromName) + "\t" + DateText(msg.Date) +
-                          "\t" + std::to_string(msg.Size) + "\t" + (msg.Read == 1 ? "1" : "0");
-        if (binary) row += "\t" + PartsText(msg, ",") + "\t" + (msg.Incomplete == 1 ? "1" : "0");
+                          Plain(table.Subject(record)) + "\t" + Plain(table.FromName(record)) + "\t" +
+                          DateText(msg.Date) + "\t" + std::to_string(msg.Size) + "\t" +
+                          (msg.Read == 1 ? "1" : "0");
+        if (binary)
+            row += "\t" + PartsText(table.SeriesParts(record), ",") + "\t" + (msg.Incomplete == 1 ? "1" : "0");
         return row + "\n";
     }
     std::string row = "{\"number\":" + std::to_string(msg.ArticleNumber) +
                       ",\"depth\":" + std::to_string(depth) +
-                      ",\"subject\":" + JsonString(msg.Subject) +
-                      ",\"author\":" + JsonString(msg.FromName) +
+                      ",\"subject\":" + JsonString(table.Subject(record)) +
+                      ",\"author\":" + JsonString(table.FromName(record)) +
                       ",\"date\":" + JsonString(DateText(msg.Date)) +
                       ",\"size\":" + std::to_string(msg.Size) +
                       ",\"read\":" + (msg.Read == 1 ? "true" : "false");
     if (binary)
-        row += ",\"parts\":[" + PartsText(msg, ",") +
+        row += ",\"parts\":[" + PartsText(table.SeriesParts(record), ",") +
                "],\"incomplete\":" + (msg.Incomplete == 1 ? "true" : "false");
     return row + "}\n";
 }

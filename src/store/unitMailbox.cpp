@@ -314,9 +314,9 @@ bool cMailbox::GetArticlesList(cMessageList& list)
                     [&](std::string& error) { return TryGetArticlesList(list, error); });
 }
 
-bool cMailbox::TryGetArticlesList(cMessageList& list, std::string& error)
+template <class tTake>
+bool cMailbox::ListLocked(tTake&& take, std::string& error)
 {
-    std::lock_guard guard(Lock);
     if (!IsOpen()) return error = NotOpen(), false;
     cIndexScanner scanner(IndexFd, IndexSize);
     cIndexScanner::cRecord record;
@@ -330,12 +330,38 @@ bool cMailbox::TryGetArticlesList(cMessageList& list, std::string& error)
         case cIndexScanner::Step::Record:
             break;
         }
-        if (record.Erased) continue;
-        cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
-        msg->IndexOffset = static_cast<int32_t>(record.Offset);
-        DecodeIndexRecord(record.Bytes, record.BlockLength, *msg);
-        list.push_back(std::move(msg));
+        if (!record.Erased) take(record);
     }
+}
+
+bool cMailbox::TryGetArticlesList(cMessageList& list, std::string& error)
+{
+    std::lock_guard guard(Lock);
+    return ListLocked(
+        [&](const cIndexScanner::cRecord& record) {
+            cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
+            msg->IndexOffset = static_cast<int32_t>(record.Offset);
+            DecodeIndexRecord(record.Bytes, record.BlockLength, *msg);
+            list.push_back(std::move(msg));
+        },
+        error);
+}
+
+bool cMailbox::GetHeaderTable(cHeaderTable& table)
+{
+    return Reported("cMailbox.GetArticlesList",
+                    [&](std::string& error) { return TryGetHeaderTable(table, error); });
+}
+
+bool cMailbox::TryGetHeaderTable(cHeaderTable& table, std::string& error)
+{
+    std::lock_guard guard(Lock);
+    table.ReserveForIndexFile(IndexSize);
+    return ListLocked(
+        [&](const cIndexScanner::cRecord& record) {
+            table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
+        },
+        error);
 }
 
 bool cMailbox::CreateEmptyMailbox(const std::string& path)

@@ -10,6 +10,7 @@
 // false.
 
 #include "model/unitArticle.h"
+#include "store/unitHeaderTable.h"
 
 #include <mutex>
 #include <string>
@@ -74,6 +75,8 @@ public:
     // Appends one new record (without lists) per live record, in file order.
     // A damaged file lists the records before the damage and returns false.
     bool GetArticlesList(cMessageList& list);
+    // The same records appended to a compact header table, for the views.
+    bool GetHeaderTable(cHeaderTable& table);
 
     // Path of the index file, set by a successful LoadFile.
     const std::string& FileName() const { return FileName_; }
@@ -97,6 +100,7 @@ public:
     // with these.
     bool TryGetFullMessage(cMessage* msg, std::string& error);
     bool TryGetArticlesList(cMessageList& list, std::string& error);
+    bool TryGetHeaderTable(cHeaderTable& table, std::string& error);
 
 private:
     friend class cReadFlagWriter;
@@ -114,6 +118,9 @@ private:
     // mustBeLive, not erased); false with the reason otherwise.
     bool CheckRecordIdentity(const cMessage& msg, bool mustBeLive, std::string& error);
     bool ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn);
+    // Calls take(record) for each live record, in file order.
+    template <class tTake>
+    bool ListLocked(tTake&& take, std::string& error);
     void CloseFiles();
 
     mutable std::mutex Lock;

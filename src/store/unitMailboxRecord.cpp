@@ -21,13 +21,6 @@ void PutLE64(char* p, uint64_t v)
     for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-uint64_t ReadLE64(const char* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
-    return v;
-}
-
 // The eleven texts joined by 0x01, appended to out.
 void AppendStringBlock(std::string& out, const cMessage& msg)
 {
@@ -78,6 +71,13 @@ int32_t ReadLE32(const char* p)
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
     return static_cast<int32_t>(v);
+}
+
+uint64_t ReadLE64(const char* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
 }
 
 void ComputeStoredLengths(cMessage& msg)
@@ -152,23 +152,34 @@ void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg)
     msg.HasBody = static_cast<uint8_t>(p[44]);
     msg.IsHTML = static_cast<uint8_t>(p[45]);
 
-    // The block is taken up to its first zero byte and cut at each 0x01, as
-    // CutField would: eleven times, so anything after an eleventh separator
-    // (a damaged block) is dropped.
-    const std::string_view block = StoredText(p + RecordFixedSize, static_cast<size_t>(blockLength));
-    const char* cur = block.data();
-    const char* end = cur + block.size();
+    std::string_view stored[11];
+    const int found = SplitStringBlock(p, blockLength, stored);
     std::string* texts[11] = {&msg.Subject,   &msg.From,       &msg.FromName,
                               &msg.FromEmail, &msg.CC,         &msg.BCC,
                               &msg.ServerName, &msg.Newsgroups, &msg.MessageID,
                               &msg.References, &msg.ThreadPath};
-    for (std::string* text : texts) {
-        if (cur >= end) break;
+    for (int i = 0; i < found; ++i) texts[i]->assign(stored[i]);
+}
+
+int SplitStringBlock(const char* p, int32_t blockLength, std::string_view (&texts)[11])
+{
+    // The block is taken up to its first zero byte and cut at each 0x01, as
+    // CutField would: eleven times, so anything after an eleventh separator
+    // (a damaged block) is dropped; texts past the block's end are empty.
+    const std::string_view block = StoredText(p + RecordFixedSize, static_cast<size_t>(blockLength));
+    const char* cur = block.data();
+    const char* end = cur + block.size();
+    int found = 0;
+    for (std::string_view& text : texts) {
+        text = {};
+        if (cur >= end) continue;
         const void* sep = std::memchr(cur, FieldSeparator, static_cast<size_t>(end - cur));
         const char* stop = sep ? static_cast<const char*>(sep) : end;
-        text->assign(cur, static_cast<size_t>(stop - cur));
+        text = std::string_view(cur, static_cast<size_t>(stop - cur));
         cur = sep ? stop + 1 : end;
+        ++found;
     }
+    return found;
 }
 
 int64_t BodyReadSpan(const cMessage& msg)

@@ -39,9 +39,15 @@ std::string EncodeIndexRecord(const cMessage& msg);
 void AppendBodyBlock(std::string& out, const cMessage& msg);
 
 int32_t ReadLE32(const char* p);
+uint64_t ReadLE64(const char* p);
 // Fills the fixed fields and the texts of msg from a whole record whose
 // string block is L bytes long (L already checked against the record).
 void DecodeIndexRecord(const char* record, int32_t blockLength, cMessage& msg);
+// The eleven texts of a whole record's string block, in stored order
+// (Subject, From, FromName, FromEmail, CC, BCC, ServerName, Newsgroups,
+// MessageID, References, ThreadPath), as views into the record; returns
+// how many the block holds (the others are empty).
+int SplitStringBlock(const char* record, int32_t blockLength, std::string_view (&texts)[11]);
 
 // The bytes of the body block that GetFullMessage reads, from BodyOffset up
 // to the end of the attachments text.

@@ -19,7 +19,7 @@ inline unsigned char Folded(char c)
     return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
 }
 
-int CompareFoldedFrom(const std::string& a, const std::string& b, size_t from)
+int CompareFoldedFrom(std::string_view a, std::string_view b, size_t from)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = from; i < n; ++i) {
@@ -34,9 +34,14 @@ const std::string& TextOf(const cMessage& msg, int column)
     return column == SortAuthor ? msg.FromName : msg.Subject;
 }
 
+std::string_view TextOf(const cHeaderTable& table, int32_t record, int column)
+{
+    return column == SortAuthor ? table.FromName(record) : table.Subject(record);
+}
+
 // Eight folded bytes from position at, big-endian, zero past the end: keys
 // order as the texts do until they tie.
-uint64_t FoldedWord(const std::string& text, size_t at)
+uint64_t FoldedWord(std::string_view text, size_t at)
 {
     uint64_t word = 0;
     for (size_t i = at; i < at + 8; ++i)
@@ -72,31 +77,24 @@ cSiblingSorter::cSiblingSorter(const cMessageTree& tree, int column, bool descen
     MakeKeys();
 }
 
-// The records lie all over the heap: each is asked for a few rows ahead of
-// its turn, so that the reads overlap instead of waiting one by one.
 void cSiblingSorter::MakeKeys()
 {
-    constexpr int32_t Ahead = 8;
     const int32_t count = Tree.NodeCount();
-    const bool text = Column == SortSubject || Column == SortAuthor;
     Keys.resize(size_t(count));
-    for (int32_t n = 0; n < count; ++n) {
-        if (n + 2 * Ahead < count) __builtin_prefetch(Tree.Node(n + 2 * Ahead).Msg.get());
-        if (text && n + Ahead < count) __builtin_prefetch(TextOf(*Tree.Node(n + Ahead).Msg, Column).data());
-        Keys[size_t(n)] = KeyOf(*Tree.Node(n).Msg);
-    }
+    for (int32_t n = 0; n < count; ++n) Keys[size_t(n)] = KeyOf(Tree.Node(n).Record);
 }
 
-cSiblingSorter::cKey cSiblingSorter::KeyOf(const cMessage& msg) const
+cSiblingSorter::cKey cSiblingSorter::KeyOf(int32_t record) const
 {
+    const cHeaderTable& table = Tree.Headers();
     switch (Column) {
     case SortSubject:
     case SortAuthor: {
-        const std::string& text = TextOf(msg, Column);
+        const std::string_view text = TextOf(table, record, Column);
         return {FoldedWord(text, 0), FoldedWord(text, 8), uint32_t(std::min<size_t>(text.size(), UINT32_MAX))};
     }
-    case SortDateTime: return {OrderedBits(msg.Date), 0, 0};
-    case SortSize: return {uint64_t(int64_t(msg.Size) - INT32_MIN), 0, 0};
+    case SortDateTime: return {OrderedBits(table.Record(record).Date), 0, 0};
+    case SortSize: return {uint64_t(int64_t(table.Record(record).Size) - INT32_MIN), 0, 0};
     default: return {0, 0, 0};
     }
 }
@@ -109,8 +107,8 @@ bool cSiblingSorter::Less(const cRow& x, const cRow& y) const
     else if (x.Key.Length <= KeyBytes || y.Key.Length <= KeyBytes)
         c = x.Key.Length == y.Key.Length ? 0 : (x.Key.Length < y.Key.Length ? -1 : 1);
     else if (Column == SortSubject || Column == SortAuthor)
-        c = CompareFoldedFrom(TextOf(*Tree.Node(x.Node).Msg, Column),
-                              TextOf(*Tree.Node(y.Node).Msg, Column), KeyBytes);
+        c = CompareFoldedFrom(TextOf(Tree.Headers(), Tree.Node(x.Node).Record, Column),
+                              TextOf(Tree.Headers(), Tree.Node(y.Node).Record, Column), KeyBytes);
     if (c != 0) return Descending ? c > 0 : c < 0;
     return x.Pos < y.Pos;
 }

@@ -21,7 +21,7 @@ int CompareMessages(const cMessage& a, const cMessage& b, int column);
 // Sorts blocks of sibling rows in place: rows are tree nodes, ordered by the
 // column, descending when asked (the comparison negated). Rows that compare
 // equal keep their order. The keys of all rows are made first, in one pass
-// over the records.
+// over the header table.
 class cSiblingSorter {
 public:
     cSiblingSorter(const cMessageTree& tree, int column, bool descending);
@@ -39,7 +39,7 @@ private:
         int32_t Pos;  // place before the sort: equal rows keep their order
     };
     void MakeKeys();
-    cKey KeyOf(const cMessage& msg) const;
+    cKey KeyOf(int32_t record) const;
     bool Less(const cRow& x, const cRow& y) const;
 
     const cMessageTree& Tree;

@@ -1,5 +1,6 @@
-// The common frame of both views: read the store's records, sort them by
-// article number, purge the expired ones, build, and report a failure.
+// The common frame of both views: read the store's records into a header
+// table, order them by article number, purge the expired ones, build, and
+// report a failure.
 
 #include "store/unitMessageViews.h"
 
@@ -8,33 +9,36 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 
 namespace {
 
-using tBuild = void (*)(cMessageList&, const cViewOptions&, cMessageTreeBuilder&, cViewCounts&);
+using tBuild = void (*)(const std::vector<int32_t>&, const cViewOptions&, cMessageTreeBuilder&,
+                        cViewCounts&);
 
-void PurgeExpired(cMailbox& store, int32_t lowest, cMessageList& records)
+void PurgeExpired(cMailbox& store, int32_t lowest, const cHeaderTable& table,
+                  std::vector<int32_t>& order)
 {
-    const auto kept = std::stable_partition(records.begin(), records.end(), [&](const cMessageRef& m) {
-        return m->ArticleNumber >= lowest;
+    const auto kept = std::stable_partition(order.begin(), order.end(), [&](int32_t r) {
+        return table.Record(r).ArticleNumber >= lowest;
     });
-    for (auto i = kept; i != records.end(); ++i) DeleteExpiredMessage(store, i->get());
-    records.erase(kept, records.end());
+    for (auto i = kept; i != order.end(); ++i) DeleteExpiredMessage(store, table.MakeMessage(*i).get());
+    order.erase(kept, order.end());
 }
 
 bool Display(const char* operation, tBuild build, cMailbox& store, const cViewOptions& options,
              cMessageTree& tree, cViewCounts& counts)
 {
-    cMessageTreeBuilder rows;
+    auto table = std::make_shared<cHeaderTable>();
+    cMessageTreeBuilder rows(table);
     counts = {};
     bool ok = true;
     try {
-        cMessageList records;
         // A damaged store lists the records before the damage (and has said so).
-        ok = store.GetArticlesList(records);
-        SortByArticleNumber(records);
-        if (options.Purge) PurgeExpired(store, options.LowestArticleNumber, records);
-        build(records, options, rows, counts);
+        ok = store.GetHeaderTable(*table);
+        std::vector<int32_t> order = viewsimpl::ByArticleNumber(*table);
+        if (options.Purge) PurgeExpired(store, options.LowestArticleNumber, *table, order);
+        build(order, options, rows, counts);
     } catch (const std::exception& e) {
         ShowFailure(operation, e.what());
         ok = false;
@@ -43,14 +47,46 @@ bool Display(const char* operation, tBuild build, cMailbox& store, const cViewOp
     return ok;
 }
 
+std::shared_ptr<cHeaderTable> TableOf(const cMessageList& records)
+{
+    auto table = std::make_shared<cHeaderTable>();
+    for (const cMessageRef& msg : records) table->AppendMessage(*msg);
+    return table;
+}
+
+void Build(tBuild build, std::shared_ptr<cHeaderTable> table, const cViewOptions& options,
+           cMessageTree& tree, cViewCounts& counts)
+{
+    const std::vector<int32_t> order = viewsimpl::ByArticleNumber(*table);
+    cMessageTreeBuilder rows(std::move(table));
+    build(order, options, rows, counts);
+    rows.Finish(tree);
+}
+
 }  // namespace
+
+namespace viewsimpl {
+
+std::vector<int32_t> ByArticleNumber(const cHeaderTable& table)
+{
+    std::vector<int32_t> order(size_t(table.Count()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto byNumber = [&](int32_t a, int32_t b) {
+        return table.Record(a).ArticleNumber < table.Record(b).ArticleNumber;
+    };
+    // A store lists its records in the order they were fetched: mostly sorted already.
+    if (!std::is_sorted(order.begin(), order.end(), byNumber))
+        std::stable_sort(order.begin(), order.end(), byNumber);
+    return order;
+}
+
+}  // namespace viewsimpl
 
 void SortByArticleNumber(cMessageList& records)
 {
     const auto byNumber = [](const cMessageRef& a, const cMessageRef& b) {
         return a->ArticleNumber < b->ArticleNumber;
     };
-    // A store lists its records in the order they were fetched: mostly sorted already.
     if (!std::is_sorted(records.begin(), records.end(), byNumber))
         std::stable_sort(records.begin(), records.end(), byNumber);
 }
@@ -73,20 +109,26 @@ bool DisplayPostsBinary(cMailbox& store, const cViewOptions& options, cMessageTr
     return Display("DisplayPostsBinary", viewsimpl::JoinSeries, store, options, tree, counts);
 }
 
-void BuildThreadedView(cMessageList records, const cViewOptions& options, cMessageTree& tree,
+void BuildThreadedView(const cMessageList& records, const cViewOptions& options, cMessageTree& tree,
                        cViewCounts& counts)
 {
-    cMessageTreeBuilder rows;
-    SortByArticleNumber(records);
-    viewsimpl::ThreadRecords(records, options, rows, counts);
-    rows.Finish(tree);
+    Build(viewsimpl::ThreadRecords, TableOf(records), options, tree, counts);
 }
 
-void BuildBinaryView(cMessageList records, const cViewOptions& options, cMessageTree& tree,
+void BuildBinaryView(const cMessageList& records, const cViewOptions& options, cMessageTree& tree,
                      cViewCounts& counts)
 {
-    cMessageTreeBuilder rows;
-    SortByArticleNumber(records);
-    viewsimpl::JoinSeries(records, options, rows, counts);
-    rows.Finish(tree);
+    Build(viewsimpl::JoinSeries, TableOf(records), options, tree, counts);
+}
+
+void BuildThreadedView(std::shared_ptr<cHeaderTable> table, const cViewOptions& options,
+                       cMessageTree& tree, cViewCounts& counts)
+{
+    Build(viewsimpl::ThreadRecords, std::move(table), options, tree, counts);
+}
+
+void BuildBinaryView(std::shared_ptr<cHeaderTable> table, const cViewOptions& options,
+                     cMessageTree& tree, cViewCounts& counts)
+{
+    Build(viewsimpl::JoinSeries, std::move(table), options, tree, counts);
 }

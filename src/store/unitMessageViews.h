@@ -5,21 +5,24 @@
 // display formatting, so that the main window's list model and tidora-cli
 // show the same rows.
 //
-// The result is a cMessageTree: a compact tree whose nodes know their parent
-// and their row among their siblings, with each node's children side by
-// side in one array, so a list model answers index() and parent() at once
-// even for a million rows.
+// The result is a cMessageTree: a compact tree over the folder's header
+// table (unitHeaderTable) whose nodes know their record, their parent and
+// their row among their siblings, with each node's children side by side in
+// one array, so a list model answers index() and parent() at once even for
+// a million rows.
 
+#include "store/unitHeaderTable.h"
 #include "store/unitMailbox.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-// One row: its record (the row holds one reference), its parent node (-1 at
+// One row: its record in the tree's header table, its parent node (-1 at
 // the top level), its row among its siblings and where its children lie.
 struct cMessageNode {
-    cMessageRef Msg;
+    int32_t Record = -1;
     int32_t Parent = -1;
     int32_t Row = 0;
     int32_t FirstChild = 0;  // index into the tree's child slots
@@ -30,6 +33,13 @@ class cMessageTree {
 public:
     int32_t NodeCount() const { return static_cast<int32_t>(Nodes.size()); }
     const cMessageNode& Node(int32_t node) const { return Nodes[static_cast<size_t>(node)]; }
+    // The records the rows stand for; a filtered copy of the rows shares them.
+    const cHeaderTable& Headers() const { return Table ? *Table : EmptyTable(); }
+    cHeaderTable* MutableHeaders() const { return Table.get(); }
+    const std::shared_ptr<cHeaderTable>& SharedHeaders() const { return Table; }
+    const cHeaderRecord& Record(int32_t node) const { return Headers().Record(Node(node).Record); }
+    // A full record of the row (the one opened, edited or posted).
+    cMessageRef MakeMessage(int32_t node) const { return Headers().MakeMessage(Node(node).Record); }
     int32_t TopLevelCount() const { return TopCount; }
     // The node of the row-th child of parent (-1: the row-th top-level row).
     int32_t Child(int32_t parent, int32_t row) const;
@@ -48,11 +58,13 @@ public:
     // ForEachInTreeOrder with the rows in the order of such slots.
     void ForEachInSlotOrder(const std::vector<int32_t>& slots,
                             const std::function<void(int32_t node, int32_t depth)>& visit) const;
-    // Drops every row, releasing its record.
+    // Drops every row and the records.
     void Clear();
 
 private:
     friend class cMessageTreeBuilder;
+    static const cHeaderTable& EmptyTable();
+    std::shared_ptr<cHeaderTable> Table;
     std::vector<cMessageNode> Nodes;
     // Top-level rows first (TopCount of them), then each node's children.
     std::vector<int32_t> Slots;
@@ -63,14 +75,22 @@ private:
 // top level, and lays them out in a cMessageTree at the end.
 class cMessageTreeBuilder {
 public:
+    // Rows of a table of their own, or of the given one.
+    cMessageTreeBuilder() : Table(std::make_shared<cHeaderTable>()) {}
+    explicit cMessageTreeBuilder(std::shared_ptr<cHeaderTable> table) : Table(std::move(table)) {}
     void Reserve(size_t rows) { Nodes.reserve(rows); }
-    // Hands the row the caller's reference; returns its node.
-    int32_t AddRow(int32_t parent, cMessageRef msg);
+    // A row for a record of the table; returns its node.
+    int32_t AddRow(int32_t parent, int32_t record);
+    // Appends the record to the table, then adds its row.
+    int32_t AddRow(int32_t parent, const cMessage& msg);
     int32_t RowCount() const { return static_cast<int32_t>(Nodes.size()); }
-    // Moves the rows into tree (whose old rows go) and empties the builder.
+    const cHeaderTable& Headers() const { return *Table; }
+    cHeaderTable& Headers() { return *Table; }
+    // Moves the rows and the table into tree (whose old rows go).
     void Finish(cMessageTree& tree);
 
 private:
+    std::shared_ptr<cHeaderTable> Table;
     std::vector<cMessageNode> Nodes;
 };
 
@@ -97,7 +117,8 @@ struct cViewCounts {
     int32_t UnreadCount = 0;
 };
 
-// Reads every live record of the store, purges when asked, and builds the
+// Reads every live record of the store into a header table, purges when
+// asked, and builds the
 // view into tree. A failure while building is shown ("In DisplayPostsThreaded
 // (): ..." and "In DisplayPostsBinary (): ...") and the rows made before it
 // stay. False when the build failed or the store could list only the records
@@ -109,10 +130,14 @@ bool DisplayPostsBinary(cMailbox& store, const cViewOptions& options, cMessageTr
 
 // The views of records already read, in any order (they are sorted by
 // article number first). No purge: that needs the store.
-void BuildThreadedView(cMessageList records, const cViewOptions& options, cMessageTree& tree,
+void BuildThreadedView(const cMessageList& records, const cViewOptions& options, cMessageTree& tree,
                        cViewCounts& counts);
-void BuildBinaryView(cMessageList records, const cViewOptions& options, cMessageTree& tree,
+void BuildBinaryView(const cMessageList& records, const cViewOptions& options, cMessageTree& tree,
                      cViewCounts& counts);
+void BuildThreadedView(std::shared_ptr<cHeaderTable> table, const cViewOptions& options,
+                       cMessageTree& tree, cViewCounts& counts);
+void BuildBinaryView(std::shared_ptr<cHeaderTable> table, const cViewOptions& options,
+                     cMessageTree& tree, cViewCounts& counts);
 
 // Sorts by ArticleNumber, ascending; equal numbers (every article of a local
 // folder has 0) keep their order in the store.

@@ -1,9 +1,9 @@
 // The binary view: articles whose subjects differ only in their part
 // counter form one series, shown as one row. The first part met is the
 // series' head and stands for it: it collects the article numbers of the
-// parts (SeriesParts, given as the row is made) and their sizes, and takes
-// the subject of part 1. These are display data of the view; the store
-// keeps its own values.
+// parts (its series parts, given as the row is made) and their sizes, and
+// shows the subject of part 1. These are display data of the view, kept in
+// the view's own header table; the store keeps its own values.
 
 #include "model/unitNewsUtils.h"
 #include "store/unitMessageViews.h"
@@ -30,7 +30,8 @@ struct cSeriesKey {
 // follows the parts present, never the total a subject announces.
 struct cPendingSeries {
     const cSeriesKey* Key;  // the one in the index
-    cMessageRef Head;
+    int32_t Head = -1;       // its record
+    int32_t SubjectOf = -1;  // the record whose subject it shows
     int32_t Total = 0;
     std::vector<cSeriesParts::Entry> Parts;  // (index, article number), in the order met
     int32_t HighestPart = 0;
@@ -51,25 +52,26 @@ struct cSeriesKeyHash {
 class cSeriesJoiner {
 public:
     cSeriesJoiner(const cViewOptions& options, cMessageTreeBuilder& rows)
-        : Options(options), Rows(rows)
+        : Options(options), Rows(rows), Table(rows.Headers())
     {
     }
 
-    void Visit(cMessageRef msg)
+    void Visit(int32_t record)
     {
         cSeriesKey key;
         int32_t part = 0;
-        if (!DetectPartNumbers(msg->Subject, key.Key, part, key.Total) || part < 1 ||
+        Subject.assign(Table.Text(record, htSubject));
+        if (!DetectPartNumbers(Subject, key.Key, part, key.Total) || part < 1 ||
             part > key.Total || key.Total > MaxSeriesParts)
             return;  // not a part of a series: not shown in this view
         if (key.Total > 1) {
             const auto found = Index.find(key);
             if (found != Index.end()) {
-                AddPart(found->second, part, *msg);
+                AddPart(found->second, part, record);
                 return;  // the head stands for the series
             }
         }
-        StartSeries(std::move(key), part, std::move(msg));
+        StartSeries(std::move(key), part, record);
     }
 
     // Series still pending at the end are incomplete.
@@ -77,7 +79,7 @@ public:
     {
         for (cPendingSeries& series : Pending) {
             if (!Options.ShowIncomplete) continue;
-            series.Head->Incomplete = 1;
+            Table.Record(series.Head).Incomplete = 1;
             AddSeriesRow(series);
         }
         Pending.clear();
@@ -85,11 +87,10 @@ public:
     }
 
 private:
-    void StartSeries(cSeriesKey key, int32_t part, cMessageRef head)
+    void StartSeries(cSeriesKey key, int32_t part, int32_t head)
     {
-        cPendingSeries series{nullptr, std::move(head), key.Total, {}, 0, nullptr};
-        const cMessage& own = *series.Head;
-        RecordPart(series, part, own, false);
+        cPendingSeries series{nullptr, head, head, key.Total, {}, 0, nullptr};
+        RecordPart(series, part, head, false);
         if (series.Seen() == series.Total) {
             AddSeriesRow(series);
             return;
@@ -98,12 +99,12 @@ private:
         Pending.push_back(std::move(series));
     }
 
-    void AddPart(size_t at, int32_t part, const cMessage& msg)
+    void AddPart(size_t at, int32_t part, int32_t record)
     {
         cPendingSeries& series = Pending[at];
         // A second copy of a part already met changes nothing.
         if (AlreadyMet(series, part)) return;
-        RecordPart(series, part, msg, true);
+        RecordPart(series, part, record, true);
         if (series.Seen() == series.Total) Complete(at);
     }
 
@@ -117,9 +118,10 @@ private:
         return series.Met->count(part) != 0;
     }
 
-    static void RecordPart(cPendingSeries& series, int32_t part, const cMessage& msg, bool addSize)
+    void RecordPart(cPendingSeries& series, int32_t part, int32_t record, bool addSize)
     {
-        cMessage& head = *series.Head;
+        cHeaderRecord& head = Table.Record(series.Head);
+        const cHeaderRecord& msg = Table.Record(record);
         series.Parts.emplace_back(part - 1, msg.ArticleNumber);
         series.HighestPart = std::max(series.HighestPart, part);
         if (series.Met) series.Met->insert(part);
@@ -127,14 +129,15 @@ private:
             const int64_t size = int64_t(head.Size) + msg.Size;
             head.Size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
         }
-        if (part == 1) head.Subject = msg.Subject;
+        if (part == 1) series.SubjectOf = record;
     }
 
     // The head takes the series' parts as it becomes a row.
     void AddSeriesRow(cPendingSeries& series)
     {
-        series.Head->SeriesParts = cSeriesParts(static_cast<size_t>(series.Total), std::move(series.Parts));
-        Rows.AddRow(-1, std::move(series.Head));
+        Table.MakeSeriesHead(series.Head, series.SubjectOf,
+                             cSeriesParts(static_cast<size_t>(series.Total), std::move(series.Parts)));
+        Rows.AddRow(-1, series.Head);
     }
 
     // The series becomes a row and leaves the pending list; the last
@@ -152,6 +155,8 @@ private:
 
     const cViewOptions& Options;
     cMessageTreeBuilder& Rows;
+    cHeaderTable& Table;
+    std::string Subject;  // the one being looked at, in a buffer that is kept
     std::vector<cPendingSeries> Pending;
     std::unordered_map<cSeriesKey, size_t, cSeriesKeyHash> Index;
 };
@@ -160,13 +165,11 @@ private:
 
 namespace viewsimpl {
 
-void JoinSeries(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
-                cViewCounts& counts)
+void JoinSeries(const std::vector<int32_t>& order, const cViewOptions& options,
+                cMessageTreeBuilder& rows, cViewCounts& counts)
 {
     cSeriesJoiner joiner(options, rows);
-    // Each record leaves the list as it is visited, so the parts that the
-    // heads stand for go at once.
-    for (cMessageRef& msg : records) joiner.Visit(std::move(msg));
+    for (int32_t record : order) joiner.Visit(record);
     joiner.Finish();
     counts = {};
     counts.MessageCount = rows.RowCount();

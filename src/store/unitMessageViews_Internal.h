@@ -4,6 +4,7 @@
 #include "store/unitMessageViews.h"
 
 #include <string_view>
+#include <vector>
 
 namespace viewsimpl {
 
@@ -20,11 +21,16 @@ void ForEachId(std::string_view references, tFn&& fn)
     }
 }
 
-// The two views over records sorted by article number (and purged). They
-// may throw (memory); the rows added before stay in rows.
-void ThreadRecords(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
-                   cViewCounts& counts);
-void JoinSeries(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
-                cViewCounts& counts);
+// The records of the table by article number, ascending; equal numbers
+// keep their order in the table.
+std::vector<int32_t> ByArticleNumber(const cHeaderTable& table);
+
+// The two views over the rows' table, taking its records in the given order
+// (by article number, purged). They may throw (memory); the rows added
+// before stay in rows.
+void ThreadRecords(const std::vector<int32_t>& order, const cViewOptions& options,
+                   cMessageTreeBuilder& rows, cViewCounts& counts);
+void JoinSeries(const std::vector<int32_t>& order, const cViewOptions& options,
+                cMessageTreeBuilder& rows, cViewCounts& counts);
 
 }  // namespace viewsimpl

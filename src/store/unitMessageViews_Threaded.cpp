@@ -136,36 +136,38 @@ private:
 
 class cThreader {
 public:
-    cThreader(const cMessageList& records, const cViewOptions& options)
-        : Records(records),
+    cThreader(const cHeaderTable& table, const std::vector<int32_t>& order, const cViewOptions& options)
+        : Table(table),
+          Order(order),
           Options(options),
-          Paths(Entries, records.size(), PathOf{&records}),
-          Ids(Entries, records.size(), IdOf{&records}),
-          FirstOfId(Entries, options.GoTheExtraMile ? records.size() : 0, IdOf{&records})
+          Paths(Entries, order.size(), PathOf{&table, &order}),
+          Ids(Entries, order.size(), IdOf{&table, &order}),
+          FirstOfId(Entries, options.GoTheExtraMile ? order.size() : 0, IdOf{&table, &order})
     {
-        Entries.reserve(records.size());
+        Entries.reserve(order.size());
     }
 
     // Step one, in article number order: find each article's parent.
     void Visit(int32_t i, cViewCounts& counts)
     {
-        const cMessage& msg = *Records[static_cast<size_t>(i)];
+        const int32_t record = Order[static_cast<size_t>(i)];
+        const cHeaderRecord& msg = Table.Record(record);
         const bool unread = msg.Read != 1;
         if (unread) ++counts.UnreadCount;
         cThreadEntry& entry = Entries.emplace_back();
         entry.Level = std::max(0, msg.ThreadDepth);
-        entry.Parent = entry.Level == 0 ? -1 : FindParent(entry.Level, msg.References);
+        entry.Parent = entry.Level == 0 ? -1 : FindParent(entry.Level, Table.References(record));
         entry.Top = entry.Parent < 0 ? i : Entries[static_cast<size_t>(entry.Parent)].Top;
         if (unread) Entries[static_cast<size_t>(entry.Top)].HasUnread = true;
         Paths.Put(i);
-        if (msg.MessageID.empty()) return;  // an empty id occurs in no References
+        if (Table.MessageID(record).empty()) return;  // an empty id occurs in no References
         Ids.Put(i);
         if (Options.GoTheExtraMile) NoteIdLevel(i);
     }
 
     // Step two, in the same order: a parent always comes before its reply,
     // so every reply whose parent was found lands under the parent's row.
-    void Place(cMessageList& records, cMessageTreeBuilder& rows)
+    void Place(cMessageTreeBuilder& rows)
     {
         for (size_t i = 0; i < Entries.size(); ++i) {
             cThreadEntry& entry = Entries[i];
@@ -173,23 +175,25 @@ public:
                 continue;
             const int32_t parentRow =
                 entry.Parent < 0 ? -1 : Entries[static_cast<size_t>(entry.Parent)].Row;
-            entry.Row = rows.AddRow(parentRow, std::move(records[i]));
+            entry.Row = rows.AddRow(parentRow, Order[i]);
         }
     }
 
 private:
     struct PathOf {
-        const cMessageList* Records;
+        const cHeaderTable* Table;
+        const std::vector<int32_t>* Order;
         std::string_view operator()(int32_t e) const
         {
-            return (*Records)[static_cast<size_t>(e)]->ThreadPath;
+            return Table->ThreadPath((*Order)[static_cast<size_t>(e)]);
         }
     };
     struct IdOf {
-        const cMessageList* Records;
+        const cHeaderTable* Table;
+        const std::vector<int32_t>* Order;
         std::string_view operator()(int32_t e) const
         {
-            return (*Records)[static_cast<size_t>(e)]->MessageID;
+            return Table->MessageID((*Order)[static_cast<size_t>(e)]);
         }
     };
 
@@ -253,7 +257,8 @@ private:
         LevelSets[static_cast<size_t>(entry.LevelSet)].insert(level);
     }
 
-    const cMessageList& Records;
+    const cHeaderTable& Table;
+    const std::vector<int32_t>& Order;
     const cViewOptions& Options;
     std::vector<cThreadEntry> Entries;
     cLevelIndex<PathOf> Paths;
@@ -266,15 +271,15 @@ private:
 
 namespace viewsimpl {
 
-void ThreadRecords(cMessageList& records, const cViewOptions& options, cMessageTreeBuilder& rows,
-                   cViewCounts& counts)
+void ThreadRecords(const std::vector<int32_t>& order, const cViewOptions& options,
+                   cMessageTreeBuilder& rows, cViewCounts& counts)
 {
     counts = {};
-    counts.MessageCount = static_cast<int32_t>(records.size());
-    rows.Reserve(records.size());
-    cThreader threader(records, options);
-    for (size_t i = 0; i < records.size(); ++i) threader.Visit(static_cast<int32_t>(i), counts);
-    threader.Place(records, rows);
+    counts.MessageCount = static_cast<int32_t>(order.size());
+    rows.Reserve(order.size());
+    cThreader threader(rows.Headers(), order, options);
+    for (size_t i = 0; i < order.size(); ++i) threader.Visit(static_cast<int32_t>(i), counts);
+    threader.Place(rows);
 }
 
 }  // namespace viewsimpl

@@ -42,19 +42,32 @@ void cMessageTree::ForEachInSlotOrder(
     }
 }
 
+const cHeaderTable& cMessageTree::EmptyTable()
+{
+    static const cHeaderTable empty;
+    return empty;
+}
+
 void cMessageTree::Clear()
 {
+    Table.reset();
     Nodes = {};
     Slots = {};
     TopCount = 0;
 }
 
-int32_t cMessageTreeBuilder::AddRow(int32_t parent, cMessageRef msg)
+int32_t cMessageTreeBuilder::AddRow(int32_t parent, int32_t record)
 {
     cMessageNode& node = Nodes.emplace_back();
-    node.Msg = std::move(msg);
+    node.Record = record;
     node.Parent = parent;
     return static_cast<int32_t>(Nodes.size()) - 1;
+}
+
+int32_t cMessageTreeBuilder::AddRow(int32_t parent, const cMessage& msg)
+{
+    Table->AppendMessage(msg);
+    return AddRow(parent, Table->Count() - 1);
 }
 
 void cMessageTreeBuilder::Finish(cMessageTree& tree)
@@ -77,6 +90,7 @@ void cMessageTreeBuilder::Finish(cMessageTree& tree)
             node.Parent < 0 ? 0 : Nodes[static_cast<size_t>(node.Parent)].FirstChild;
         slots[static_cast<size_t>(first + node.Row)] = static_cast<int32_t>(i);
     }
+    tree.Table = std::move(Table);
     tree.Nodes = std::move(Nodes);
     tree.Slots = std::move(slots);
     tree.TopCount = top;

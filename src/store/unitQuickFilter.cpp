@@ -38,17 +38,16 @@ void cQuickFilter::Clear() { SetRows(cMessageTree()); }
 
 void cQuickFilter::PackTexts()
 {
-    constexpr int32_t Ahead = 8;  // records asked for early: they lie all over the heap
     const int32_t count = All.NodeCount();
+    const cHeaderTable& table = All.Headers();
     Packed.clear();
     Packed.reserve(size_t(count) * 64);
     Starts.assign(size_t(count) + 1, 0);
     for (int32_t n = 0; n < count; ++n) {
-        if (n + Ahead < count) __builtin_prefetch(All.Node(n + Ahead).Msg.get());
-        const cMessage& msg = *All.Node(n).Msg;
+        const int32_t r = All.Node(n).Record;
         Starts[size_t(n)] = static_cast<uint32_t>(Packed.size());
-        for (const std::string* text : {&msg.Subject, &msg.FromName, &msg.FromEmail}) {
-            AppendFolded(*text, Packed);
+        for (const std::string_view text : {table.Subject(r), table.FromName(r), table.Text(r, htFromEmail)}) {
+            AppendFolded(text, Packed);
             Packed += TextEnd;
         }
     }
@@ -94,13 +93,13 @@ void cQuickFilter::Apply(std::string_view text, cMessageTree& shown)
 // node of a kept row's parent is known when the row is reached.
 void cQuickFilter::CopyRows(const std::vector<uint8_t>& keep, cMessageTree& shown) const
 {
-    cMessageTreeBuilder builder;
+    cMessageTreeBuilder builder(All.SharedHeaders());
     std::vector<int32_t> newNode(keep.size(), -1);
     for (int32_t n = 0; n < All.NodeCount(); ++n) {
         if (!keep[size_t(n)]) continue;
         const cMessageNode& node = All.Node(n);
         const int32_t parent = node.Parent < 0 ? -1 : newNode[size_t(node.Parent)];
-        newNode[size_t(n)] = builder.AddRow(parent, node.Msg);
+        newNode[size_t(n)] = builder.AddRow(parent, node.Record);
     }
     builder.Finish(shown);
 }

@@ -80,7 +80,7 @@ cFindSource TfrmMain::FindSource(const cFolderNode& folder)
     if (folder.Info.Kind == fkNewsgroup) source.GroupName = folder.Info.Name;
     source.ForEachRow = [this](const std::function<void(cMessage&)>& visit) {
         for (QModelIndex row = MsgsModel->index(0, 0); row.isValid(); row = MsgsModel->NextInTreeOrder(row))
-            visit(*MsgsModel->RowMessage(row));
+            MsgsModel->VisitRowMessage(row, visit);
     };
     source.ShowRow = [this](const cMessage* msg) { return ShowMessageRow(msg); };
     source.Store = [this] { return CurrentStore; };

@@ -30,7 +30,7 @@ void GoTo(QTreeView* list, const QModelIndex& target)
 
 void TfrmMain::NextUnread()
 {
-    GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), true, [](const cMessage& msg, bool) {
+    GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), true, [](const cHeaderRecord& msg, bool) {
              return TakeWhen(msg.Read == 0);
          }));
 }
@@ -38,7 +38,7 @@ void TfrmMain::NextUnread()
 void TfrmMain::NextUnreadInThread()
 {
     GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), true,
-                                             [](const cMessage& msg, bool topLevel) {
+                                             [](const cHeaderRecord& msg, bool topLevel) {
                                                  // The next conversation ends the search.
                                                  if (topLevel) return eVerdict::Stop;
                                                  return TakeWhen(msg.Read == 0);
@@ -58,7 +58,7 @@ void TfrmMain::NextUnreadThread()
     // Only the conversations' own first articles count, not their replies.
     for (int row = root.row() + 1; row < MsgsModel->rowCount(); ++row) {
         const QModelIndex top = MsgsModel->index(row, 0);
-        if (MsgsModel->RowMessage(top)->Read == 0) return GoTo(lstMsgs, top);
+        if (MsgsModel->RowHeader(top)->Read == 0) return GoTo(lstMsgs, top);
     }
 }
 
@@ -76,14 +76,14 @@ void TfrmMain::PreviousInOrder()
 
 void TfrmMain::NextFromMe()
 {
-    GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), true, [](const cMessage& msg, bool) {
+    GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), true, [](const cHeaderRecord& msg, bool) {
              return TakeWhen(msg.FromMe == 1);
          }));
 }
 
 void TfrmMain::PreviousFromMe()
 {
-    GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), false, [](const cMessage& msg, bool) {
+    GoTo(lstMsgs, MsgsModel->FindInTreeOrder(lstMsgs->currentIndex(), false, [](const cHeaderRecord& msg, bool) {
              return TakeWhen(msg.FromMe == 1);
          }));
 }

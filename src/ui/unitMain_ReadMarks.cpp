@@ -23,8 +23,6 @@ namespace {
 // row, and writing flag bytes cheaper than a rewrite per record.
 constexpr int RowByRowLimit = 256;
 
-bool IsUnread(const cMessage& msg) { return msg.Read != 1; }
-
 // A series row's record in memory holds the view's texts: only its flag
 // byte may be written.
 cReadMarkWriter::eHow HowFor(const cMessageListModel& model, qsizetype rows)
@@ -33,20 +31,44 @@ cReadMarkWriter::eHow HowFor(const cMessageListModel& model, qsizetype rows)
     return flags ? cReadMarkWriter::eHow::FlagOnly : cReadMarkWriter::eHow::WholeRecord;
 }
 
+// Gives a table record the mark in the store and in the list. A record
+// rewritten whole needs its full record; a flag needs only the record's
+// place and article number, so a group's worth of rows is marked without
+// making a full record for each.
+bool WriteMark(cReadMarkWriter& writer, cReadMarkWriter::eHow how, cMessageListModel& model,
+               const QModelIndex& row, int32_t record, uint8_t read)
+{
+    cMessage* msg = model.OpenedMessage(record);
+    if (!msg && how == cReadMarkWriter::eHow::WholeRecord) msg = model.RowMessage(row);
+    bool written = false;
+    if (msg) {
+        written = writer.Write(*msg, read);
+    } else {
+        const cHeaderRecord& header = model.Headers().Record(record);
+        cMessage place;
+        place.IndexOffset = header.IndexOffset;
+        place.ArticleNumber = header.ArticleNumber;
+        written = writer.Write(place, read);
+    }
+    if (written) model.SetRecordRead(record, read);
+    return written;
+}
+
 }  // namespace
 
 void TfrmMain::ToggleRead()
 {
-    const cMessage* focused = MsgsModel->RowMessage(lstMsgs->currentIndex());
+    const cHeaderRecord* focused = MsgsModel->RowHeader(lstMsgs->currentIndex());
     if (!focused || IsBinaryView() || !CurrentStore) return;
     const uint8_t mark = focused->Read == 0 ? 1 : 0;
     const QModelIndexList selected = lstMsgs->selectionModel()->selectedRows();
-    cReadMarkWriter writer(*CurrentStore, HowFor(*MsgsModel, selected.size()));
+    const cReadMarkWriter::eHow how = HowFor(*MsgsModel, selected.size());
+    cReadMarkWriter writer(*CurrentStore, how);
     std::vector<QModelIndex> changed;
     for (const QModelIndex& row : selected) {
-        cMessage* msg = MsgsModel->RowMessage(row);
-        if (!msg || msg->Read == mark) continue;
-        if (writer.Write(*msg, mark)) changed.push_back(row);
+        const cHeaderRecord* header = MsgsModel->RowHeader(row);
+        if (!header || header->Read == mark) continue;
+        if (WriteMark(writer, how, *MsgsModel, row, MsgsModel->RecordOf(row), mark)) changed.push_back(row);
         else if (writer.Failed()) break;  // reported
     }
     if (changed.size() > size_t(RowByRowLimit)) MsgsModel->MessageRowsChanged();
@@ -60,13 +82,14 @@ void TfrmMain::MarkThreadRead()
 {
     QModelIndex row = MsgsModel->ThreadRoot(lstMsgs->currentIndex());
     if (!row.isValid() || !CurrentStore) return;
-    cReadMarkWriter writer(*CurrentStore, HowFor(*MsgsModel, 1));
+    const cReadMarkWriter::eHow how = HowFor(*MsgsModel, 1);
+    cReadMarkWriter writer(*CurrentStore, how);
     int changed = 0;
     // The root, then the rows below it: the conversation ends at the next
     // top-level row.
     do {
-        cMessage* msg = MsgsModel->RowMessage(row);
-        if (IsUnread(*msg) && writer.Write(*msg, 1)) {
+        if (MsgsModel->RowHeader(row)->Read != 1 &&
+            WriteMark(writer, how, *MsgsModel, row, MsgsModel->RecordOf(row), 1)) {
             MsgsModel->FillMessageRow(row);
             ++changed;
         }
@@ -81,17 +104,18 @@ void TfrmMain::MarkAllRead(cFolderNode* node)
 {
     if (MsgsModel->rowCount() == 0 || !CurrentStore) return;
     // In file order the flags are set front to back through the index file.
-    std::vector<std::pair<int32_t, cMessage*>> unread;
-    MsgsModel->ForEachMessage([&](cMessage& msg) {
-        if (IsUnread(msg)) unread.emplace_back(msg.IndexOffset, &msg);
+    std::vector<std::pair<int32_t, int32_t>> unread;  // (index offset, table record)
+    MsgsModel->ForEachRecord([&](int32_t record, const cHeaderRecord& row) {
+        if (row.Read != 1) unread.emplace_back(row.IndexOffset, record);
     });
     std::sort(unread.begin(), unread.end());
     bool allMarked = true;
     int changed = 0;
     {
-        cReadMarkWriter writer(*CurrentStore, cReadMarkWriter::eHow::FlagOnly);
-        for (const auto& [offset, msg] : unread) {
-            if (writer.Write(*msg, 1)) ++changed;
+        const auto how = cReadMarkWriter::eHow::FlagOnly;
+        cReadMarkWriter writer(*CurrentStore, how);
+        for (const auto& [offset, record] : unread) {
+            if (WriteMark(writer, how, *MsgsModel, QModelIndex(), record, 1)) ++changed;
             else if (writer.Failed()) break;  // reported
         }
         allMarked = !writer.Failed();

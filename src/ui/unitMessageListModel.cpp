@@ -17,7 +17,8 @@ namespace {
 const char* const ColumnCaptions[] = {" Subject", " Author", " DateTime", " Size"};
 
 // The state image of a row: incomplete before attachment before from me.
-int StateImage(const cMessage& msg)
+template <class tRecord>
+int StateImage(const tRecord& msg)
 {
     if (msg.Incomplete) return imgIncomplete;
     if (msg.HasAttachments) return imgAttachment;
@@ -60,6 +61,7 @@ int cMessageListModel::CompareRows(const cMessage& a, const cMessage& b, int col
 void cMessageListModel::SetRows(cMessageTree&& tree, bool binaryView)
 {
     beginResetModel();
+    Opened.clear();
     Filter.SetRows(std::move(tree));
     Filter.Apply(FilterText, Tree);
     Binary = binaryView;
@@ -80,6 +82,7 @@ void cMessageListModel::SetQuickFilter(const std::string& text)
 void cMessageListModel::Clear()
 {
     beginResetModel();
+    Opened.clear();
     Filter.Clear();
     Tree.Clear();
     SortedSlots.clear();
@@ -146,22 +149,88 @@ QModelIndex cMessageListModel::IndexOfNode(int32_t node, int column) const
 cMessage* cMessageListModel::RowMessage(const QModelIndex& index) const
 {
     const int32_t node = NodeOf(index);
-    return node < 0 ? nullptr : Tree.Node(node).Msg.get();
+    if (node < 0) return nullptr;
+    const int32_t record = Tree.Node(node).Record;
+    cMessageRef& msg = Opened[record];
+    if (!msg) msg = Tree.MakeMessage(node);
+    return msg.get();
+}
+
+void cMessageListModel::VisitRowMessage(const QModelIndex& index,
+                                        const std::function<void(cMessage&)>& visit) const
+{
+    const int32_t node = NodeOf(index);
+    if (node < 0) return;
+    const int32_t record = Tree.Node(node).Record;
+    if (cMessage* opened = OpenedMessage(record)) return visit(*opened);
+    cMessageRef made = Tree.MakeMessage(node);
+    visit(*made);
+    if (made->RefCount.load() > 1) Opened[record] = std::move(made);
+}
+
+cMessage* cMessageListModel::OpenedMessage(int32_t record) const
+{
+    const auto found = Opened.find(record);
+    return found == Opened.end() ? nullptr : found->second.get();
+}
+
+void cMessageListModel::SyncOpened() const
+{
+    for (const auto& [record, msg] : Opened) SyncRecord(record, *msg);
+}
+
+void cMessageListModel::SyncRecord(int32_t record, const cMessage& msg) const
+{
+    cHeaderRecord& row = Tree.MutableHeaders()->Record(record);
+    row.Read = msg.Read;
+    row.FromMe = msg.FromMe;
+    row.HasAttachments = msg.HasAttachments;
+    row.HasBody = msg.HasBody;
+    row.IsHTML = msg.IsHTML;
+    row.IndexOffset = msg.IndexOffset;  // an edited record moves
+}
+
+int32_t cMessageListModel::RecordOf(const QModelIndex& index) const
+{
+    const int32_t node = NodeOf(index);
+    return node < 0 ? -1 : Tree.Node(node).Record;
+}
+
+const cHeaderRecord* cMessageListModel::RowHeader(const QModelIndex& index) const
+{
+    const int32_t record = RecordOf(index);
+    if (record < 0) return nullptr;
+    if (const cMessage* msg = OpenedMessage(record)) SyncRecord(record, *msg);
+    return &Tree.Headers().Record(record);
+}
+
+const cHeaderRecord& cMessageListModel::RowRecord(int32_t node) const { return Tree.Record(node); }
+
+void cMessageListModel::SetRecordRead(int32_t record, uint8_t read)
+{
+    Tree.MutableHeaders()->Record(record).Read = read;
+    if (cMessage* msg = OpenedMessage(record)) msg->Read = read;
 }
 
 QModelIndex cMessageListModel::FindMessageRow(const cMessage* msg) const
 {
-    // Each record has one row in either view, so the first row in tree order
-    // is the only one: a straight pass over the nodes finds it.
+    // Only a record made for a row can be one of the rows.
+    int32_t record = -1;
+    for (const auto& [r, opened] : Opened)
+        if (opened.get() == msg) record = r;
+    if (record < 0) return {};
+    // Each record has one row in either view: a straight pass over the
+    // nodes finds it.
     for (int32_t node = 0; node < Tree.NodeCount(); ++node)
-        if (Tree.Node(node).Msg.get() == msg) return IndexOfNode(node, 0);
+        if (Tree.Node(node).Record == record) return IndexOfNode(node, 0);
     return {};
 }
 
 QModelIndex cMessageListModel::FindMessageRow(const std::string& messageId) const
 {
+    const cHeaderTable& table = Tree.Headers();
     for (int32_t node = 0; node < Tree.NodeCount(); ++node)
-        if (Tree.Node(node).Msg->MessageID == messageId) return IndexOfNode(node, 0);
+        if (table.MessageID(Tree.Node(node).Record) == messageId) return IndexOfNode(node, 0);
     return {};
 }
 
@@ -169,11 +238,13 @@ void cMessageListModel::FillMessageRow(const QModelIndex& index)
 {
     const int32_t node = NodeOf(index);
     if (node < 0) return;
+    SyncOpened();
     emit dataChanged(IndexOfNode(node, 0), IndexOfNode(node, ColumnCount - 1));
 }
 
 void cMessageListModel::MessageRowsChanged()
 {
+    SyncOpened();
     if (TopLevelCount() == 0) return;
     // A range wider than one cell makes the view repaint all it shows,
     // children included.
@@ -221,27 +292,12 @@ QModelIndex cMessageListModel::PreviousInTreeOrder(const QModelIndex& index) con
 QModelIndex cMessageListModel::FindInTreeOrder(const QModelIndex& from, bool forwards,
                                               const tJudge& judge) const
 {
-    // The walk runs a few rows ahead of the judging and asks for their
-    // records early: a million rows cost a million reads from all over the
-    // heap, and overlapped they take a fraction of the time.
-    constexpr size_t Ahead = 16;
-    int32_t ring[Ahead];
-    size_t first = 0, count = 0;
-    int32_t walker = NodeOf(from);
-    auto fill = [&] {
-        while (count < Ahead && walker >= 0) {
-            walker = forwards ? NextNode(walker) : PreviousNode(walker);
-            if (walker < 0) break;
-            __builtin_prefetch(Tree.Node(walker).Msg.get());
-            ring[(first + count++) % Ahead] = walker;
-        }
-    };
-    for (fill(); count > 0; fill()) {
-        const int32_t node = ring[first];
-        first = (first + 1) % Ahead;
-        --count;
-        const cMessageNode& row = Tree.Node(node);
-        switch (judge(*row.Msg, row.Parent < 0)) {
+    SyncOpened();
+    int32_t node = NodeOf(from);
+    while (node >= 0) {
+        node = forwards ? NextNode(node) : PreviousNode(node);
+        if (node < 0) break;
+        switch (judge(RowRecord(node), Tree.Node(node).Parent < 0)) {
         case eVerdict::Take: return IndexOfNode(node, 0);
         case eVerdict::Stop: return {};
         case eVerdict::Skip: break;
@@ -258,15 +314,12 @@ QModelIndex cMessageListModel::ThreadRoot(const QModelIndex& index) const
     return IndexOfNode(node, 0);
 }
 
-void cMessageListModel::ForEachMessage(const std::function<void(cMessage&)>& visit) const
+void cMessageListModel::ForEachRecord(
+    const std::function<void(int32_t record, const cHeaderRecord& row)>& visit) const
 {
-    constexpr int32_t Ahead = 16;  // records asked for early, as above
+    SyncOpened();
     const cMessageTree& all = Filter.AllRows();
-    const int32_t count = all.NodeCount();
-    for (int32_t n = 0; n < count; ++n) {
-        if (n + Ahead < count) __builtin_prefetch(all.Node(n + Ahead).Msg.get());
-        visit(*all.Node(n).Msg);
-    }
+    for (int32_t n = 0; n < all.NodeCount(); ++n) visit(all.Node(n).Record, all.Record(n));
 }
 
 QModelIndex cMessageListModel::index(int row, int column, const QModelIndex& parent) const
@@ -295,22 +348,30 @@ int cMessageListModel::columnCount(const QModelIndex&) const { return ColumnCoun
 
 QVariant cMessageListModel::data(const QModelIndex& index, int role) const
 {
-    const cMessage* msg = RowMessage(index);
-    if (!msg) return {};
+    const int32_t node = NodeOf(index);
+    if (node < 0) return {};
+    const int32_t record = Tree.Node(node).Record;
+    const cMessage* opened = OpenedMessage(record);
+    const cHeaderTable& table = Tree.Headers();
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case clnSubject: return DisplayText(msg->Subject);
-        case clnAuthor: return DisplayText(msg->FromName);
-        case clnDateTime: return QString::fromStdString(FormatShortDateLongTime(msg->Date));
-        case clnSize: return QString::fromStdString(FormatSize(msg->Size));
+        case clnSubject: return DisplayText(opened ? opened->Subject : std::string(table.Subject(record)));
+        case clnAuthor: return DisplayText(opened ? opened->FromName : std::string(table.FromName(record)));
+        case clnDateTime:
+            return QString::fromStdString(FormatShortDateLongTime(opened ? opened->Date : table.Record(record).Date));
+        case clnSize: return QString::fromStdString(FormatSize(opened ? opened->Size : table.Record(record).Size));
         default: return {};
         }
     }
+    const cHeaderRecord& row = table.Record(record);
+    const uint8_t read = opened ? opened->Read : row.Read;
     if (role == Qt::DecorationRole && index.column() == clnSubject) {
-        const bool downloaded = Binary && !msg->Incomplete && SeriesDownloaded(msg->MessageID);
-        return RowImages(msg->Read == 1, downloaded ? DownloadedState : StateImage(*msg));
+        const bool downloaded =
+            Binary && !row.Incomplete && SeriesDownloaded(std::string(table.MessageID(record)));
+        const int state = opened ? StateImage(*opened) : StateImage(row);
+        return RowImages(read == 1, downloaded ? DownloadedState : state);
     }
-    if (role == Qt::FontRole && !Binary && msg->Read != 1) {
+    if (role == Qt::FontRole && !Binary && read != 1) {
         QFont bold;
         bold.setBold(true);
         return bold;

@@ -3,7 +3,13 @@
 // cMessageTree of the threaded or binary view. The model keeps, for every
 // parent, its children in the sorted order and each node's row in that
 // order, so index() and parent() are O(1) even for a million rows. Cells are
-// formatted only when the view asks for them.
+// formatted only when the view asks for them, from the compact header table.
+//
+// A full cMessage is made only for a row the window asks for (RowMessage:
+// the row opened, fetched, edited, marked) and kept while the rows stay.
+// Such an opened record is the truth for its row: the window changes it
+// (read marks, a fetched body) and the row shows it; the table takes its
+// flags before the model reads many rows at once.
 
 #include "store/unitMessageViews.h"
 #include "store/unitQuickFilter.h"
@@ -13,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class cMessageListModel : public QAbstractItemModel {
@@ -36,7 +43,9 @@ public:
     const std::string& QuickFilterText() const { return FilterText; }
 
     bool IsBinaryView() const { return Binary; }
+    const cHeaderTable& Headers() const { return Tree.Headers(); }
     int TopLevelCount() const { return Tree.TopLevelCount(); }
+    // The row's full record, made the first time it is asked for.
     cMessage* RowMessage(const QModelIndex& index) const;
     // The first row in tree order whose record is msg, or an invalid index.
     QModelIndex FindMessageRow(const cMessage* msg) const;
@@ -56,13 +65,26 @@ public:
     // The first row after (forwards) or before from, in tree order, that
     // judge takes; none when it says stop first or the list ends.
     enum class eVerdict { Skip, Take, Stop };
-    using tJudge = std::function<eVerdict(const cMessage& msg, bool topLevel)>;
+    using tJudge = std::function<eVerdict(const cHeaderRecord& row, bool topLevel)>;
     QModelIndex FindInTreeOrder(const QModelIndex& from, bool forwards, const tJudge& judge) const;
     // The top-level ancestor of a row; a top-level row is its own root.
     QModelIndex ThreadRoot(const QModelIndex& index) const;
-    // Every row's record, in no particular order, the rows the quick filter
-    // hides included.
-    void ForEachMessage(const std::function<void(cMessage&)>& visit) const;
+    // Every row's record in the table, in no particular order, the rows the
+    // quick filter hides included.
+    void ForEachRecord(const std::function<void(int32_t record, const cHeaderRecord& row)>& visit) const;
+    // The row's record in the table (-1 for none) and its header fields,
+    // with the marks of its full record if one was made.
+    int32_t RecordOf(const QModelIndex& index) const;
+    const cHeaderRecord* RowHeader(const QModelIndex& index) const;
+    // Visits the row's full record. One made for the visit goes again
+    // unless the visitor holds on to it; then it is the row's from now on.
+    // A search over a million rows keeps only the records it found.
+    void VisitRowMessage(const QModelIndex& index, const std::function<void(cMessage&)>& visit) const;
+    // The full record of a table record if a row made one, else null.
+    cMessage* OpenedMessage(int32_t record) const;
+    // Sets the read mark of a table record (and of its full record) after
+    // the store took it; the caller repaints.
+    void SetRecordRead(int32_t record, uint8_t read);
 
     // Sort column and direction; down (descending) negates the comparison.
     int SortColumn() const { return SortCol; }
@@ -88,6 +110,10 @@ private:
     void ArrangeRows();
     void SortSiblings();
     QModelIndex IndexOfNode(int32_t node, int column) const;
+    // The table takes the flags of the opened records.
+    void SyncOpened() const;
+    void SyncRecord(int32_t record, const cMessage& msg) const;
+    const cHeaderRecord& RowRecord(int32_t node) const;
     int32_t NextNode(int32_t node) const;
     int32_t PreviousNode(int32_t node) const;
 
@@ -95,6 +121,8 @@ private:
     cQuickFilter Filter;
     std::string FilterText;
     cMessageTree Tree;
+    // The full records made so far, by table record.
+    mutable std::unordered_map<int32_t, cMessageRef> Opened;
     bool Binary = false;
     // Children of each parent, sorted, in the tree's slot layout.
     std::vector<int32_t> SortedSlots;

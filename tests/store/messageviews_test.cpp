@@ -46,7 +46,7 @@ std::string Shape(const cMessageTree& tree, int32_t parent = -1)
     std::string out;
     for (int32_t row = 0; row < tree.ChildCount(parent); ++row) {
         const int32_t node = tree.Child(parent, row);
-        out += (row ? " " : "") + std::to_string(tree.Node(node).Msg->ArticleNumber);
+        out += (row ? " " : "") + std::to_string(tree.Record(node).ArticleNumber);
         if (tree.Node(node).ChildCount > 0) out += "[" + Shape(tree, node) + "]";
     }
     return out;
@@ -168,11 +168,12 @@ TEST(ThreadedView, TreeKnowsParentsRowsAndDepths)
         const cMessageNode& n = tree.Node(node);
         EXPECT_EQ(tree.Child(n.Parent, n.Row), node);
         EXPECT_EQ(tree.Depth(node), depth);
-        order.push_back({n.Msg->ArticleNumber, depth});
+        order.push_back({tree.Record(node).ArticleNumber, depth});
     });
     EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}, {4, 1}, {5, 2}, {3, 0}}));
-    // The rows hold the only references once the list is gone.
-    EXPECT_EQ(tree.Node(tree.Child(-1, 0)).Msg->RefCount.load(), 1);
+    // The rows keep their records' texts once the list is gone.
+    EXPECT_EQ(tree.Headers().MessageID(tree.Node(tree.Child(-1, 0)).Record), "<a>");
+    EXPECT_EQ(tree.MakeMessage(tree.Child(0, 1))->References, "<a>");
 }
 
 // The last 20 ids of a References value: all the id searches look at.
@@ -263,16 +264,17 @@ TEST(ThreadedView, MatchesAPlainScanOnRandomConversations)
         cViewCounts counts;
         BuildThreadedView(std::move(records), options, tree, counts);
         ASSERT_EQ(tree.NodeCount(), 3000);
-        std::map<const cMessage*, const cMessage*> parentOf;
+        // The table holds the records in the order they were given (sorted):
+        // record i is sorted[i]. Each record's parent record, -1 at the top.
+        std::vector<int> parentOf(sorted.size(), -2);
         for (int32_t n = 0; n < tree.NodeCount(); ++n) {
             const cMessageNode& node = tree.Node(n);
-            parentOf[node.Msg.get()] = node.Parent < 0 ? nullptr : tree.Node(node.Parent).Msg.get();
+            parentOf[size_t(node.Record)] = node.Parent < 0 ? -1 : tree.Node(node.Parent).Record;
         }
+        ASSERT_EQ(tree.Headers().MessageID(0), sorted[0]->MessageID);
         int mismatches = 0;
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            const cMessage* want = expected[i] < 0 ? nullptr : sorted[size_t(expected[i])];
-            if (parentOf[sorted[i]] != want) ++mismatches;
-        }
+        for (size_t i = 0; i < sorted.size(); ++i)
+            if (parentOf[i] != expected[i]) ++mismatches;
         EXPECT_EQ(mismatches, 0) << "extra mile " << extraMile;
     }
 }
@@ -312,8 +314,8 @@ TEST(ThreadedView, ThousandsOfReferencesThreadByTheirLastTwentyIds)
     std::vector<int32_t> depthOf(size_t(Depth + 4), -1);
     tree.ForEachInTreeOrder([&](int32_t node, int32_t depth) {
         const cMessageNode& n = tree.Node(node);
-        parentOf[n.Msg->ArticleNumber] = n.Parent < 0 ? 0 : tree.Node(n.Parent).Msg->ArticleNumber;
-        depthOf[size_t(n.Msg->ArticleNumber)] = depth;
+        parentOf[tree.Record(node).ArticleNumber] = n.Parent < 0 ? 0 : tree.Record(n.Parent).ArticleNumber;
+        depthOf[size_t(tree.Record(node).ArticleNumber)] = depth;
     });
     for (int32_t number = 2; number <= Depth; ++number) ASSERT_EQ(parentOf[number], number - 1) << number;
     EXPECT_EQ(depthOf[Depth], Depth - 1);
@@ -353,8 +355,9 @@ std::vector<cSeriesRow> Binary(std::vector<cMessageRef> parts, bool showIncomple
     EXPECT_EQ(tree.NodeCount(), tree.TopLevelCount());
     std::vector<cSeriesRow> rows;
     for (int32_t row = 0; row < tree.TopLevelCount(); ++row) {
-        const cMessage& m = *tree.Node(tree.Child(-1, row)).Msg;
-        rows.push_back({m.ArticleNumber, m.Subject, m.Size, m.SeriesParts, m.Incomplete == 1});
+        // The row's full record, as the window makes it when the row is opened.
+        const cMessageRef m = tree.MakeMessage(tree.Child(-1, row));
+        rows.push_back({m->ArticleNumber, m->Subject, m->Size, m->SeriesParts, m->Incomplete == 1});
     }
     return rows;
 }
@@ -412,7 +415,7 @@ TEST(BinaryView, AnnouncedPartsCostNothingUntilTheyArrive)
     const size_t heapAfter = mallinfo2().uordblks;
     EXPECT_LT(heapAfter, heapBefore + (size_t(1) << 20));
     ASSERT_EQ(tree.TopLevelCount(), 500);
-    const cSeriesParts& first = tree.Node(tree.Child(-1, 0)).Msg->SeriesParts;
+    const cSeriesParts& first = *tree.Headers().SeriesParts(tree.Node(tree.Child(-1, 0)).Record);
     EXPECT_EQ(first.size(), 100000u);
     EXPECT_EQ(first.PresentCount(), 2u);
     EXPECT_EQ(first[0], 1);

@@ -29,13 +29,13 @@ cMessageRef Row(int32_t number, const std::string& subject, const std::string& n
 cMessageTree Sample()
 {
     cMessageTreeBuilder builder;
-    const int32_t r1 = builder.AddRow(-1, Row(1, "Weekly meeting", "Ann"));
-    const int32_t r2 = builder.AddRow(r1, Row(2, "Re: Weekly meeting", "Bob"));
-    builder.AddRow(r2, Row(3, "Re: Weekly meeting", "Ćwik"));
-    builder.AddRow(r1, Row(4, "Re: Weekly meeting, agenda", "Ann"));
-    const int32_t r5 = builder.AddRow(-1, Row(5, "Zürich trip", "Dora"));
-    builder.AddRow(r5, Row(6, "Re: Zürich trip", "Bob"));
-    builder.AddRow(-1, Row(7, "for sale", "Eve"));
+    const int32_t r1 = builder.AddRow(-1, *Row(1, "Weekly meeting", "Ann"));
+    const int32_t r2 = builder.AddRow(r1, *Row(2, "Re: Weekly meeting", "Bob"));
+    builder.AddRow(r2, *Row(3, "Re: Weekly meeting", "Ćwik"));
+    builder.AddRow(r1, *Row(4, "Re: Weekly meeting, agenda", "Ann"));
+    const int32_t r5 = builder.AddRow(-1, *Row(5, "Zürich trip", "Dora"));
+    builder.AddRow(r5, *Row(6, "Re: Zürich trip", "Bob"));
+    builder.AddRow(-1, *Row(7, "for sale", "Eve"));
     cMessageTree tree;
     builder.Finish(tree);
     return tree;
@@ -47,7 +47,7 @@ std::string Shape(const cMessageTree& tree, int32_t parent = -1)
     std::string out;
     for (int32_t row = 0; row < tree.ChildCount(parent); ++row) {
         const int32_t node = tree.Child(parent, row);
-        out += (row ? " " : "") + std::to_string(tree.Node(node).Msg->ArticleNumber);
+        out += (row ? " " : "") + std::to_string(tree.Record(node).ArticleNumber);
         if (tree.Node(node).ChildCount > 0) out += "[" + Shape(tree, node) + "]";
     }
     return out;
@@ -86,12 +86,11 @@ TEST(QuickFilter, ShownRowsShareTheRecordsOfTheWholeList)
     cMessageTree shown;
     filter.Apply("sale", shown);
     ASSERT_EQ(shown.NodeCount(), 1);
-    const cMessage* record = shown.Node(0).Msg.get();
-    EXPECT_EQ(record, filter.AllRows().Node(6).Msg.get());
+    EXPECT_EQ(&shown.Headers(), &filter.AllRows().Headers());
+    EXPECT_EQ(shown.Node(0).Record, filter.AllRows().Node(6).Record);
     // A new build drops the old rows: what was shown stays alive while held.
     filter.SetRows(cMessageTree());
-    EXPECT_EQ(record->Subject, "for sale");
-    EXPECT_EQ(record->RefCount.load(), 1);
+    EXPECT_EQ(shown.Headers().Subject(shown.Node(0).Record), "for sale");
 }
 
 }  // namespace
