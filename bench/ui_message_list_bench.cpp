@@ -4,8 +4,9 @@
 // size it prints how long it takes from choosing the group to the list being
 // shown (threaded and binary), to sort by each column, to scroll to the end,
 // to open the long conversation, "Next unread" from the first row when only
-// the last row is unread, "Mark group read" and leaving the group; and the
-// process's peak memory. TIDORA_BENCH_SIZES (e.g. "20000,200000") sets the sizes.
+// the last row is unread, "Mark group read" and leaving the group; the
+// rows of a fetch of 2,500 new headers joining the shown list in place; and
+// the process's peak memory. TIDORA_BENCH_SIZES (e.g. "20000,200000") sets the sizes.
 
 #include "config/unitAccountSettings.h"
 #include "config/unitOptionKeys.h"
@@ -14,6 +15,7 @@
 #include "platform/unitPlatformConsole.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
+#include "store/unitMailboxFactory.h"
 #include "store/unitMessageViews.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMain.h"
@@ -187,6 +189,7 @@ public:
         SortEachColumn();
         Print("scroll to the end", Milliseconds([&] { Lst->scrollToBottom(); }));
         ExpandLongConversation(*main);
+        AppendFetchedHeaders(*main, threads);
         MarkGroupRead(*main);
         NextUnreadToTheLastRow(*main);
         Print("leave the group", Milliseconds([&] { Enter(""); }));  // the root: the list empties
@@ -245,6 +248,41 @@ private:
         FocusOnlyNode(Lst, root);
         Print("expand the long conversation", Milliseconds([&] { main.ExpandThread(); }));
         Print("collapse it again", Milliseconds([&] { main.CollapseThread(); }));
+    }
+
+    // 2,500 headers stored as a fetch stores them, into the store the window
+    // holds, then what the fetch asks of the window when it ends. Half of
+    // them answer old articles, half start conversations.
+    void AppendFetchedHeaders(TfrmMain& main, const std::string& path)
+    {
+        constexpr int Fetched = 2500;
+        std::mt19937 random(3);
+        std::vector<cMessageRef> made;
+        for (int64_t n = Count + 1; n <= Count + Fetched; ++n) {
+            cMessageRef msg = Header(n);
+            msg->Size = 1000;
+            if (n % 2 == 0) {
+                msg->References = "<" + std::to_string(1 + random() % Count) + ".bench@example.invalid>";
+                msg->ThreadDepth = 1;
+                msg->Subject = "Re: an old question";
+            } else {
+                msg->Subject = "Question " + std::to_string(n) + " about the weather in town";
+            }
+            msg->ThreadPath = msg->References.empty() ? msg->MessageID : msg->References + " " + msg->MessageID;
+            made.push_back(std::move(msg));
+        }
+        std::vector<cMessage*> records;
+        for (const cMessageRef& m : made) records.push_back(m.get());
+        cMailboxHandle store;
+        if (!GetMailboxForFile(path, store) || !store->AddMessages(records)) std::printf("  (store write failed)\n");
+        DereferenceMailbox(store);
+        const int before = Model->rowCount();
+        int resets = 0;
+        const auto counting = QObject::connect(Model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        Print("2,500 fetched headers join the list", Milliseconds([&] { main.RebuildMessageList(0); }));
+        QObject::disconnect(counting);
+        std::printf("  (%d new conversations, %s)\n", Model->rowCount() - before,
+                    resets ? "built again" : "appended in place");
     }
 
     void MarkGroupRead(TfrmMain& main)

@@ -130,6 +130,13 @@ void cHeaderTable::Append(cHeaderRecord rec, const std::string_view (&stored)[11
     Records.push_back(rec);
 }
 
+void cHeaderTable::TruncateTo(int32_t count)
+{
+    if (count >= Count()) return;
+    Arena.resize(static_cast<size_t>(Record(count).TextStart));
+    Records.resize(static_cast<size_t>(count));
+}
+
 uint32_t cHeaderTable::Intern(std::string_view name)
 {
     // Most records of a folder share one server and one group: the last

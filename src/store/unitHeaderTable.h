@@ -86,6 +86,13 @@ public:
     void AppendStored(const char* record, int32_t blockLength, int32_t indexOffset);
     // Appends the header fields of a record in memory.
     void AppendMessage(const cMessage& msg);
+    // Drops the records from count on (the interned names stay).
+    void TruncateTo(int32_t count);
+
+    // The length of the index file the records were listed from; -1 when
+    // they were not all listed from one (see cMailbox::AppendNewHeaders).
+    int64_t StoreEnd() const { return ListedEnd; }
+    void SetStoreEnd(int64_t end) { ListedEnd = end; }
 
     // A new cMessage (without lists) with every field of the record, and
     // for a series head the view's subject, size and parts.
@@ -115,4 +122,5 @@ private:
     std::unordered_map<std::string, uint32_t> NameIndex;
     uint32_t LastName = 0;
     std::unordered_map<int32_t, cSeries> Series;
+    int64_t ListedEnd = -1;
 };

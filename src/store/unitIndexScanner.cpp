@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-cIndexScanner::cIndexScanner(int fd, int64_t fileSize, size_t blockSize)
-    : Fd(fd), FileSize(fileSize), BlockSize(std::max<size_t>(blockSize, RecordMinSize))
+cIndexScanner::cIndexScanner(int fd, int64_t fileSize, size_t blockSize, int64_t start)
+    : Fd(fd), FileSize(fileSize), BlockSize(std::max<size_t>(blockSize, RecordMinSize)), CursorOffset(start)
 {
 }
 

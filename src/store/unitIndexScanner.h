@@ -20,7 +20,8 @@ public:
         bool Erased = false;
     };
 
-    cIndexScanner(int fd, int64_t fileSize, size_t blockSize = DefaultBlockSize);
+    // Reads from start, the offset of a record, to the end of the file.
+    cIndexScanner(int fd, int64_t fileSize, size_t blockSize = DefaultBlockSize, int64_t start = 0);
 
     // The next record, End at the end of the file, or Damaged with the
     // reason in error.

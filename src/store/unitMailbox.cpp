@@ -315,10 +315,10 @@ bool cMailbox::GetArticlesList(cMessageList& list)
 }
 
 template <class tTake>
-bool cMailbox::ListLocked(tTake&& take, std::string& error)
+bool cMailbox::ListLocked(tTake&& take, std::string& error, int64_t start)
 {
     if (!IsOpen()) return error = NotOpen(), false;
-    cIndexScanner scanner(IndexFd, IndexSize);
+    cIndexScanner scanner(IndexFd, IndexSize, cIndexScanner::DefaultBlockSize, start);
     cIndexScanner::cRecord record;
     for (;;) {
         switch (scanner.Next(record, error)) {
@@ -357,11 +357,34 @@ bool cMailbox::TryGetHeaderTable(cHeaderTable& table, std::string& error)
 {
     std::lock_guard guard(Lock);
     table.ReserveForIndexFile(IndexSize);
-    return ListLocked(
+    const bool listed = ListLocked(
         [&](const cIndexScanner::cRecord& record) {
             table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
         },
         error);
+    table.SetStoreEnd(listed ? IndexSize : -1);
+    return listed;
+}
+
+bool cMailbox::AppendNewHeaders(cHeaderTable& table)
+{
+    std::lock_guard guard(Lock);
+    const int64_t start = table.StoreEnd();
+    if (!IsOpen() || start < 0 || start > IndexSize) return false;
+    std::string error;
+    const int32_t before = table.Count();
+    const bool listed = ListLocked(
+        [&](const cIndexScanner::cRecord& record) {
+            table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
+        },
+        error, start);
+    // A damage past the old end is for a full listing to report.
+    if (!listed) {
+        table.TruncateTo(before);
+        return false;
+    }
+    table.SetStoreEnd(IndexSize);
+    return true;
 }
 
 bool cMailbox::CreateEmptyMailbox(const std::string& path)

@@ -77,6 +77,10 @@ public:
     bool GetArticlesList(cMessageList& list);
     // The same records appended to a compact header table, for the views.
     bool GetHeaderTable(cHeaderTable& table);
+    // Appends the records stored since the table was listed (past its
+    // StoreEnd); false, with nothing appended, when the table was not
+    // listed from this store's whole file or the file is shorter now.
+    bool AppendNewHeaders(cHeaderTable& table);
 
     // Path of the index file, set by a successful LoadFile.
     const std::string& FileName() const { return FileName_; }
@@ -120,7 +124,7 @@ private:
     bool ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn);
     // Calls take(record) for each live record, in file order.
     template <class tTake>
-    bool ListLocked(tTake&& take, std::string& error);
+    bool ListLocked(tTake&& take, std::string& error, int64_t start = 0);
     void CloseFiles();
 
     mutable std::mutex Lock;

@@ -71,10 +71,16 @@ int CompareMessages(const cMessage& a, const cMessage& b, int column)
     }
 }
 
-cSiblingSorter::cSiblingSorter(const cMessageTree& tree, int column, bool descending)
+cSiblingSorter::cSiblingSorter(const cMessageTree& tree, int column, bool descending, bool allKeys)
     : Tree(tree), Column(column), Descending(descending)
 {
-    MakeKeys();
+    if (allKeys) MakeKeys();
+}
+
+cSiblingSorter::cRow cSiblingSorter::RowOf(int32_t node, int32_t pos) const
+{
+    const cKey key = Keys.empty() ? KeyOf(Tree.Node(node).Record) : Keys[size_t(node)];
+    return {key, node, pos};
 }
 
 void cSiblingSorter::MakeKeys()
@@ -118,7 +124,28 @@ void cSiblingSorter::Sort(int32_t* first, int32_t* last)
     const auto count = last - first;
     if (count < 2) return;
     Scratch.clear();
-    for (int32_t i = 0; i < count; ++i) Scratch.push_back({Keys[size_t(first[i])], first[i], i});
+    for (int32_t i = 0; i < count; ++i) Scratch.push_back(RowOf(first[i], i));
     std::sort(Scratch.begin(), Scratch.end(), [this](const cRow& x, const cRow& y) { return Less(x, y); });
     for (int32_t i = 0; i < count; ++i) first[i] = Scratch[size_t(i)].Node;
+}
+
+void cSiblingSorter::Merge(int32_t* first, int32_t* middle, int32_t* last)
+{
+    Sort(middle, last);
+    const auto oldCount = static_cast<int32_t>(middle - first);
+    std::vector<int32_t> merged;
+    merged.reserve(size_t(last - first));
+    int32_t* old = first;
+    for (int32_t* added = middle; added != last; ++added) {
+        // New rows come after every old one among equals.
+        const cRow row = RowOf(*added, oldCount + static_cast<int32_t>(added - middle));
+        int32_t* at = std::upper_bound(old, middle, row, [&](const cRow& x, const int32_t& node) {
+            return Less(x, RowOf(node, static_cast<int32_t>(&node - first)));
+        });
+        merged.insert(merged.end(), old, at);
+        merged.push_back(*added);
+        old = at;
+    }
+    merged.insert(merged.end(), old, middle);
+    std::copy(merged.begin(), merged.end(), first);
 }

@@ -24,8 +24,14 @@ int CompareMessages(const cMessage& a, const cMessage& b, int column);
 // over the header table.
 class cSiblingSorter {
 public:
-    cSiblingSorter(const cMessageTree& tree, int column, bool descending);
+    // Without allKeys a row's key is made when it is compared: for a merge
+    // that looks at a few rows of a long block.
+    cSiblingSorter(const cMessageTree& tree, int column, bool descending, bool allKeys = true);
     void Sort(int32_t* first, int32_t* last);
+    // [first, middle) is sorted: sorts [middle, last) and merges it in, the
+    // rows of the first range first among equal ones. A binary search per
+    // new row and one copy of the block.
+    void Merge(int32_t* first, int32_t* middle, int32_t* last);
 
 private:
     struct cKey {
@@ -40,6 +46,7 @@ private:
     };
     void MakeKeys();
     cKey KeyOf(int32_t record) const;
+    cRow RowOf(int32_t node, int32_t pos) const;
     bool Less(const cRow& x, const cRow& y) const;
 
     const cMessageTree& Tree;

@@ -103,6 +103,24 @@ bool DisplayPostsThreaded(cMailbox& store, const cViewOptions& options, cMessage
     return Display("DisplayPostsThreaded", viewsimpl::ThreadRecords, store, options, tree, counts);
 }
 
+bool AppendStoredThreaded(cMailbox& store, int32_t purgeBelow, cMessageTree& tree,
+                          std::vector<cMessageNode>& added, cViewCounts& counts)
+{
+    cHeaderTable* table = tree.MutableHeaders();
+    if (!table || !tree.Threading()) return false;
+    const int32_t firstNew = table->Count();
+    if (!store.AppendNewHeaders(*table)) return false;
+    const size_t before = added.size();
+    bool appended = false;
+    try {
+        appended = viewsimpl::AppendThreadedRows(tree, firstNew, purgeBelow, added, counts);
+    } catch (const std::exception&) {
+        added.resize(before);  // out of memory halfway: the caller builds again
+    }
+    if (!appended) table->TruncateTo(firstNew);
+    return appended;
+}
+
 bool DisplayPostsBinary(cMailbox& store, const cViewOptions& options, cMessageTree& tree,
                         cViewCounts& counts)
 {

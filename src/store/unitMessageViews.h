@@ -19,6 +19,13 @@
 #include <memory>
 #include <vector>
 
+// What the threaded view keeps to thread rows appended later: its indexes
+// of paths and ids, about 60-90 bytes per row.
+class cThreadIndex {
+public:
+    virtual ~cThreadIndex() = default;
+};
+
 // One row: its record in the tree's header table, its parent node (-1 at
 // the top level), its row among its siblings and where its children lie.
 struct cMessageNode {
@@ -61,10 +68,20 @@ public:
     // Drops every row and the records.
     void Clear();
 
+    // Adds rows after the existing ones (their Parent and Record set; a
+    // parent is an earlier node or -1), each the last child of its parent,
+    // and lays out the child slots again: O(rows).
+    void AppendRows(const std::vector<cMessageNode>& added);
+    // The threading of a threaded build, kept for appending; null for a
+    // copy, a binary build or one with the unread-only filter.
+    cThreadIndex* Threading() const { return Threads.get(); }
+
 private:
     friend class cMessageTreeBuilder;
     static const cHeaderTable& EmptyTable();
+    void LayOutSlots();
     std::shared_ptr<cHeaderTable> Table;
+    std::shared_ptr<cThreadIndex> Threads;
     std::vector<cMessageNode> Nodes;
     // Top-level rows first (TopCount of them), then each node's children.
     std::vector<int32_t> Slots;
@@ -86,11 +103,14 @@ public:
     int32_t RowCount() const { return static_cast<int32_t>(Nodes.size()); }
     const cHeaderTable& Headers() const { return *Table; }
     cHeaderTable& Headers() { return *Table; }
+    // The tree made by Finish keeps this threading.
+    void KeepThreading(std::shared_ptr<cThreadIndex> threads) { Threads = std::move(threads); }
     // Moves the rows and the table into tree (whose old rows go).
     void Finish(cMessageTree& tree);
 
 private:
     std::shared_ptr<cHeaderTable> Table;
+    std::shared_ptr<cThreadIndex> Threads;
     std::vector<cMessageNode> Nodes;
 };
 
@@ -138,6 +158,16 @@ void BuildThreadedView(std::shared_ptr<cHeaderTable> table, const cViewOptions& 
                        cMessageTree& tree, cViewCounts& counts);
 void BuildBinaryView(std::shared_ptr<cHeaderTable> table, const cViewOptions& options,
                      cMessageTree& tree, cViewCounts& counts);
+
+// The threaded view after more records were stored: reads them
+// (cMailbox::AppendNewHeaders) and adds their rows to tree where a build of
+// the whole store would put them, each the last child of its parent; added
+// gets the new nodes (numbered after the old ones) and counts grows by what
+// they add. Refused (false: build again) unless every new
+// article is numbered above every old one, no old article lies below
+// purgeBelow, and tree is a threaded build that kept its threading.
+bool AppendStoredThreaded(cMailbox& store, int32_t purgeBelow, cMessageTree& tree,
+                          std::vector<cMessageNode>& added, cViewCounts& counts);
 
 // Sorts by ArticleNumber, ascending; equal numbers (every article of a local
 // folder has 0) keep their order in the store.

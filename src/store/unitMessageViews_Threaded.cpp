@@ -69,12 +69,13 @@ uint64_t MixHash(int32_t level, std::string_view key)
 
 // Entries keyed by (level, a text of their record); a later entry replaces
 // an earlier one of the same key. Open addressing over 8-byte slots; the
-// texts stay in the records. Keyed with AnyLevel, levels are ignored.
+// texts stay in the records. Keyed with AnyLevel, levels are ignored. It
+// doubles when three quarters full, so rows appended later fit too.
 template <class tKeyOf>
 class cLevelIndex {
 public:
-    cLevelIndex(const std::vector<cThreadEntry>& entries, size_t count, tKeyOf keyOf)
-        : Entries(entries), KeyOf(keyOf)
+    cLevelIndex(const std::vector<cThreadEntry>& entries, size_t count, tKeyOf keyOf, bool anyLevel = false)
+        : Entries(entries), KeyOf(keyOf), AnyLevelKeys(anyLevel)
     {
         Slots.resize(std::bit_ceil(std::max<size_t>(16, count * 2)));
         Mask = Slots.size() - 1;
@@ -85,8 +86,10 @@ public:
     {
         uint32_t tag = 0;
         cSlot& slot = Slots[Locate(level, KeyOf(entry), tag)];
+        if (slot.Entry < 0) ++Used;
         slot.Tag = tag;
         slot.Entry = entry;
+        if (Used * 4 > Slots.size() * 3) Grow();
     }
 
     // The entry already there for the key, or -1 after putting this one.
@@ -97,6 +100,7 @@ public:
         if (slot.Entry >= 0) return slot.Entry;
         slot.Tag = tag;
         slot.Entry = entry;
+        if (++Used * 4 > Slots.size() * 3) Grow();
         return -1;
     }
 
@@ -128,39 +132,54 @@ private:
         }
     }
 
+    void Grow()
+    {
+        std::vector<cSlot> old(Slots.size() * 2);
+        old.swap(Slots);
+        Mask = Slots.size() - 1;
+        for (const cSlot& slot : old) {
+            if (slot.Entry < 0) continue;
+            const int32_t level = AnyLevelKeys ? AnyLevel : Entries[static_cast<size_t>(slot.Entry)].Level;
+            uint32_t tag = 0;
+            Slots[Locate(level, KeyOf(slot.Entry), tag)] = slot;
+        }
+    }
+
     const std::vector<cThreadEntry>& Entries;
     tKeyOf KeyOf;
+    bool AnyLevelKeys;
     std::vector<cSlot> Slots;
     size_t Mask = 0;
+    size_t Used = 0;
 };
 
-class cThreader {
+class cThreader : public cThreadIndex {
 public:
-    cThreader(const cHeaderTable& table, const std::vector<int32_t>& order, const cViewOptions& options)
-        : Table(table),
-          Order(order),
+    cThreader(const cHeaderTable& table, std::vector<int32_t> order, const cViewOptions& options)
+        : Table(&table),
+          Order(std::move(order)),
           Options(options),
-          Paths(Entries, order.size(), PathOf{&table, &order}),
-          Ids(Entries, order.size(), IdOf{&table, &order}),
-          FirstOfId(Entries, options.GoTheExtraMile ? order.size() : 0, IdOf{&table, &order})
+          Paths(Entries, Order.size(), PathOf{Table, &Order}),
+          Ids(Entries, Order.size(), IdOf{Table, &Order}),
+          FirstOfId(Entries, options.GoTheExtraMile ? Order.size() : 0, IdOf{Table, &Order}, true)
     {
-        Entries.reserve(order.size());
+        Entries.reserve(Order.size());
     }
 
     // Step one, in article number order: find each article's parent.
     void Visit(int32_t i, cViewCounts& counts)
     {
         const int32_t record = Order[static_cast<size_t>(i)];
-        const cHeaderRecord& msg = Table.Record(record);
+        const cHeaderRecord& msg = Table->Record(record);
         const bool unread = msg.Read != 1;
         if (unread) ++counts.UnreadCount;
         cThreadEntry& entry = Entries.emplace_back();
         entry.Level = std::max(0, msg.ThreadDepth);
-        entry.Parent = entry.Level == 0 ? -1 : FindParent(entry.Level, Table.References(record));
+        entry.Parent = entry.Level == 0 ? -1 : FindParent(entry.Level, Table->References(record));
         entry.Top = entry.Parent < 0 ? i : Entries[static_cast<size_t>(entry.Parent)].Top;
         if (unread) Entries[static_cast<size_t>(entry.Top)].HasUnread = true;
         Paths.Put(i);
-        if (Table.MessageID(record).empty()) return;  // an empty id occurs in no References
+        if (Table->MessageID(record).empty()) return;  // an empty id occurs in no References
         Ids.Put(i);
         if (Options.GoTheExtraMile) NoteIdLevel(i);
     }
@@ -176,6 +195,44 @@ public:
             const int32_t parentRow =
                 entry.Parent < 0 ? -1 : Entries[static_cast<size_t>(entry.Parent)].Row;
             entry.Row = rows.AddRow(parentRow, Order[i]);
+        }
+    }
+
+    // Whether the table's records from firstNew on can follow the ones
+    // threaded: a parent is only ever searched among earlier articles, so
+    // articles numbered above all of them cannot move an old row. Equal
+    // numbers are refused too: an edited record stored again has its old
+    // number. With the unread-only filter a new unread reply would bring
+    // back a hidden conversation; a purge drops old rows.
+    bool CanAppend(int32_t firstNew, int32_t purgeBelow, int32_t rowCount) const
+    {
+        if (Options.OnlyThreadsWithUnread || rowCount != static_cast<int32_t>(Entries.size())) return false;
+        if (Order.empty()) return true;
+        if (Table->Record(Order.front()).ArticleNumber < purgeBelow) return false;
+        const int32_t highest = Table->Record(Order.back()).ArticleNumber;
+        for (int32_t r = firstNew; r < Table->Count(); ++r)
+            if (Table->Record(r).ArticleNumber <= highest) return false;
+        return true;
+    }
+
+    // Threads the table's records from firstNew on, in article number
+    // order, as rows after the old ones (one node per entry, as Place made).
+    void Append(int32_t firstNew, std::vector<cMessageNode>& added, cViewCounts& counts)
+    {
+        const size_t first = Order.size();
+        for (int32_t r = firstNew; r < Table->Count(); ++r) Order.push_back(r);
+        const auto byNumber = [&](int32_t a, int32_t b) {
+            return Table->Record(a).ArticleNumber < Table->Record(b).ArticleNumber;
+        };
+        std::stable_sort(Order.begin() + static_cast<ptrdiff_t>(first), Order.end(), byNumber);
+        counts.MessageCount += static_cast<int32_t>(Order.size() - first);
+        for (size_t i = first; i < Order.size(); ++i) {
+            Visit(static_cast<int32_t>(i), counts);
+            cThreadEntry& entry = Entries[i];
+            entry.Row = static_cast<int32_t>(i);
+            cMessageNode& node = added.emplace_back();
+            node.Record = Order[i];
+            node.Parent = entry.Parent < 0 ? -1 : Entries[static_cast<size_t>(entry.Parent)].Row;
         }
     }
 
@@ -257,9 +314,9 @@ private:
         LevelSets[static_cast<size_t>(entry.LevelSet)].insert(level);
     }
 
-    const cHeaderTable& Table;
-    const std::vector<int32_t>& Order;
-    const cViewOptions& Options;
+    const cHeaderTable* Table;
+    std::vector<int32_t> Order;
+    cViewOptions Options;
     std::vector<cThreadEntry> Entries;
     cLevelIndex<PathOf> Paths;
     cLevelIndex<IdOf> Ids;
@@ -277,9 +334,21 @@ void ThreadRecords(const std::vector<int32_t>& order, const cViewOptions& option
     counts = {};
     counts.MessageCount = static_cast<int32_t>(order.size());
     rows.Reserve(order.size());
-    cThreader threader(rows.Headers(), order, options);
-    for (size_t i = 0; i < order.size(); ++i) threader.Visit(static_cast<int32_t>(i), counts);
-    threader.Place(rows);
+    auto threader = std::make_shared<cThreader>(rows.Headers(), order, options);
+    for (size_t i = 0; i < order.size(); ++i) threader->Visit(static_cast<int32_t>(i), counts);
+    threader->Place(rows);
+    // Kept for rows appended later (AppendThreaded); a filtered build never appends.
+    if (!options.OnlyThreadsWithUnread) rows.KeepThreading(std::move(threader));
+}
+
+bool AppendThreadedRows(cMessageTree& tree, int32_t firstNew, int32_t purgeBelow,
+                        std::vector<cMessageNode>& added, cViewCounts& counts)
+{
+    auto* threader = static_cast<cThreader*>(tree.Threading());
+    if (!threader || !threader->CanAppend(firstNew, purgeBelow, tree.NodeCount())) return false;
+    threader->Append(firstNew, added, counts);
+    tree.AppendRows(added);
+    return true;
 }
 
 }  // namespace viewsimpl

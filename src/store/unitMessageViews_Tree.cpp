@@ -51,6 +51,7 @@ const cHeaderTable& cMessageTree::EmptyTable()
 void cMessageTree::Clear()
 {
     Table.reset();
+    Threads.reset();
     Nodes = {};
     Slots = {};
     TopCount = 0;
@@ -91,8 +92,37 @@ void cMessageTreeBuilder::Finish(cMessageTree& tree)
         slots[static_cast<size_t>(first + node.Row)] = static_cast<int32_t>(i);
     }
     tree.Table = std::move(Table);
+    tree.Threads = std::move(Threads);
     tree.Nodes = std::move(Nodes);
     tree.Slots = std::move(slots);
     tree.TopCount = top;
     Nodes = {};
+}
+
+void cMessageTree::AppendRows(const std::vector<cMessageNode>& added)
+{
+    for (const cMessageNode& add : added) {
+        cMessageNode& node = Nodes.emplace_back();
+        node.Record = add.Record;
+        node.Parent = add.Parent;
+        node.Row = add.Parent < 0 ? TopCount++ : Nodes[static_cast<size_t>(add.Parent)].ChildCount++;
+    }
+    LayOutSlots();
+}
+
+// Each node's children get the block after the blocks of the nodes before
+// it, in the order of their Row.
+void cMessageTree::LayOutSlots()
+{
+    int32_t next = TopCount;
+    for (cMessageNode& node : Nodes) {
+        node.FirstChild = next;
+        next += node.ChildCount;
+    }
+    Slots.resize(Nodes.size());
+    for (size_t i = 0; i < Nodes.size(); ++i) {
+        const cMessageNode& node = Nodes[i];
+        const int32_t first = node.Parent < 0 ? 0 : Nodes[static_cast<size_t>(node.Parent)].FirstChild;
+        Slots[static_cast<size_t>(first + node.Row)] = static_cast<int32_t>(i);
+    }
 }

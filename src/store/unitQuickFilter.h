@@ -23,6 +23,13 @@ public:
     void SetRows(cMessageTree&& rows);
     void Clear();
     const cMessageTree& AllRows() const { return All; }
+    // The whole list, for rows appended to it; the packed texts are made
+    // again when next needed.
+    cMessageTree& RowsToExtend()
+    {
+        PackedValid = false;
+        return All;
+    }
 
     // Fills shown with the rows that match text and the rows above them, in
     // the order of the whole list. An empty text (or one of blanks) shows

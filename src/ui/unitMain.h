@@ -91,6 +91,8 @@ public:
 
     // ---- Message list (unitMain_Messages.cpp)
     void DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber);
+    // The rows stored since the list was built, added in place.
+    bool AppendNewRows(int32_t purgeBelow);
     void DisplayPostsBinary(bool purge, int32_t lowestArticleNumber);
     void ClearMessageList();
     void UpdateStatusCounts();

@@ -111,8 +111,26 @@ void TfrmMain::MarkGroupHasNews(const std::string& server, const std::string& gr
     if (node) FoldersModel->AddUnread(node, unreadStored);
 }
 
+// After a headers fetch into the shown group the new rows join the list in
+// place when they can (see cMessageListModel::AppendStored); otherwise the
+// list is built again from the store.
 void TfrmMain::RebuildMessageList(int32_t purgeBelow)
 {
+    if (AppendNewRows(purgeBelow)) return;
     if (IsBinaryView()) DisplayPostsBinary(true, purgeBelow);
     else DisplayPostsThreaded(true, purgeBelow);
+}
+
+bool TfrmMain::AppendNewRows(int32_t purgeBelow)
+{
+    cFolderNode* folder = CurrentFolder();
+    if (!CurrentStore || !folder || IsBinaryView()) return false;
+    cViewCounts added;
+    if (!MsgsModel->AppendStored(*CurrentStore, purgeBelow, added)) return false;
+    folder->Info.UnreadCount += added.UnreadCount;
+    folder->Info.MessageCount += added.MessageCount;
+    FoldersModel->NodeChanged(folder);
+    UpdateStatusCounts();
+    UpdateMessageCommands();
+    return true;
 }

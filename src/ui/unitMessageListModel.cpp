@@ -79,6 +79,51 @@ void cMessageListModel::SetQuickFilter(const std::string& text)
     endResetModel();
 }
 
+bool cMessageListModel::AppendStored(cMailbox& store, int32_t purgeBelow, cViewCounts& counts)
+{
+    // Only the unfiltered list has the same nodes as the whole one.
+    if (Binary || !FilterText.empty()) return false;
+    const int32_t oldNodeCount = Tree.NodeCount();
+    std::vector<cMessageNode> added;
+    if (!AppendStoredThreaded(store, purgeBelow, Filter.RowsToExtend(), added, counts)) return false;
+    if (added.empty()) return true;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    Tree.AppendRows(added);
+    ArrangeAppendedRows(oldNodeCount, added);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) after << IndexOfNode(NodeOf(i), i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return true;
+}
+
+void cMessageListModel::ArrangeAppendedRows(int32_t oldNodeCount, const std::vector<cMessageNode>& added)
+{
+    // Old rows keep their sorted row in the new layout; new ones follow
+    // their old siblings, as the tree placed them.
+    SortedSlots.assign(Tree.ChildSlots().size(), 0);
+    ViewRow.resize(SortedSlots.size());
+    for (int32_t n = 0; n < Tree.NodeCount(); ++n) {
+        const int32_t row = n < oldNodeCount ? ViewRow[size_t(n)] : Tree.Node(n).Row;
+        SortedSlots[size_t(SlotBase(Tree.Node(n).Parent) + row)] = n;
+    }
+    std::vector<int32_t> parents;
+    for (const cMessageNode& node : added) parents.push_back(node.Parent);
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    cSiblingSorter sorter(Tree, SortCol, Order == Qt::DescendingOrder, false);
+    for (const int32_t parent : parents) {
+        int32_t* first = SortedSlots.data() + SlotBase(parent);
+        const int32_t count = Tree.ChildCount(parent);
+        int32_t* middle = first;
+        while (middle != first + count && *middle < oldNodeCount) ++middle;
+        sorter.Merge(first, middle, first + count);
+        for (int32_t row = 0; row < count; ++row) ViewRow[size_t(first[row])] = row;
+    }
+}
+
 void cMessageListModel::Clear()
 {
     beginResetModel();

@@ -37,6 +37,13 @@ public:
     void SetRows(cMessageTree&& tree, bool binaryView);
     // Drops every row, releasing the records.
     void Clear();
+    // After more records were stored: adds their rows in place, each at its
+    // sorted place among its siblings, keeping the view's selection,
+    // current row and open conversations (one layout change). Counts grows
+    // by what they add. False, nothing shown changed, when the rows must be
+    // built again instead: the binary view, a quick filter, or what
+    // AppendStoredThreaded refuses.
+    bool AppendStored(cMailbox& store, int32_t purgeBelow, cViewCounts& counts);
     // Shows only the rows whose subject or author holds text, with the rows
     // above them (unitQuickFilter); an empty text shows every row again.
     void SetQuickFilter(const std::string& text);
@@ -109,6 +116,8 @@ private:
     // Fills SortedSlots in the tree's own order, then sorts each sibling block.
     void ArrangeRows();
     void SortSiblings();
+    // The new rows take their sorted places; old blocks keep their order.
+    void ArrangeAppendedRows(int32_t oldNodeCount, const std::vector<cMessageNode>& added);
     QModelIndex IndexOfNode(int32_t node, int column) const;
     // The table takes the flags of the opened records.
     void SyncOpened() const;

@@ -435,6 +435,50 @@ private slots:
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
     }
 
+    // Articles numbered above every shown one join the list in place: the
+    // current row, the selection and the open conversation stay; a reply
+    // lands under its parent, a new conversation at its sorted place.
+    void fetchedHeadersJoinTheShownListInPlace()
+    {
+        OptionKeys::FetchUnreadBodyOnSelect.Write(false);
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends("200 news.example ready\r\n")
+                                   .expectClient("GROUP alt.test\r\n")
+                                   .serverSends("211 5 1 5 alt.test\r\n")
+                                   .expectClient("XOVER 4-5\r\n")
+                                   .serverSends("224 overview follows\r\n" + Overview(4, "Re: one", "<a>") +
+                                                Overview(5, "five", "") + ".\r\n"));
+        Env.AddAccount("srv", server.Port());
+        const std::string path = GroupStorePath("srv", "alt.test");
+        Store(path, {{1, "<a>", "", "one"}, {2, "<b>", "<a>", "Re: one"}, {3, "<c>", "", "three"}});
+        OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 3);
+        Env.Open();
+        Env.SelectFolder(path);
+        QTreeView* list = Env.Messages();
+        QAbstractItemModel* model = list->model();
+        // Newest first: three, then the conversation of one.
+        const QModelIndex three = model->index(0, 0);
+        const QModelIndex one = model->index(1, 0);
+        QCOMPARE(three.data().toString(), Text("three"));
+        list->expand(one);
+        list->setCurrentIndex(three);
+        const QPersistentModelIndex current = list->currentIndex();
+
+        Env.Action("actFetchHeaders")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Counts(), Text(" 5 messages, 2 unread (3 conversations)"), 10000);
+        FINISH_TASK_THREADS();
+        QCOMPARE(list->currentIndex(), QModelIndex(current));
+        QCOMPARE(list->currentIndex().data().toString(), Text("three"));
+        QCOMPARE(list->selectionModel()->selectedRows(), QModelIndexList({list->currentIndex()}));
+        QVERIFY(list->isExpanded(one));
+        QCOMPARE(model->rowCount(one), 2);
+        // The fetched articles are dated 2004, older than the stored ones.
+        QCOMPARE(model->index(2, 0).data().toString(), Text("five"));
+        QCOMPARE(model->index(0, 1, one).data().toString(), Text("Cleo Cole"));
+        QCOMPARE(model->index(1, 1, one).data().toString(), Text("Ann"));
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+    }
+
     // The restore comes as a plain normal state, as the desktop sends it.
     void minimisingTakesEveryWindowAndRestoringGivesBackTheStateBefore()
     {
