@@ -195,7 +195,8 @@ QTreeView* TfrmMain::CreateMessageList()
     connect(lstMsgs, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowMessagePopup);
     WatchPressesOnCurrentRow();
     connect(lstMsgs, &QAbstractItemView::clicked, this, &TfrmMain::ShowClickedRow);
-    // A sort or appended rows change the layout; the current row stays current and in view.
+    // A sort changes the layout; the current row stays current and in view.
+    // (Rows appended after a fetch keep the first shown row instead: AppendNewRows.)
     connect(MsgsModel, &QAbstractItemModel::layoutChanged, this, &TfrmMain::KeepCurrentRowInView);
     // A new build of the same folder keeps the row that was current.
     connect(MsgsModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {

@@ -126,7 +126,10 @@ bool TfrmMain::AppendNewRows(int32_t purgeBelow)
     cFolderNode* folder = CurrentFolder();
     if (!CurrentStore || !folder || IsBinaryView()) return false;
     cViewCounts added;
+    // The rows the user looks at stay where they are, whatever joins above them.
+    const QPersistentModelIndex firstShown = lstMsgs->indexAt(QPoint(1, 1));
     if (!MsgsModel->AppendStored(*CurrentStore, purgeBelow, added)) return false;
+    if (firstShown.isValid()) lstMsgs->scrollTo(firstShown, QAbstractItemView::PositionAtTop);
     folder->Info.UnreadCount += added.UnreadCount;
     folder->Info.MessageCount += added.MessageCount;
     FoldersModel->NodeChanged(folder);
