@@ -89,10 +89,15 @@ public:
     // Drops the records from count on (the interned names stay).
     void TruncateTo(int32_t count);
 
-    // The length of the index file the records were listed from; -1 when
-    // they were not all listed from one (see cMailbox::AppendNewHeaders).
+    // The index file the records were listed from and its length then; -1
+    // when they were not all listed from one (see cMailbox::AppendNewHeaders).
     int64_t StoreEnd() const { return ListedEnd; }
-    void SetStoreEnd(int64_t end) { ListedEnd = end; }
+    const std::string& StoreFile() const { return ListedFrom; }
+    void SetStoreEnd(const std::string& file, int64_t end)
+    {
+        ListedFrom = file;
+        ListedEnd = end;
+    }
 
     // A new cMessage (without lists) with every field of the record, and
     // for a series head the view's subject, size and parts.
@@ -122,5 +127,6 @@ private:
     std::unordered_map<std::string, uint32_t> NameIndex;
     uint32_t LastName = 0;
     std::unordered_map<int32_t, cSeries> Series;
+    std::string ListedFrom;
     int64_t ListedEnd = -1;
 };

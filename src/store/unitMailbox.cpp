@@ -362,7 +362,7 @@ bool cMailbox::TryGetHeaderTable(cHeaderTable& table, std::string& error)
             table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
         },
         error);
-    table.SetStoreEnd(listed ? IndexSize : -1);
+    table.SetStoreEnd(FileName_, listed ? IndexSize : -1);
     return listed;
 }
 
@@ -370,7 +370,7 @@ bool cMailbox::AppendNewHeaders(cHeaderTable& table)
 {
     std::lock_guard guard(Lock);
     const int64_t start = table.StoreEnd();
-    if (!IsOpen() || start < 0 || start > IndexSize) return false;
+    if (!IsOpen() || start < 0 || start > IndexSize || table.StoreFile() != FileName_) return false;
     std::string error;
     const int32_t before = table.Count();
     const bool listed = ListLocked(
@@ -383,7 +383,7 @@ bool cMailbox::AppendNewHeaders(cHeaderTable& table)
         table.TruncateTo(before);
         return false;
     }
-    table.SetStoreEnd(IndexSize);
+    table.SetStoreEnd(FileName_, IndexSize);
     return true;
 }
 

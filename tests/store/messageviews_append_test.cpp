@@ -190,4 +190,21 @@ TEST_F(AppendTest, DamagePastTheOldEndRefusesTheAppend)
     EXPECT_EQ(tree.Headers().Count(), 1);
 }
 
+// Rows listed from one store never take records from another.
+TEST_F(AppendTest, RecordsOfAnotherStoreAreRefused)
+{
+    Store1(1, "<1@x>", nullptr, 0, false);
+    cMessageTree tree;
+    cViewCounts counts;
+    ASSERT_TRUE(DisplayPostsThreaded(*Store, {}, tree, counts));
+    Index = (Root / "alt.other.mdx").string();
+    Store = std::make_unique<cMailbox>();
+    OpenNewStore();
+    Store1(1, "<1@y>", nullptr, 0, false);
+    Store1(2, "<2@y>", nullptr, 0, false);
+    std::vector<cMessageNode> added;
+    EXPECT_FALSE(AppendStoredThreaded(*Store, 0, tree, added, counts));
+    EXPECT_EQ(tree.Headers().Count(), 1);
+}
+
 }  // namespace
