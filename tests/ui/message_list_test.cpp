@@ -1,6 +1,8 @@
 // The message list model: its structure under Qt's model checker, the sort
 // of each column within every level, bold unread rows, and finding rows.
 
+#include "model/unitAppPaths.h"
+#include "store/unitMailbox.h"
 #include "store/unitMessageViews.h"
 #include "support/RecordingPlatform.h"
 #include "ui/unitMessageListModel.h"
@@ -8,6 +10,8 @@
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QPersistentModelIndex>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -56,6 +60,18 @@ QStringList Column(const QAbstractItemModel& model, int column, const QModelInde
     return texts;
 }
 
+// Every row in the order shown, as depth and article number.
+QStringList Shown(const cMessageListModel& model)
+{
+    QStringList rows;
+    for (QModelIndex row = model.index(0, 0); row.isValid(); row = model.NextInTreeOrder(row)) {
+        int depth = 0;
+        for (QModelIndex p = row.parent(); p.isValid(); p = p.parent()) ++depth;
+        rows << QString::number(depth) + QLatin1Char(':') + QString::number(model.RowHeader(row)->ArticleNumber);
+    }
+    return rows;
+}
+
 int32_t Number(const cMessageListModel& model, const QModelIndex& index)
 {
     return model.RowMessage(index)->ArticleNumber;
@@ -80,6 +96,58 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
         model.SetRows(ManyThreads(2000), false);
         model.sort(cMessageListModel::clnSubject, Qt::AscendingOrder);
+    }
+
+    // Rows appended after more records were stored stand where a new build
+    // sorted by the same column puts them, under the model checker. The
+    // texts, dates and sizes are unique: no ties for the sort history to break.
+    void appendedRowsTakeTheirSortedPlaces()
+    {
+        QTemporaryDir dir;
+        SetAppPaths(dir.path().toStdString());
+        QDir(dir.path()).mkpath(QStringLiteral("Temp"));
+        const std::string path = dir.filePath(QStringLiteral("alt.test.mdx")).toStdString();
+        QVERIFY(cMailbox::CreateEmptyMailbox(path));
+        cMailbox store;
+        QVERIFY(store.LoadFile(path));
+        std::mt19937 random(7);
+        std::vector<std::string> ids;
+        int32_t number = 0;
+        auto storeBatch = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                ++number;
+                std::vector<std::string> refs;
+                if (!ids.empty() && random() % 3 != 0) refs.push_back(ids[random() % ids.size()]);
+                ids.push_back("<" + std::to_string(number) + "@x>");
+                cMessageRef msg = Article(number, ids.back(), refs, "s" + std::to_string(random() % 100000) + "." +
+                                                                     std::to_string(number));
+                msg->FromName = "a" + std::to_string(random() % 1000) + "." + std::to_string(number);
+                msg->Date = 40000 + double(random() % 100000) + number * 1e-6;
+                msg->Size = int32_t(random() % 100000) * 1000 + number;
+                QVERIFY(store.AddMessage(msg.get()));
+            }
+        };
+        for (int column = 0; column < cMessageListModel::ColumnCount; ++column)
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                storeBatch(60);
+                cMessageListModel model;
+                QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+                cMessageTree tree;
+                cViewCounts counts;
+                QVERIFY(DisplayPostsThreaded(store, {}, tree, counts));
+                model.SetRows(std::move(tree), false);
+                model.sort(column, order);
+                storeBatch(40);
+                cViewCounts added;
+                QVERIFY(model.AppendStored(store, 0, added));
+                QCOMPARE(added.MessageCount, 40);
+
+                cMessageListModel rebuilt;
+                QVERIFY(DisplayPostsThreaded(store, {}, tree, counts));
+                rebuilt.SetRows(std::move(tree), false);
+                rebuilt.sort(column, order);
+                QCOMPARE(Shown(model), Shown(rebuilt));
+            }
     }
 
     void sortsEachLevelByTheChosenColumn()
