@@ -216,6 +216,8 @@ private:
         }));
         cMessageListModel model;
         Print("  part: the model takes and sorts them", Milliseconds([&] { model.SetRows(std::move(tree), false); }));
+        StoreFetched(store);
+        Print("  part: the model appends 2,500 (no view)", Milliseconds([&] { model.AppendStored(store, 0, counts); }));
         Print("  part: releasing them", Milliseconds([&] { model.Clear(); }));
     }
 
@@ -250,15 +252,30 @@ private:
         Print("collapse it again", Milliseconds([&] { main.CollapseThread(); }));
     }
 
-    // 2,500 headers stored as a fetch stores them, into the store the window
-    // holds, then what the fetch asks of the window when it ends. Half of
-    // them answer old articles, half start conversations.
+    // What the fetch asks of the window when it ends, after it stored 2,500
+    // headers into the store the window holds.
     void AppendFetchedHeaders(TfrmMain& main, const std::string& path)
     {
-        constexpr int Fetched = 2500;
+        cMailboxHandle store;
+        if (!GetMailboxForFile(path, store) || !StoreFetched(*store)) std::printf("  (store write failed)\n");
+        DereferenceMailbox(store);
+        const int before = Model->rowCount();
+        int resets = 0;
+        const auto counting = QObject::connect(Model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        Print("2,500 fetched headers join the list", Milliseconds([&] { main.RebuildMessageList(0); }));
+        QObject::disconnect(counting);
+        std::printf("  (%d new conversations, %s)\n", Model->rowCount() - before,
+                    resets ? "built again" : "appended in place");
+    }
+
+    // 2,500 headers numbered after the stored ones, as a fetch stores them:
+    // half answer old articles, half start conversations.
+    bool StoreFetched(cMailbox& store)
+    {
         std::mt19937 random(3);
+        const int64_t first = NextNumber;
         std::vector<cMessageRef> made;
-        for (int64_t n = Count + 1; n <= Count + Fetched; ++n) {
+        for (int64_t n = first; n < first + 2500; ++n) {
             cMessageRef msg = Header(n);
             msg->Size = 1000;
             if (n % 2 == 0) {
@@ -271,18 +288,10 @@ private:
             msg->ThreadPath = msg->References.empty() ? msg->MessageID : msg->References + " " + msg->MessageID;
             made.push_back(std::move(msg));
         }
+        NextNumber += 2500;
         std::vector<cMessage*> records;
         for (const cMessageRef& m : made) records.push_back(m.get());
-        cMailboxHandle store;
-        if (!GetMailboxForFile(path, store) || !store->AddMessages(records)) std::printf("  (store write failed)\n");
-        DereferenceMailbox(store);
-        const int before = Model->rowCount();
-        int resets = 0;
-        const auto counting = QObject::connect(Model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-        Print("2,500 fetched headers join the list", Milliseconds([&] { main.RebuildMessageList(0); }));
-        QObject::disconnect(counting);
-        std::printf("  (%d new conversations, %s)\n", Model->rowCount() - before,
-                    resets ? "built again" : "appended in place");
+        return store.AddMessages(records);
     }
 
     void MarkGroupRead(TfrmMain& main)
@@ -305,6 +314,7 @@ private:
     }
 
     int64_t Count;
+    int64_t NextNumber = Count + 1;
     QTreeView* Lst = nullptr;
     QTreeView* Folders = nullptr;
     cMessageListModel* Model = nullptr;
