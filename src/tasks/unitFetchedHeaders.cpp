@@ -11,8 +11,9 @@
 
 namespace {
 // Records are kept in chunks of about this size: no chunk is ever copied to
-// grow, and each is one write to the store.
-constexpr size_t ChunkBytes = size_t(1) << 20;
+// grow, and each is one write to the store. Chunks of several megabytes
+// get huge pages from the allocator: far fewer page faults.
+constexpr size_t ChunkBytes = size_t(8) << 20;
 
 size_t RecordLength(const char* record)
 {
@@ -39,33 +40,46 @@ int64_t DropHeldRecords(std::string& chunk, cArticleNumberSet& held)
 }
 }  // namespace
 
-cFetchedHeaders::cFetchedHeaders(const std::string& serverName, std::string identity)
-    : Msg(cMessageRef::Adopt(NewMessage(false))), Identity(std::move(identity))
+cFetchedHeaders::cFetchedHeaders(const std::string& serverName, std::string identity,
+                                 int32_t first, int32_t last)
+    : Msg(cMessageRef::Adopt(NewMessage(false))), Identity(std::move(identity)), First(first),
+      Last(last), Seen(first, last)
 {
     Msg->ServerName = serverName;
 }
 
 void cFetchedHeaders::Add(cXOverBlock& record)
 {
+    if (!Seen.Insert(record.Number)) return;
     const cOverviewExtras extras = PrepareOverviewRecord(record);
     // Fields the overview does not give keep the values of a new record.
     MessageFromPreparedRecord(record, extras, Identity, *Msg);
-    if (Chunks.empty() || Chunks.back().size() >= ChunkBytes) {
+    if (Chunks.empty() || Chunks.back().Bytes.size() >= ChunkBytes) {
         Chunks.emplace_back();
-        Chunks.back().reserve(ChunkBytes + ChunkBytes / 8);
+        Chunks.back().Bytes.reserve(ChunkBytes + ChunkBytes / 8);
     }
-    AppendIndexRecord(Chunks.back(), *Msg);
+    AppendIndexRecord(Chunks.back().Bytes, *Msg);
+    ++Chunks.back().Records;
     ++Records;
     Highest = std::max(Highest, Msg->ArticleNumber);
 }
 
-bool cFetchedHeaders::StoreInto(cMailbox& store, cArticleNumberSet& held, int64_t& stored)
+// Most fetches follow the numbers the store holds: then no record needs to
+// be looked at again before it is written.
+bool cFetchedHeaders::StoreInto(cMailbox& store, const std::vector<int32_t>& held,
+                                int64_t& stored)
 {
     stored = 0;
+    const bool overlap = std::any_of(held.begin(), held.end(),
+                                     [this](int32_t n) { return n >= First && n <= Last; });
+    cArticleNumberSet heldNumbers(overlap ? First : 1, overlap ? Last : 0);
+    if (overlap)
+        for (int32_t n : held) heldNumbers.Insert(n);
     for (auto& chunk : Chunks) {
-        const int64_t records = DropHeldRecords(chunk, held);
+        const int64_t records =
+            overlap ? DropHeldRecords(chunk.Bytes, heldNumbers) : chunk.Records;
         if (records == 0) continue;
-        if (!store.AddHeaderRecords(chunk)) return false;
+        if (!store.AddHeaderRecords(chunk.Bytes)) return false;
         stored += records;
     }
     return true;

@@ -5,7 +5,6 @@
 #include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
-#include "tasks/unitArticleNumberSet.h"
 #include "tasks/unitTaskListeners.h"
 
 #include <algorithm>
@@ -93,7 +92,7 @@ void cTask_FetchHeaders::FetchHeaders()
     ProgressMaximum = Last - First + 1;
     SetProgressMax(ProgressMaximum);
     SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
-    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName));
+    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName), First, Last);
     if (!Connection->XOverEach(First, Last, [this](cXOverBlock& record) { Fetched->Add(record); }))
         return;
     NewLastFetched = std::max(NewLastFetched, Fetched->HighestNumber());
@@ -165,12 +164,8 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
         return false;
     }
     HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
-    cArticleNumberSet numbers(First, Last);
-    for (int32_t n : held) numbers.Insert(n);
-    held = {};
-
     int64_t stored = 0;
-    const bool ok = Fetched->StoreInto(store, numbers, stored);
+    const bool ok = Fetched->StoreInto(store, held, stored);
     UnreadStored = int32_t(std::min<int64_t>(stored, INT32_MAX));
     if (!ok)
         ReportFailure("cTask_FetchHeaders.StoreHeaders",
