@@ -193,11 +193,16 @@ private slots:
     void anArticleNoStoreHoldsIsFetchedOnceStoredAndOpened()
     {
         const std::string id = "<50@example.org>";
-        cFakeNntpServer server(cNntpScript().serverSends(Greeting).expectClient("ARTICLE " + id + "\r\n").serverSends(
-            ArticleReply(id,
-                         "Newsgroups: misc.none, comp.lang.c,alt.test\r\n"
-                         "Xref: news.example misc.none:3 alt.test:50 comp.lang.c:9\r\n",
-                         "Fetched by its id.")));
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends(Greeting)
+                                   .expectClient("ARTICLE " + id + "\r\n")
+                                   .serverSends(ArticleReply(id,
+                                                             "Newsgroups: misc.none, comp.lang.c,alt.test\r\n"
+                                                             "Xref: news.example misc.none:3 alt.test:50 comp.lang.c:9\r\n",
+                                                             "Fetched by its id."))
+                                   .expectClient("ARTICLE <51@example.org>\r\n")
+                                   .serverSends(ArticleReply("<51@example.org>", "Newsgroups: comp.lang.c\r\n",
+                                                             "Into the list shown.")));
         Env.AddAccount("Home", server.Port());
         Store(GroupStorePath("Home", "alt.test"), {{1, "First", true, "one"}});
         Store(GroupStorePath("Home", "comp.lang.c"), {{7, "Seventh", true, "seven"}});
@@ -210,13 +215,19 @@ private slots:
         QCOMPARE(Env.CurrentNode(), Group("Home", "comp.lang.c"));
         QTRY_VERIFY_WITH_TIMEOUT(Env.Frame()->Shown(), 10000);
         QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("Fetched by its id.")));
+
+        // Into the group shown: its list is built anew with the new row.
+        Env.Main->OpenNewsLink("news:51@example.org");
+        QTRY_COMPARE_WITH_TIMEOUT(FocusedID(), std::string("<51@example.org>"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Env.Frame()->Viewer()->toPlainText().contains(Text("Into the list shown.")), 10000);
+        QCOMPARE(Env.MessagesModel()->FindMessageRow(id).isValid(), true);
         FINISH_TASK_THREADS();
         QCOMPARE(QString::fromStdString(server.Problems()), QString());
         QCOMPARE(Env.Platform->Messages().size(), size_t(0));
 
-        QCOMPARE(StoredNumbers(GroupStorePath("Home", "comp.lang.c")), (std::vector<int32_t>{7, 9}));
+        QCOMPARE(StoredNumbers(GroupStorePath("Home", "comp.lang.c")), (std::vector<int32_t>{7, 9, 0}));
         QCOMPARE(StoredNumbers(GroupStorePath("Home", "alt.test")), (std::vector<int32_t>{1}));
-        const cMessageRef stored = StoredRecords(GroupStorePath("Home", "comp.lang.c")).back();
+        const cMessageRef stored = StoredRecords(GroupStorePath("Home", "comp.lang.c"))[1];
         QCOMPARE(stored->MessageID, id);
         QCOMPARE(stored->Subject, std::string("linked"));
         QCOMPARE(int(stored->HasBody), 1);
