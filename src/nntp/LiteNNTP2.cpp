@@ -252,6 +252,28 @@ bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stre
     return true;
 }
 
+bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stream)
+{
+    const bool sendable = MessageID.size() >= 3 && MessageID.size() <= 250 && MessageID.front() == '<' &&
+                          MessageID.back() == '>' &&
+                          std::all_of(MessageID.begin(), MessageID.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    if (!sendable) {
+        SetError("Not a message id that can be sent: " + MessageID, etArticle);
+        return false;
+    }
+    if (OnBeforeBody) OnBeforeBody(*this);
+    if (!SendCommand("ARTICLE " + MessageID, "220", etArticle)) return false;
+    {
+        cOnExit logOn([this] { SetLoggingEnabled(true); });
+        SetLoggingEnabled(false);
+        LogReceived("[Message body follows]");
+        if (!ReadArticleData(DataAfterStatusLine(), Stream)) return false;
+        LogReceived("[Body received]");
+    }
+    if (OnAfterBody) OnAfterBody(*this);
+    return true;
+}
+
 bool TLiteNNTP2::ReadArticleData(std::string_view first, std::ostream& Stream)
 {
     // What the stream held before stays in front; progress counts it too.

@@ -71,6 +71,11 @@ public:
     // Appends the head, body or whole article to Stream, streamed as it
     // arrives and without the final line break.
     bool GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream);
+    // The whole article named by its message id (angle brackets included),
+    // appended as GetArticle does. No group needs to be selected. An id that
+    // could carry a second command (a blank or control byte) or is longer
+    // than 250 bytes is refused unsent.
+    bool GetArticleByID(const std::string& MessageID, std::ostream& Stream);
     bool Post(const cStringList& Lines);
 
 private:
