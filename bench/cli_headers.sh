@@ -1,60 +1,68 @@
 #!/bin/sh
 # tidora-cli "headers fetch" of the 200,000-article group of the local INN
-# bench server, from an empty store to done, side by side with a raw XOVER
-# pull of the same range (send the command, read to the end line, no
-# parsing) in the same run. Best of three each, in seconds. Figures only:
-# nothing here fails on speed.
+# bench server, from an empty store to done, in pairs with a raw XOVER pull
+# of the same range (send the command, read to the end line, no parsing).
+# The two of a pair run one after the other, in turns first, so that both
+# meet the same load; the figures are the medians over the pairs. Figures
+# only: nothing here fails on speed.
+#
+# The fetch's wall time is the whole process (start, GROUP, XOVER, store);
+# the raw pull's is the XOVER alone. The CPU figures are the fetch process's
+# user + system time and the raw pull's own (without the interpreter's start).
 #
 # The server and its filled spool are the NNTP benchmark's
 # (/var/tmp/tidora-bench-inn, or TIDORA_BENCH_INN_DIR); nntp_bench fills the
 # group the first time. TIDORA_BENCH_ARTICLES asks nntp_bench for a smaller
-# group.
+# group; TIDORA_BENCH_PAIRS sets the number of pairs (default 7).
 set -eu
 NAME=cli_headers
 BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 GROUP=tidora.bench
-RUNS=3
+PAIRS=${TIDORA_BENCH_PAIRS:-7}
 . "$SRC/bench/lib/inn-bench.sh"
 
 inn_bench_require /usr/bin/time
 inn_bench_fill
 inn_bench_start
 
-# Prints "seconds megabytes articles" of the best of $RUNS raw XOVER pulls.
-raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" "$RUNS" xover; }
+# Prints "seconds megabytes articles cpu-seconds" of one raw XOVER pull.
+raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" 1 xover; }
 
-# Prints the seconds of the best of $RUNS fetches, each into an empty store,
-# the CPU seconds (user + system) of that run, its peak resident memory in
-# MB and the CLI's closing status. The CPU time is the steadier figure on a
-# busy machine.
+# Prints "seconds cpu-seconds peak-MB" of one fetch into an empty store;
+# the CLI's closing status goes to $WORK/status.
 cli_fetch() {
-    best="" cpu="" peak=""
-    for run in $(seq "$RUNS"); do
-        data="$WORK/data$run"
-        inn_bench_account "$data" "$GROUP"
-        /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" \
-            "$CLI" --data-dir "$data" headers fetch bench "$GROUP" >"$WORK/out" 2>"$WORK/err" ||
-            { cat "$WORK/err" >&2; exit 1; }
-        read -r took user system kb <"$WORK/time"
-        if [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }"; then
-            best=$took
-            cpu=$(awk "BEGIN { print $user + $system }")
-            peak=$(awk "BEGIN { printf \"%.0f\", $kb / 1024 }")
-        fi
-        rm -rf "$data"
-    done
-    printf '%s %s %s %s\n' "$best" "$cpu" "$peak" "$(cat "$WORK/out")"
+    data="$WORK/data"
+    inn_bench_account "$data" "$GROUP"
+    /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" \
+        "$CLI" --data-dir "$data" headers fetch bench "$GROUP" >"$WORK/status" 2>"$WORK/err" ||
+        { cat "$WORK/err" >&2; exit 1; }
+    read -r took user system kb <"$WORK/time"
+    rm -rf "$data"
+    awk "BEGIN { printf \"%s %.2f %.0f\\n\", $took, $user + $system, $kb / 1024 }"
 }
 
-set -- $(raw_pull)
-raw=$1 megabytes=$2 records=$3
-set -- $(cli_fetch)
-cli=$1 cpu=$2 peak=$3
-shift 3
-status="$*"
-echo "group $GROUP: $records articles, $megabytes MB of overview"
-printf '%-36s %8s s\n' "raw XOVER pull (best of $RUNS)" "$raw"
-printf '%-36s %8s s   (%s s cpu, peak %s MB; %s)\n' "tidora-cli headers fetch (best of $RUNS)" \
-    "$cli" "$cpu" "$peak" "$status"
-printf '%-36s %8.2fx   (goal: 1.5x or less)\n' "ratio" "$(awk "BEGIN { print $cli / $raw }")"
+# The median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$WORK/pairs"
+for pair in $(seq "$PAIRS"); do
+    if [ $((pair % 2)) -eq 1 ]; then
+        set -- $(raw_pull) $(cli_fetch)
+    else
+        set -- $(cli_fetch) && fetch="$*" && set -- $(raw_pull) $fetch
+    fi
+    # raw-seconds megabytes articles raw-cpu fetch-seconds fetch-cpu peak
+    echo "$*" >>"$WORK/pairs"
+done
+
+read -r _ megabytes records _ _ _ _ <"$WORK/pairs"
+column() { awk "{ print \$$1 }" "$WORK/pairs" | median; }
+ratio() { awk "{ print \$$1 / \$$2 }" "$WORK/pairs" | median; }
+echo "group $GROUP: $records articles, $megabytes MB of overview; $PAIRS pairs, medians"
+awk '{ printf "  pair %d: raw %s s (%s cpu), fetch %s s (%s cpu, %s MB)\n", NR, $1, $4, $5, $6, $7 }' "$WORK/pairs"
+printf '%-34s %8s s   (%s s cpu)\n' "raw XOVER pull" "$(column 1)" "$(column 4)"
+printf '%-34s %8s s   (%s s cpu, peak %s MB; %s)\n' "tidora-cli headers fetch" \
+    "$(column 5)" "$(column 6)" "$(column 7)" "$(cat "$WORK/status")"
+printf '%-34s %8.2fx   (goal: 1.2x or less)\n' "fetch / raw pull, wall" "$(ratio 5 1)"
+printf '%-34s %8.2fx   (goal: under 2x)\n' "fetch / raw pull, cpu" "$(ratio 6 4)"

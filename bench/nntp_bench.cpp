@@ -1,7 +1,8 @@
 // The NNTP client against a local INN server, side by side with a raw pull
 // of the same reply (send the command, read bytes up to the end line, no
 // parsing) in the same run:
-//   - XOver of a group of 200,000 articles, with the peak memory it takes;
+//   - XOver of a group of 200,000 articles, with the peak memory it takes,
+//     and XOverEach, which keeps no records;
 //   - GetArticle of a 50 MB article.
 // The INN instance lives in /var/tmp/tidora-bench-inn and is filled once;
 // later runs reuse its spool. TIDORA_BENCH_ARTICLES asks for a smaller group.
@@ -81,11 +82,16 @@ private:
 
 // --- the server ------------------------------------------------------------
 
+// The build may name this file relative to the build directory; then the
+// source tree is found from where the program runs (make bench runs it from
+// the source tree).
 std::string SourceDir()
 {
     if (const char* dir = std::getenv("TIDORA_SOURCE_DIR")) return dir;
     std::string file = __FILE__;  // <source>/bench/nntp_bench.cpp
-    return file.substr(0, file.rfind("/bench/"));
+    const std::string dir = file.substr(0, file.rfind("/bench/"));
+    if (!dir.empty() && dir[0] == '/') return dir;
+    return access("scripts/inn-test-server.sh", X_OK) == 0 ? "." : dir;
 }
 
 bool ServerCommand(const std::string& action)
@@ -289,6 +295,23 @@ struct cReader : TLiteNNTP2 {
     }
 };
 
+// XOverEach with a handler that keeps nothing: the protocol and the parsing
+// of the lines alone, without the array of records.
+void BM_XOverEach(benchmark::State& state)
+{
+    cReader nntp;
+    if (!nntp.Connect() || !nntp.SelectGroup(OverviewGroup)) return state.SkipWithError("no server");
+    size_t records = 0;
+    for (auto _ : state) {
+        const cRun run;
+        records = 0;
+        if (!nntp.XOverEach(nntp.MessageLow, nntp.MessageHigh, [&](cXOverBlock&) { ++records; }))
+            return state.SkipWithError("XOVER failed");
+        run.Stop("xover_each");
+    }
+    state.counters["records"] = double(records);
+}
+
 void BM_XOver(benchmark::State& state)
 {
     cReader nntp;
@@ -309,7 +332,8 @@ void BM_XOver(benchmark::State& state)
     state.counters["rss_before_MB"] = double(rssBefore) / 1024;
 }
 
-// state.range(0): bytes per read; the client itself reads 1024 at a time.
+// state.range(0): bytes per read; the client itself reads up to 64 KB at a
+// time (it read 1024 before).
 void BM_XOverRawPull(benchmark::State& state)
 {
     cReader probe;
@@ -368,8 +392,8 @@ void BM_GetArticleRawPull(benchmark::State& state)
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Each client figure against the raw pulls with 64 KB reads and with the
-// client's own 1024-byte reads: the second shows how much of the gap the
+// Each client figure against the raw pulls with 64 KB reads and with
+// 1024-byte reads (the client's old read size): the second shows what the
 // read size alone makes.
 void PrintComparison()
 {
@@ -377,11 +401,12 @@ void PrintComparison()
         if (!Best.count(client) || !Best.count(raw)) return;
         const cBest& c = Best[client];
         const cBest& r = Best[raw];
-        std::printf("%-8s best %.3f s (%.3f s cpu); %-17s best %.3f s (%.3f s cpu): %.2fx wall\n",
+        std::printf("%-10s best %.3f s (%.3f s cpu); %-17s best %.3f s (%.3f s cpu): %.2fx wall\n",
                     client.c_str(), c.Wall, c.Cpu, raw.c_str(), r.Wall, r.Cpu, c.Wall / r.Wall);
     };
     for (const char* size : {"65536", "1024"}) {
         ratio("xover", std::string("xover_raw_") + size);
+        ratio("xover_each", std::string("xover_raw_") + size);
         ratio("article", std::string("article_raw_") + size);
     }
     auto floor = [](const std::string& what) {
@@ -397,6 +422,7 @@ void PrintComparison()
 }  // namespace
 
 BENCHMARK(BM_XOverRawPull)->Arg(65536)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_XOverEach)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_XOver)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GetArticleRawPull)->Arg(65536)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_GetArticle)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -1,10 +1,13 @@
-// PrepareOverviewRecord: records per second over 200,000 overview records
+// PrepareOverviewRecord, and cFetchedHeaders::Add (decoding and encoding
+// into index records, as the header fetch does while the overview arrives):
+// records per second over 200,000 overview records
 // shaped like a real group's (mostly plain authors and subjects, some encoded
 // words, threads of zero to twelve references, mostly RFC 5322 dates with a
 // few odd ones). Each iteration decodes fresh copies, as the fetch does; making
 // the copies is not timed.
 
 #include "platform/unitPlatformConsole.h"
+#include "tasks/unitFetchedHeaders.h"
 #include "tasks/unitOverviewRecord.h"
 
 #include <benchmark/benchmark.h>
@@ -92,6 +95,21 @@ void BM_PrepareOverviewRecord(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * RecordCount);
 }
 
+void BM_FetchedHeadersAdd(benchmark::State& state)
+{
+    const auto& records = Records();
+    std::vector<cXOverBlock> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = records;
+        state.ResumeTiming();
+        cFetchedHeaders fetched("news.example.org", "Me <me@example.org>", 1, RecordCount);
+        for (auto& record : work) fetched.Add(record);
+        benchmark::DoNotOptimize(fetched.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
 // A checksum of every decoded record (texts, date bits, depth): a change
 // meant to leave the results alone must leave it alone too.
 uint64_t DecodedChecksum()
@@ -118,6 +136,7 @@ uint64_t DecodedChecksum()
 } // namespace
 
 BENCHMARK(BM_PrepareOverviewRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FetchedHeadersAdd)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 # A raw pull from the bench server, the yardstick of the fetch benchmarks:
 # send the commands, read each reply to its end line, parse nothing. Prints
-# "seconds megabytes articles" for the best of RUNS pulls.
+# "seconds megabytes articles cpu-seconds" for the best of RUNS pulls (the
+# CPU time is the pull's own, without the interpreter's start).
 #
 #   raw_pull.py HOST PORT GROUP RUNS xover          the whole group's XOVER
 #   raw_pull.py HOST PORT GROUP RUNS body N [N...]  the bodies of articles N...
@@ -28,13 +29,14 @@ def read_reply():
     return size
 
 
-best, size = None, 0
+best, best_cpu, size = None, None, 0
 for _ in range(runs):
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), time.process_time()
     size = 0
     for command in commands:
         s.sendall((command + "\r\n").encode())
         size += read_reply()
-    took = time.perf_counter() - start
-    best = took if best is None or took < best else best
-print("%.3f %.1f %s" % (best, size / 1048576, count))
+    took, cpu = time.perf_counter() - start, time.process_time() - start_cpu
+    if best is None or took < best:
+        best, best_cpu = took, cpu
+print("%.3f %.1f %s %.3f" % (best, size / 1048576, count, best_cpu))

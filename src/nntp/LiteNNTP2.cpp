@@ -163,6 +163,13 @@ bool TLiteNNTP2::XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks)
     const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
     Blocks.clear();
     Blocks.reserve(size_t(std::min(capacity, MaxRecordsReserved)));
+    return XOverEach(First, Last, [&Blocks](cXOverBlock& record) {
+        Blocks.push_back(std::move(record));
+    });
+}
+
+bool TLiteNNTP2::XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent& OnRecord)
+{
     FSkippedOverviewLines = 0;
     if (OnBeforeXOver) OnBeforeXOver(*this);
     if (!SendCommand("XOVER " + std::to_string(First) + "-" + std::to_string(Last), "224",
@@ -172,7 +179,7 @@ bool TLiteNNTP2::XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks)
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);
         LogReceived("[Headers incoming...]");
-        if (!ReadOverview(DataAfterStatusLine(), First, Last, Blocks)) return false;
+        if (!ReadOverview(DataAfterStatusLine(), First, Last, OnRecord)) return false;
         LogReceived("[Headers received]");
         if (FSkippedOverviewLines > 0)
             LogReceived("[" + std::to_string(FSkippedOverviewLines) +
@@ -185,13 +192,14 @@ bool TLiteNNTP2::XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks)
 
 // Every line is read to the end line; those that do not make a record of
 // the range (nor fit its capacity, which repeats would pass) are skipped.
+// One record is parsed into again and again, so its texts keep their room.
 bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Last,
-                              cXOverBlocks& Blocks)
+                              const cXOverRecordEvent& OnRecord)
 {
     const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
     cLineBuffer buffer(first);
     cXOverBlock record;
-    int64_t lines = 0;
+    int64_t lines = 0, records = 0;
     for (;;) {
         std::string_view line;
         while (buffer.PeekLine(line)) {
@@ -206,10 +214,12 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
                                etXOver);
                 return false;
             }
-            if (int64_t(Blocks.size()) < capacity && ParseOverviewLine(line, record) &&
+            if (records < capacity && ParseOverviewLine(line, record) &&
                 record.Number >= First && record.Number <= Last) {
-                Blocks.push_back(std::move(record));
-                Progress(OnXOverProgress, Blocks.back().Number);
+                ++records;
+                const int32_t number = record.Number;
+                OnRecord(record);
+                Progress(OnXOverProgress, number);
             } else {
                 ++FSkippedOverviewLines;
             }
@@ -231,6 +241,28 @@ bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stre
     if (OnBeforeBody) OnBeforeBody(*this);
     if (!SendCommand(commands[Kind] + std::to_string(Number), codes[Kind], etArticle))
         return false;
+    {
+        cOnExit logOn([this] { SetLoggingEnabled(true); });
+        SetLoggingEnabled(false);
+        LogReceived("[Message body follows]");
+        if (!ReadArticleData(DataAfterStatusLine(), Stream)) return false;
+        LogReceived("[Body received]");
+    }
+    if (OnAfterBody) OnAfterBody(*this);
+    return true;
+}
+
+bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stream)
+{
+    const bool sendable = MessageID.size() >= 3 && MessageID.size() <= 250 && MessageID.front() == '<' &&
+                          MessageID.back() == '>' &&
+                          std::all_of(MessageID.begin(), MessageID.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    if (!sendable) {
+        SetError("Not a message id that can be sent: " + MessageID, etArticle);
+        return false;
+    }
+    if (OnBeforeBody) OnBeforeBody(*this);
+    if (!SendCommand("ARTICLE " + MessageID, "220", etArticle)) return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);

@@ -29,6 +29,9 @@ inline constexpr const char* LoginAgainRefusedMessage =
 class TLiteNNTP2 : public TLiteSocket {
 public:
     using cProgressEvent = std::function<void(TLiteNNTP2& Sender, int32_t Progress)>;
+    // Takes one overview record as it is parsed; the record is not kept, so
+    // the handler may change or empty it.
+    using cXOverRecordEvent = std::function<void(cXOverBlock& Record)>;
 
     TLiteNNTP2() { Port = 119; }
 
@@ -60,11 +63,19 @@ public:
     // numbered outside the range, are skipped and counted in
     // SkippedOverviewLines; the transfer goes on.
     bool XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks);
+    // XOver that hands each record to OnRecord as it arrives (before its
+    // progress event) instead of keeping it: a long overview needs no array.
+    bool XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent& OnRecord);
     // Lines the last XOver skipped.
     int64_t SkippedOverviewLines() const { return FSkippedOverviewLines; }
     // Appends the head, body or whole article to Stream, streamed as it
     // arrives and without the final line break.
     bool GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream);
+    // The whole article named by its message id (angle brackets included),
+    // appended as GetArticle does. No group needs to be selected. An id that
+    // could carry a second command (a blank or control byte) or is longer
+    // than 250 bytes is refused unsent.
+    bool GetArticleByID(const std::string& MessageID, std::ostream& Stream);
     bool Post(const cStringList& Lines);
 
 private:
@@ -78,7 +89,8 @@ private:
     // What the status read received after the status line.
     std::string_view DataAfterStatusLine() const;
     bool ReadGroupsList(std::string_view first, cStringList& List);
-    bool ReadOverview(std::string_view first, int32_t First, int32_t Last, cXOverBlocks& Blocks);
+    bool ReadOverview(std::string_view first, int32_t First, int32_t Last,
+                      const cXOverRecordEvent& OnRecord);
     // After a 480: logs in and selects the current group again; false after
     // reporting why not.
     bool LogInAgain(const std::string& refusal);

@@ -140,7 +140,8 @@ bool TLiteSocket::ReadChunk(bool Append)
         SetError(Transport ? ClosedMessage : NotConnectedMessage, etConnect);
         return false;
     }
-    char chunk[ReadChunkSize];
+    if (!FChunk) FChunk = std::make_unique<char[]>(ReadChunkSize);
+    char* const chunk = FChunk.get();
     // Data that is already waiting is read without a wait, and the clock is
     // looked at only every ClockCheckChunks chunks: a large transfer costs
     // one system call per chunk. The per-read deadline starts with the first
@@ -151,7 +152,7 @@ bool TLiteSocket::ReadChunk(bool Append)
     for (;;) {
         std::ptrdiff_t n;
         try {
-            n = Transport->Read(chunk, sizeof chunk);
+            n = Transport->Read(chunk, ReadChunkSize);
         } catch (const cSocketError& e) {
             if (FAborted) return FailAborted();
             NoticeClose();

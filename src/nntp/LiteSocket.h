@@ -1,7 +1,7 @@
 #pragma once
 // TLiteSocket: a client for a line-oriented text protocol over one TCP (or
-// TLS) connection. Reads arrive in chunks of at most 1024 bytes, each with a
-// time-out, and the whole reply to a command has a deadline of its own that
+// TLS) connection. Reads take whatever has arrived, up to 64 KB at a time,
+// each with a time-out, and the whole reply to a command has a deadline of its own that
 // moves on with the bytes received;
 // what is sent and received is reported through text events and every
 // failure through one error event with a category. It runs entirely on the
@@ -31,9 +31,12 @@ enum ErrorTypes : int {
 };
 
 inline constexpr int ReadSliceMs = 800;
-inline constexpr std::size_t ReadChunkSize = 1024;
+// One read takes at most this much: a large reply costs one system call per
+// 64 KB, not per kilobyte. Nothing relies on the size; lines and the end
+// line may be cut anywhere.
+inline constexpr std::size_t ReadChunkSize = 64 * 1024;
 // Chunks read without a wait between two looks at the reply's deadline.
-inline constexpr unsigned ClockCheckChunks = 64;
+inline constexpr unsigned ClockCheckChunks = 8;
 // A server that never ends its line cannot make a reply grow past this.
 inline constexpr std::size_t MaxPendingLine = 16u * 1024 * 1024;
 
@@ -160,6 +163,8 @@ private:
     std::chrono::steady_clock::time_point FReplyStart{};
     int64_t FReplyBytes = 0;
     unsigned FChunksSinceClock = 0;
+    // Where a read lands before it joins ReceivedData; made on first use.
+    std::unique_ptr<char[]> FChunk;
     std::unique_ptr<cSocketTransport> Transport;
     std::mutex TransportLock;  // Abort against the owner replacing the transport
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <openssl/err.h>
@@ -69,6 +70,9 @@ public:
     void Shutdown() override { shutdown(Fd, SHUT_RDWR); }
 
 private:
+    // What a read that brought nothing means.
+    std::ptrdiff_t ReadFailure(int result);
+
     int Fd;
     SSL_CTX* Ctx;
     SSL* Ssl;
@@ -94,13 +98,28 @@ void cTlsTransport::WaitForData(int ms)
     if (SSL_pending(Ssl) == 0) PollSocket(Fd, ReadWaitsFor, ms);
 }
 
+// One TLS record holds at most 16 KB, so a read gathers the records that
+// have arrived until the buffer is full. A failure after some data is
+// returned by the next read: OpenSSL keeps it, and its reason.
 std::ptrdiff_t cTlsTransport::Read(char* buffer, std::size_t max)
 {
     cSigPipeGuard guard;
-    const int n = SSL_read(Ssl, buffer, int(max));
-    if (n > 0) return n;
+    std::size_t got = 0;
+    while (got < max) {
+        const int n = SSL_read(Ssl, buffer + got, int(std::min<std::size_t>(max - got, INT_MAX)));
+        if (n > 0) {
+            got += std::size_t(n);
+            continue;
+        }
+        return got > 0 ? std::ptrdiff_t(got) : ReadFailure(n);
+    }
+    return std::ptrdiff_t(got);
+}
+
+std::ptrdiff_t cTlsTransport::ReadFailure(int result)
+{
     ReadWaitsFor = POLLIN;
-    switch (SSL_get_error(Ssl, n)) {
+    switch (SSL_get_error(Ssl, result)) {
     case SSL_ERROR_WANT_READ: return NothingYet;
     case SSL_ERROR_WANT_WRITE: ReadWaitsFor = POLLOUT; return NothingYet;
     case SSL_ERROR_ZERO_RETURN: return PeerClosed;

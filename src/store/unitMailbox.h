@@ -59,6 +59,12 @@ public:
     // fetched headers. On failure both files keep their old length and no
     // record of the batch is stored.
     bool AddMessages(const std::vector<cMessage*>& msgs);
+    // Appends index records made by AppendIndexRecord for articles without a
+    // body (HasBody 0), as AddMessages would store them: their BodyOffset is
+    // set here, to the body file's size. Records that are not whole, or that
+    // claim a body, are refused and nothing is written; on failure the index
+    // file keeps its old length.
+    bool AddHeaderRecords(std::string& records);
     // The article numbers of the live records, in file order. A crash in the
     // middle of an append can leave part of one record at the end of the
     // index file; with cutIncompleteTail that part is cut off (the record

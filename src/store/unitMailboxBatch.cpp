@@ -19,7 +19,35 @@ constexpr const char* IndexFile = "index file";
 constexpr const char* BodyFile = "body file";
 // The article number follows the erased flag and five 4-byte fields.
 constexpr size_t ArticleNumberOffset = 21;
+constexpr size_t BodyOffsetOffset = 29;
+constexpr size_t HasBodyOffset = 44;
 
+void PutLE32(char* p, int32_t value)
+{
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Checks that records holds whole fresh records without a body and gives
+// each the body offset; false with the reason otherwise.
+bool PrepareHeaderRecords(std::string& records, int32_t bodyOffset, std::string& error)
+{
+    for (size_t at = 0; at < records.size();) {
+        char* p = records.data() + at;
+        const size_t left = records.size() - at;
+        const int32_t blockLength =
+            left >= RecordFixedSize ? ReadLE32(p + RecordBlockLengthOffset) : -1;
+        const size_t length = RecordMinSize + static_cast<size_t>(blockLength);
+        if (blockLength < 0 || length > left || p[RecordErasedOffset] != 0 ||
+            p[HasBodyOffset] != 0 || p[length - 2] != '\r' || p[length - 1] != '\n') {
+            error = "The records to add are damaged at byte " + std::to_string(at);
+            return false;
+        }
+        PutLE32(p + BodyOffsetOffset, bodyOffset);
+        at += length;
+    }
+    return true;
+}
 
 // True when the bytes from offset to the end of the file are all zero: a
 // file system can leave an append's length without its data after a power
@@ -146,6 +174,26 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
             msgs[i]->IndexOffset = indexOffsets[i];
             msgs[i]->BodyOffset = bodyOffsets[i];
         }
+        return true;
+    });
+}
+
+bool cMailbox::AddHeaderRecords(std::string& records)
+{
+    return Reported("cMailbox.AddMessage", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (!IsOpen()) return error = "The store is not open", false;
+        if (!CutIncompleteTailLocked(error)) return false;
+        if (IndexSize + static_cast<int64_t>(records.size()) > MaxStoreFileSize) {
+            error = "The store would grow beyond 2147483647 bytes; compact it first";
+            return false;
+        }
+        if (!PrepareHeaderRecords(records, static_cast<int32_t>(BodySize), error)) return false;
+        if (!WriteExactly(IndexFd, records.data(), records.size(), IndexSize, IndexFile, error)) {
+            TruncateTo(IndexFd, IndexSize);
+            return false;
+        }
+        IndexSize += static_cast<int64_t>(records.size());
         return true;
     });
 }

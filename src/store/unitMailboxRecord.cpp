@@ -21,6 +21,24 @@ void PutLE64(char* p, uint64_t v)
     for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// Bytes 0x00 and 0x01 become blanks. Texts hardly ever hold one, so eight
+// bytes at a time are checked for a byte below 2 before any is looked at
+// alone.
+static_assert(FieldSeparator == 0x01, "bytes below 2 are the zero byte and the separator");
+void BlankSeparatorBytes(char* p, char* end)
+{
+    constexpr uint64_t Twos = 0x0202020202020202, HighBits = 0x8080808080808080;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (((word - Twos) & ~word & HighBits) == 0) continue;
+        for (int i = 0; i < 8; ++i)
+            if (static_cast<unsigned char>(p[i]) <= 1) p[i] = ' ';
+    }
+    for (; p != end; ++p)
+        if (static_cast<unsigned char>(*p) <= 1) *p = ' ';
+}
+
 // The eleven texts joined by 0x01, appended to out.
 void AppendStringBlock(std::string& out, const cMessage& msg)
 {
@@ -32,8 +50,7 @@ void AppendStringBlock(std::string& out, const cMessage& msg)
         if (i > 0) out += FieldSeparator;
         const size_t start = out.size();
         out += *texts[i];
-        for (size_t j = start; j < out.size(); ++j)
-            if (out[j] == '\0' || out[j] == FieldSeparator) out[j] = ' ';
+        BlankSeparatorBytes(out.data() + start, out.data() + out.size());
     }
 }
 

@@ -31,28 +31,32 @@ cOverviewExtras PrepareOverviewRecord(cXOverBlock& record)
     return extras;
 }
 
-void MessageFromPreparedRecord(cXOverBlock&& record, const cOverviewExtras& extras,
+// The texts are swapped, not moved: the record is parsed into again and
+// keeps the message's old buffers, so a long fetch allocates little.
+void MessageFromPreparedRecord(cXOverBlock& record, const cOverviewExtras& extras,
                                const std::string& identity, cMessage& msg)
 {
     msg.ArticleNumber = record.Number;
     msg.Size = record.Bytes;
-    msg.From = std::move(record.From);
+    msg.From.swap(record.From);
     msg.FromName = StripEnclosing(AddressName(msg.From), '"');
     msg.FromEmail = AddressEmail(msg.From);
-    msg.Subject = std::move(record.Subject);
-    msg.MessageID = std::move(record.MessageID);
+    msg.Subject.swap(record.Subject);
+    msg.MessageID.swap(record.MessageID);
     msg.Date = extras.Date;
     msg.HasBody = 0;
     msg.FromMe = msg.From == identity ? 1 : 0;
-    msg.References = std::move(record.References);
+    msg.References.swap(record.References);
     msg.ThreadDepth = extras.ThreadDepth;
-    msg.ThreadPath =
-        msg.ThreadDepth == 0 ? msg.MessageID : msg.References + " " + msg.MessageID;
+    if (msg.ThreadDepth == 0)
+        msg.ThreadPath.assign(msg.MessageID);
+    else
+        msg.ThreadPath.assign(msg.References).append(1, ' ').append(msg.MessageID);
 }
 
 void MessageFromOverview(const cXOverBlock& record, const std::string& identity, cMessage& msg)
 {
     cXOverBlock copy = record;
     const cOverviewExtras extras = PrepareOverviewRecord(copy);
-    MessageFromPreparedRecord(std::move(copy), extras, identity, msg);
+    MessageFromPreparedRecord(copy, extras, identity, msg);
 }

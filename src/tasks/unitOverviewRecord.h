@@ -22,10 +22,10 @@ struct cOverviewExtras {
 cOverviewExtras PrepareOverviewRecord(cXOverBlock& record);
 
 // Fills msg from a prepared record, taking its texts over (the record is
-// left empty). identity is the user's own address on this server ("Name
+// left with texts of no meaning, to be parsed into again). identity is the user's own address on this server ("Name
 // <address>"): an author equal to it marks the article as the user's own.
 // Fields the record does not give are left as they are.
-void MessageFromPreparedRecord(cXOverBlock&& record, const cOverviewExtras& extras,
+void MessageFromPreparedRecord(cXOverBlock& record, const cOverviewExtras& extras,
                                const std::string& identity, cMessage& msg);
 
 // Both steps on a copy of the record.

@@ -5,8 +5,6 @@
 #include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
-#include "tasks/unitArticleNumberSet.h"
-#include "tasks/unitOverviewRecord.h"
 #include "tasks/unitTaskListeners.h"
 
 #include <algorithm>
@@ -47,19 +45,7 @@ void cTask_FetchHeaders::AttachEvents()
 {
     cTask::AttachEvents();
     if (Connection)
-        Connection->OnXOverProgress = [this](TLiteNNTP2&, int32_t number) {
-            PrepareArrivedRecords();
-            Progress(number);
-        };
-}
-
-// The connection raises the progress event once a record is complete in
-// Records, so the decoding of each runs while the next ones are still on
-// their way; only the appending waits for the whole overview.
-void cTask_FetchHeaders::PrepareArrivedRecords()
-{
-    while (Extras.size() < Records.size())
-        Extras.push_back(PrepareOverviewRecord(Records[Extras.size()]));
+        Connection->OnXOverProgress = [this](TLiteNNTP2&, int32_t number) { Progress(number); };
 }
 
 void cTask_FetchHeaders::ShowProgress(int64_t value)
@@ -78,8 +64,7 @@ bool cTask_FetchHeaders::BeginOperations()
     } catch (const std::exception& e) {
         ReportFailure("cTask_FetchHeaders.BeginOperations", e.what());
     }
-    Records = {};
-    Extras = {};
+    Fetched.reset();
     Terminate();
     return !ErrorFlag;
 }
@@ -107,16 +92,15 @@ void cTask_FetchHeaders::FetchHeaders()
     ProgressMaximum = Last - First + 1;
     SetProgressMax(ProgressMaximum);
     SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
-    Extras.clear();
-    // Capped as the connection caps its own: a wild range reserves nothing huge.
-    Extras.reserve(size_t(std::min(ProgressMaximum, int32_t(1) << 18)));
-    if (!Connection->XOver(First, Last, Records)) return;
-    for (const auto& record : Records) NewLastFetched = std::max(NewLastFetched, record.Number);
-    PrepareArrivedRecords();
+    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName), First, Last);
+    if (!Connection->XOverEach(First, Last, [this](cXOverBlock& record) { Fetched->Add(record); }))
+        return;
+    NewLastFetched = std::max(NewLastFetched, Fetched->HighestNumber());
     FlushProgress();
     SetStatus("Storing messages...");
     bool stored = false;
     OnUiThread([&] { stored = StoreHeaders(); });
+    Fetched.reset();
     // A failed store is not followed by a count of new messages.
     if (!stored) return;
     SetStatus("Displaying messages...");
@@ -180,40 +164,13 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
         return false;
     }
     HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
-    cArticleNumberSet numbers(First, Last);
-    for (int32_t n : held) numbers.Insert(n);
-    held = {};
-
-    // The records' texts move into the message records: nothing reads the
-    // overview after it is stored.
-    const std::string identity = OwnIdentity(ServerName);
-    std::vector<cMessageRef> pool;
-    std::vector<cMessage*> batch;
-    batch.reserve(StoreBatchSize);
-    for (size_t i = 0; i < Records.size(); ++i) {
-        cXOverBlock& record = Records[i];
-        if (!numbers.Insert(record.Number)) continue;
-        if (pool.size() < StoreBatchSize) pool.push_back(cMessageRef::Adopt(NewMessage(false)));
-        cMessage* msg = pool[batch.size()].get();
-        msg->ServerName = ServerName;
-        MessageFromPreparedRecord(std::move(record), Extras[i], identity, *msg);
-        if (msg->Read != 1) ++UnreadStored;
-        batch.push_back(msg);
-        if (batch.size() == StoreBatchSize && !StoreBatch(store, batch)) return false;
-    }
-    return StoreBatch(store, batch);
-}
-
-bool cTask_FetchHeaders::StoreBatch(cMailbox& store, std::vector<cMessage*>& batch)
-{
-    if (batch.empty()) return true;
-    if (!store.AddMessages(batch)) {
+    int64_t stored = 0;
+    const bool ok = Fetched->StoreInto(store, held, stored);
+    UnreadStored = int32_t(std::min<int64_t>(stored, INT32_MAX));
+    if (!ok)
         ReportFailure("cTask_FetchHeaders.StoreHeaders",
                       "The headers could not be added to " + store.FileName());
-        return false;
-    }
-    batch.clear();
-    return true;
+    return ok;
 }
 
 void cTask_FetchHeaders::Refresh()

@@ -9,16 +9,16 @@
 // The refresh purges expired records only as unitPurgeRule.h allows.
 //
 // A run killed at any moment leaves a store that opens: records go in
-// batches, an append cut short is cut off by the next run, and records
+// chunks, an append cut short is cut off by the next run, and records
 // whose article number the store already holds are skipped, so the rerun of
 // the same range stores each article once.
 
-#include "model/unitArticle.h"
-#include "tasks/unitOverviewRecord.h"
+#include "tasks/unitFetchedHeaders.h"
 #include "tasks/unitPurgeRule.h"
 #include "tasks/unitTask.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,10 +28,6 @@ class cMainWindowListener;
 
 class cTask_FetchHeaders : public cTask {
 public:
-    // Records appended to the store in one write: some 50 KB, a buffer the
-    // allocator keeps reusing (larger batches cost page faults, not less).
-    static constexpr size_t StoreBatchSize = 128;
-
     // Set by entering the group (as opposed to the user's command).
     void SetAutomatic(bool automatic) { Automatic = automatic; }
     void AttachEvents() override;
@@ -62,10 +58,8 @@ private:
     // The article number below which the refresh may purge (0: none); a
     // refusal leaves its reason in PurgeRefusal.
     int32_t PurgeBelow();
-    void PrepareArrivedRecords();
     void ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit);
     bool StoreRecords(cMailbox& store);
-    bool StoreBatch(cMailbox& store, std::vector<cMessage*>& batch);
 
     int32_t First = 0;
     int32_t Last = 0;
@@ -81,9 +75,7 @@ private:
     std::optional<int64_t> HighestHeld;
     std::string PurgeRefusal;
     int32_t ProgressMaximum = 0;
-    cXOverBlocks Records;
-    // Decoded on the task thread as the records arrive: Extras[i] belongs
-    // to Records[i].
-    std::vector<cOverviewExtras> Extras;
+    // Decoded and encoded on the task thread as the records arrive.
+    std::unique_ptr<cFetchedHeaders> Fetched;
     bool Automatic = false;
 };

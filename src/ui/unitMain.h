@@ -28,6 +28,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
 #include <string>
 
 class QAction;
@@ -48,6 +49,7 @@ class TfraMessageFrame;
 class TfraWelcomePane;
 struct cMessage;
 struct cNewsUrl;
+struct cLinkedArticle;
 
 class TfrmMain : public QMainWindow, public cMainWindowListener, public cArticleListener,
                  public cComposeHost {
@@ -272,7 +274,14 @@ private:
     void OpenLinkedGroup(const std::string& account, const std::string& group, int32_t number);
     bool SubscribeFromLink(const std::string& account, const std::string& group);
     void OpenLinkedArticle(const cStringList& accounts, const std::string& messageID);
+    void OpenArticleIn(cFolderNode* node, const std::string& messageID);
     void OpenLinkedRow(const QModelIndex& row);
+    void QueueLinkedArticleFetch(const cStringList& accounts, const std::string& messageID);
+    void LinkedArticleFetched(const cLinkedArticle& fetched);
+    void StoreLinkedArticle(const cLinkedArticle& fetched);
+    // A record added to the node's store shows in its counts (or, shown
+    // now, in its list).
+    void CountStoredRecord(cFolderNode* node, const cMessage& msg);
 
     TfrmTidora120IDWnd* AppWindow;
     cFolderTreeModel* FoldersModel = nullptr;
@@ -363,6 +372,8 @@ private:
     // The Message-ID of the row the next build of the list makes current:
     // empty for the first row; none to keep the row that is current.
     std::optional<std::string> RowToFocus;
+    // The message ids of the linked articles being fetched.
+    std::set<std::string> LinkFetches;
     // The last mouse press in the list hit the row that was current.
     bool PressOnCurrentRow = false;
 };

@@ -3,16 +3,21 @@
 // offered for subscription, an article is found by its message id in the
 // stores and opened (its body fetched as for any row). A link naming a
 // server no account uses offers a new account and connects nowhere by
-// itself.
+// itself. An article no store holds is fetched by its id from the server
+// and stored in its first subscribed group (or one the user subscribes to
+// when asked).
 
 #include "ui/unitMain.h"
 
+#include "decode/unitParseMessage.h"
 #include "model/unitNewsUrl.h"
 #include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "store/unitSubscriptions.h"
+#include "tasks/unitTask_FetchLinkedArticle.h"
 #include "ui/unitFolderTreeModel.h"
+#include "ui/unitMessageFrame.h"
 #include "ui/unitMessageListModel.h"
 #include "uikit/unitQtStrings.h"
 #include "uikit/unitUiState.h"
@@ -21,6 +26,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <climits>
+#include <sstream>
 
 namespace {
 
@@ -83,6 +90,57 @@ std::string StoreHolding(const cStringList& accounts, const std::string& message
             if (path != current && StoreHolds(path, messageID)) return path;
         }
     return {};
+}
+
+// The names of a Newsgroups header that can be groups here (each becomes a
+// file name), in their order.
+cStringList GroupNames(const std::string& newsgroups)
+{
+    cStringList names;
+    size_t start = 0;
+    while (start <= newsgroups.size()) {
+        const size_t comma = std::min(newsgroups.find(',', start), newsgroups.size());
+        std::string name = newsgroups.substr(start, comma - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        std::string error;
+        const auto url = name.empty() ? std::nullopt : ParseNewsUrl("news:" + name, error);
+        if (url && !url->Group.empty()) names.push_back(url->Group);
+        start = comma + 1;
+    }
+    return names;
+}
+
+// The article's number in group by its Xref header ("host group:number
+// ..."), or 0 when the header does not number it there.
+int32_t XrefNumber(const cStringList& headers, const std::string& group)
+{
+    std::istringstream fields(GetHeaderValue(headers, "Xref:", false));
+    std::string field;
+    fields >> field;  // the server's name
+    while (fields >> field) {
+        const size_t colon = field.rfind(':');
+        if (colon == std::string::npos || !SameNoCase(field.substr(0, colon), group)) continue;
+        const std::string digits = field.substr(colon + 1);
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        const long long number = std::stoll(digits);
+        return number >= 1 && number <= INT32_MAX ? int32_t(number) : 0;
+    }
+    return 0;
+}
+
+bool AddToStore(const std::string& path, cMessage& msg, std::string& problem)
+{
+    cMailboxHandle store;
+    if (!GetMailboxForFile(path, store)) {
+        problem = "its store cannot be opened";
+        return false;
+    }
+    const bool added = store->AddMessage(&msg);
+    DereferenceMailbox(store);
+    if (!added) problem = "its store cannot be written";
+    return added;
 }
 
 }  // namespace
@@ -192,17 +250,20 @@ bool TfrmMain::SubscribeFromLink(const std::string& account, const std::string& 
 }
 
 // The article is looked for in the stores of the accounts' groups; its row
-// opens as a move to it would, fetching a body not stored yet.
+// opens as a move to it would, fetching a body not stored yet. An article
+// no store holds is fetched from the server by its id.
 void TfrmMain::OpenLinkedArticle(const cStringList& accounts, const std::string& messageID)
 {
     const cFolderNode* current = CurrentFolder();
     const std::string path = StoreHolding(accounts, messageID, current ? current->Info.Path : std::string());
-    cFolderNode* node = path.empty() ? nullptr : FoldersModel->Tree().FindFolderNode(path);
-    if (!node) {
-        Platform().ShowMessage("The article " + messageID + " is not stored in any subscribed group.", LinkCaption,
-                               MsgIcon::Information, MsgButtons::OK);
-        return;
-    }
+    if (cFolderNode* node = path.empty() ? nullptr : FoldersModel->Tree().FindFolderNode(path))
+        OpenArticleIn(node, messageID);
+    else
+        QueueLinkedArticleFetch(accounts, messageID);
+}
+
+void TfrmMain::OpenArticleIn(cFolderNode* node, const std::string& messageID)
+{
     if (node != CurrentFolder()) {
         RowToFocus = messageID;
         SelectNode(lstFolders, FoldersModel->IndexOf(node));
@@ -210,6 +271,96 @@ void TfrmMain::OpenLinkedArticle(const cStringList& accounts, const std::string&
     lstFolders->scrollTo(FoldersModel->IndexOf(node));
     const QModelIndex row = MsgsModel->FindMessageRow(messageID);
     if (row.isValid()) OpenLinkedRow(row);
+}
+
+// The first of the accounts that has a server fetches the article, once
+// however often its link comes. The result is taken up after the task has
+// handed it over, so a question asked then does not hold the task.
+void TfrmMain::QueueLinkedArticleFetch(const cStringList& accounts, const std::string& messageID)
+{
+    const auto withServer = std::find_if(accounts.begin(), accounts.end(), [](const std::string& account) {
+        return !OpenServerSettings(account)->Server().empty();
+    });
+    if (withServer == accounts.end()) {
+        Platform().ShowMessage("The article " + messageID + " is not stored in any subscribed group.", LinkCaption,
+                               MsgIcon::Information, MsgButtons::OK);
+        return;
+    }
+    if (!LinkFetches.insert(messageID).second) return;
+    auto task = std::make_shared<cTask_FetchLinkedArticle>();
+    task->SetTaskInfo(*withServer, std::string(), false);
+    QPointer<TfrmMain> self(this);
+    task->SetLink(messageID, [self](const cLinkedArticle& fetched) {
+        if (self)
+            QMetaObject::invokeMethod(self, [self, fetched] {
+                if (self) self->LinkedArticleFetched(fetched);
+            }, Qt::QueuedConnection);
+    });
+    SetStatusText("Fetching article " + messageID + "...");
+    task->AddToQueue();
+}
+
+void TfrmMain::LinkedArticleFetched(const cLinkedArticle& fetched)
+{
+    LinkFetches.erase(fetched.MessageID);
+    if (fetched.Stopped) return;
+    if (fetched.Message) return StoreLinkedArticle(fetched);
+    const std::string text =
+        fetched.Missing
+            ? "The article " + fetched.MessageID + " is not on the server of \"" + fetched.Account + "\"."
+            : "The article " + fetched.MessageID + " could not be fetched from \"" + fetched.Account +
+                  "\": " + ShownLink(fetched.Error);
+    Platform().ShowMessage(text, LinkCaption, MsgIcon::Error, MsgButtons::OK);
+}
+
+// The article goes into the first of its groups that the account subscribes
+// to, numbered as its Xref header numbers it there; when it subscribes to
+// none, the first is offered for subscription. Its row then opens.
+void TfrmMain::StoreLinkedArticle(const cLinkedArticle& fetched)
+{
+    cMessage& msg = *fetched.Message;
+    const cStringList groups = GroupNames(msg.Newsgroups);
+    std::string group;
+    for (const std::string& name : groups)
+        if (group = SubscribedName(fetched.Account, name); !group.empty()) break;
+    if (group.empty()) {
+        if (groups.empty()) {
+            Platform().ShowMessage("The article " + fetched.MessageID + " names no newsgroup to store it in.",
+                                   LinkCaption, MsgIcon::Error, MsgButtons::OK);
+            return;
+        }
+        if (!SubscribeFromLink(fetched.Account, groups.front())) return;
+        group = groups.front();
+    }
+    const std::string path = GroupStorePath(fetched.Account, group);
+    cFolderNode* node = FoldersModel->Tree().FindFolderNode(path);
+    if (!node) return;
+    if (!StoreHolds(path, fetched.MessageID)) {
+        msg.ArticleNumber = XrefNumber(*msg.Headers, group);
+        std::string problem;
+        if (!AddToStore(path, msg, problem)) {
+            Platform().ShowMessage("The article " + fetched.MessageID + " could not be stored in " + group + ": " +
+                                       problem,
+                                   LinkCaption, MsgIcon::Error, MsgButtons::OK);
+            return;
+        }
+        CountStoredRecord(node, msg);
+    }
+    OpenArticleIn(node, fetched.MessageID);
+}
+
+void TfrmMain::CountStoredRecord(cFolderNode* node, const cMessage& msg)
+{
+    if (node == CurrentFolder()) {
+        // The list is built anew from its store, counts and all.
+        RowToFocus = msg.MessageID;
+        MessageFrame->ClearView(false);
+        DisplayPostsThreaded(false, 0);
+        return;
+    }
+    node->Info.MessageCount += 1;
+    if (msg.Read == 0) node->Info.UnreadCount += 1;
+    FoldersModel->NodeChanged(node);
 }
 
 void TfrmMain::OpenLinkedRow(const QModelIndex& row)

@@ -157,7 +157,7 @@ private:
 
 TEST(LiteSocket, DataAlreadyWaitingIsReadWithoutAWait)
 {
-    // 100 KB of body: 100 chunks, and one wait only, for the reply to begin.
+    // 100 KB of body: full chunks, and one wait only, for the reply to begin.
     const std::string line(1022, 'x');
     std::string body;
     for (int i = 0; i < 100; ++i) body += line + "\r\n";

@@ -1,6 +1,6 @@
 #pragma once
 // Plays a cNntpScript in memory: each serverSends chunk is what one read
-// receives (split into 1024-byte reads when larger), and every byte the
+// receives (split into reads of the size the client asks for), and every byte the
 // client writes is checked against the expectClient steps in order. A read
 // while the script still waits for the client, or past the script's end,
 // sees the connection closed, and the transcript records the fault.

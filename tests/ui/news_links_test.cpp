@@ -2,19 +2,45 @@
 // selected, another is offered for subscription, an article is found by its
 // message id in any subscribed group, a bad link is refused with a message
 // naming it, and a link to a server no account uses offers the server
-// properties and connects nowhere by itself.
+// properties and connects nowhere by itself. An article no store holds is
+// fetched by its id and stored in its first subscribed group, or in one
+// the user agrees to subscribe to.
 
 #include "MainWindowTestEnv.h"
 #include "ReadingArticles.h"
 
+#include "support/FakeNntpServer.h"
 #include "support/ModalAnswer.h"
+#include "support/StoredRecords.h"
 #include "windows/unitServerProperties.h"
 
 #include <QLineEdit>
+#include <QTextBrowser>
 
 #include <filesystem>
 
 using namespace mainwindowtest;
+
+namespace {
+
+const std::string Greeting = "200 news.example ready\r\n";
+
+// The server's whole reply to ARTICLE <id>: the article with the given
+// extra header lines, then its end.
+std::string ArticleReply(const std::string& id, const std::string& headers, const std::string& body)
+{
+    return "220 0 " + id + "\r\nSubject: linked\r\nFrom: Ann Archer <ann@example.org>\r\nMessage-ID: " + id +
+           "\r\n" + headers + "\r\n" + body + "\r\n.\r\n";
+}
+
+std::vector<int32_t> StoredNumbers(const std::string& path)
+{
+    std::vector<int32_t> numbers;
+    for (const cMessageRef& record : StoredRecords(path)) numbers.push_back(record->ArticleNumber);
+    return numbers;
+}
+
+}  // namespace
 
 class NewsLinksTest : public QObject {
     Q_OBJECT
@@ -123,8 +149,11 @@ private slots:
         }
         QCOMPARE(Env.CurrentNode(), Group("Home", "alt.test"));
         QCOMPARE(ListServers(), (cStringList{"Home", "Other"}));
-        // An article no store holds is reported, not guessed at.
-        Env.Main->OpenNewsLink("news:99@example.org");
+        // An article no store holds, with no server to ask, is reported,
+        // not guessed at.
+        OpenServerSettings("Home")->SetServer("");
+        Env.Main->OpenNewsLink("news:<99@example.org>");
+        QVERIFY(!Env.Main->TasksRunning());
         QCOMPARE(Env.Platform->Messages().back().Text,
                  std::string("The article <99@example.org> is not stored in any subscribed group."));
         QCOMPARE(Env.CurrentNode(), Group("Home", "alt.test"));
@@ -156,6 +185,133 @@ private slots:
         QCOMPARE(name, QString());
         QCOMPARE(ListServers(), (cStringList{"Home", "Other"}));
         QVERIFY(!Env.Main->TasksRunning());
+    }
+
+    // Two links to the same article before it arrives: one fetch (the
+    // server's script takes one ARTICLE). The first subscribed group of its
+    // Newsgroups header gets it, numbered by its Xref header there.
+    void anArticleNoStoreHoldsIsFetchedOnceStoredAndOpened()
+    {
+        const std::string id = "<50@example.org>";
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends(Greeting)
+                                   .expectClient("ARTICLE " + id + "\r\n")
+                                   .serverSends(ArticleReply(id,
+                                                             "Newsgroups: misc.none, comp.lang.c,alt.test\r\n"
+                                                             "Xref: news.example misc.none:3 alt.test:50 comp.lang.c:9\r\n",
+                                                             "Fetched by its id."))
+                                   .expectClient("ARTICLE <51@example.org>\r\n")
+                                   .serverSends(ArticleReply("<51@example.org>", "Newsgroups: comp.lang.c\r\n",
+                                                             "Into the list shown.")));
+        Env.AddAccount("Home", server.Port());
+        Store(GroupStorePath("Home", "alt.test"), {{1, "First", true, "one"}});
+        Store(GroupStorePath("Home", "comp.lang.c"), {{7, "Seventh", true, "seven"}});
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("Home", "alt.test"));
+
+        Env.Main->OpenNewsLink("news:50@example.org");
+        Env.Main->OpenNewsLink("news:%3C50@example.org%3E");
+        QTRY_COMPARE_WITH_TIMEOUT(FocusedID(), id, 10000);
+        QCOMPARE(Env.CurrentNode(), Group("Home", "comp.lang.c"));
+        QTRY_VERIFY_WITH_TIMEOUT(Env.Frame()->Shown(), 10000);
+        QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("Fetched by its id.")));
+
+        // Into the group shown: its list is built anew with the new row.
+        Env.Main->OpenNewsLink("news:51@example.org");
+        QTRY_COMPARE_WITH_TIMEOUT(FocusedID(), std::string("<51@example.org>"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Env.Frame()->Viewer()->toPlainText().contains(Text("Into the list shown.")), 10000);
+        QCOMPARE(Env.MessagesModel()->FindMessageRow(id).isValid(), true);
+        FINISH_TASK_THREADS();
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+        QCOMPARE(Env.Platform->Messages().size(), size_t(0));
+
+        QCOMPARE(StoredNumbers(GroupStorePath("Home", "comp.lang.c")), (std::vector<int32_t>{7, 9, 0}));
+        QCOMPARE(StoredNumbers(GroupStorePath("Home", "alt.test")), (std::vector<int32_t>{1}));
+        const cMessageRef stored = StoredRecords(GroupStorePath("Home", "comp.lang.c"))[1];
+        QCOMPARE(stored->MessageID, id);
+        QCOMPARE(stored->Subject, std::string("linked"));
+        QCOMPARE(int(stored->HasBody), 1);
+
+        // Now stored, the link opens it from its store.
+        Env.SelectFolder(GroupStorePath("Home", "alt.test"));
+        Env.Main->OpenNewsLink("news:50@example.org");
+        QCOMPARE(Env.CurrentNode(), Group("Home", "comp.lang.c"));
+        QCOMPARE(FocusedID(), id);
+        QVERIFY(!Env.Main->TasksRunning());
+    }
+
+    // 430 and any other refusal: a message naming the id; nothing stored,
+    // the folder shown stays.
+    void anArticleTheServerRefusesIsReportedAndNothingIsStored()
+    {
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends(Greeting)
+                                   .expectClient("ARTICLE <98@example.org>\r\n")
+                                   .serverSends("430 No such article\r\n")
+                                   .expectClient("ARTICLE <97@example.org>\r\n")
+                                   .serverSends("503 Program fault\r\n"));
+        Env.AddAccount("Home", server.Port());
+        Store(GroupStorePath("Home", "alt.test"), {{1, "First", true, "one"}});
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("Home", "alt.test"));
+        const struct {
+            const char* Link;
+            const char* Message;
+        } cases[] = {
+            {"news:98@example.org", "The article <98@example.org> is not on the server of \"Home\"."},
+            {"news:97@example.org", "The article <97@example.org> could not be fetched from \"Home\": 503 Program fault"},
+        };
+        for (const auto& c : cases) {
+            const size_t before = Env.Platform->Messages().size();
+            Env.Main->OpenNewsLink(c.Link);
+            QTRY_COMPARE_WITH_TIMEOUT(Env.Platform->Messages().size(), before + 1, 10000);
+            QCOMPARE(Env.Platform->Messages().back().Text, std::string(c.Message));
+            QCOMPARE(Env.Platform->Messages().back().Icon, MsgIcon::Error);
+        }
+        FINISH_TASK_THREADS();
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+        QCOMPARE(StoredNumbers(GroupStorePath("Home", "alt.test")), (std::vector<int32_t>{1}));
+        QCOMPARE(ListGroups("Home"), (cStringList{"alt.test"}));
+        QCOMPARE(Env.CurrentNode(), Group("Home", "alt.test"));
+    }
+
+    // In none of the account's groups: the first of them is offered. No
+    // stores nothing; Yes subscribes, stores it there (no Xref: number 0)
+    // and opens it.
+    void anArticleInGroupsNotSubscribedOffersTheFirst()
+    {
+        const std::string id = "<60@example.org>";
+        const std::string reply = ArticleReply(id, "Newsgroups: rec.none,rec.other\r\n", "Offered.");
+        cFakeNntpServer server(cNntpScript()
+                                   .serverSends(Greeting)
+                                   .expectClient("ARTICLE " + id + "\r\n")
+                                   .serverSends(reply)
+                                   .expectClient("ARTICLE " + id + "\r\n")
+                                   .serverSends(reply));
+        Env.AddAccount("Home", server.Port());
+        Store(GroupStorePath("Home", "alt.test"), {{1, "First", true, "one"}});
+        Env.Open();
+        Env.SelectFolder(GroupStorePath("Home", "alt.test"));
+
+        Env.Platform->QueueAnswer(MsgAnswer::No);
+        Env.Main->OpenNewsLink("news:60@example.org");
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Platform->Messages().size(), size_t(1), 10000);
+        QCOMPARE(Env.Platform->Messages().back().Text,
+                 std::string("You are not subscribed to \"rec.none\" on \"Home\". Subscribe to it now?"));
+        QCOMPARE(ListGroups("Home"), (cStringList{"alt.test"}));
+        QVERIFY(!std::filesystem::exists(GroupStorePath("Home", "rec.none")));
+        QCOMPARE(Env.CurrentNode(), Group("Home", "alt.test"));
+
+        Env.Platform->QueueAnswer(MsgAnswer::Yes);
+        Env.Main->OpenNewsLink("news:60@example.org");
+        QTRY_COMPARE_WITH_TIMEOUT(FocusedID(), id, 10000);
+        QCOMPARE(Env.Platform->Messages().size(), size_t(2));
+        QCOMPARE(Env.CurrentNode(), Group("Home", "rec.none"));
+        QTRY_VERIFY_WITH_TIMEOUT(Env.Frame()->Shown(), 10000);
+        QVERIFY(Env.Frame()->Viewer()->toPlainText().contains(Text("Offered.")));
+        QCOMPARE(StoredNumbers(GroupStorePath("Home", "rec.none")), (std::vector<int32_t>{0}));
+        FINISH_TASK_THREADS();
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
     }
 };
 
