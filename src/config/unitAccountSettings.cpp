@@ -102,6 +102,15 @@ bool cAccountSettings::SetUseTLS(bool on)
     return Check(File.WriteBool(ServerSection, AccountKeys::UseTLS, on));
 }
 
+bool cAccountSettings::Compression() const
+{
+    return File.ReadBool(ServerSection, AccountKeys::Compression, true);
+}
+bool cAccountSettings::SetCompression(bool on)
+{
+    return Check(File.WriteBool(ServerSection, AccountKeys::Compression, on));
+}
+
 bool cAccountSettings::DownloadLimitExists() const
 {
     return File.ReadBool(ServerSection, AccountKeys::DownloadLimitExists, true);

@@ -17,6 +17,7 @@ inline constexpr const char* Server = "Server";
 inline constexpr const char* Port = "Port";
 inline constexpr const char* Timeout = "Timeout";
 inline constexpr const char* UseTLS = "UseTLS";
+inline constexpr const char* Compression = "Compression";
 inline constexpr const char* DownloadLimitExists = "DownloadLimitExists";
 inline constexpr const char* DownloadLimit = "DownloadLimit";
 inline constexpr const char* PersonalSection = "Personal";
@@ -86,6 +87,9 @@ public:
     bool SetTimeout(int32_t seconds);
     bool UseTLS() const;
     bool SetUseTLS(bool on);
+    // Whether to ask a server that offers it for a compressed connection.
+    bool Compression() const; // true when missing
+    bool SetCompression(bool on);
     bool DownloadLimitExists() const;
     bool SetDownloadLimitExists(bool on);
     int32_t DownloadLimit() const;

@@ -208,6 +208,7 @@ TEST_F(AccountTest, EveryKeyHasItsDefault)
     EXPECT_EQ(s.TimeoutForTasks(), 25);
     EXPECT_EQ(s.TimeoutForDialog(), 10);
     EXPECT_FALSE(s.UseTLS());
+    EXPECT_TRUE(s.Compression());
     EXPECT_TRUE(s.DownloadLimitExists());
     EXPECT_EQ(s.DownloadLimit(), 2500);
     EXPECT_EQ(s.Name(), "");
@@ -226,7 +227,7 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
 {
     cAccountSettings s(AccountSettingsFile("home"));
     ASSERT_TRUE(s.SetServer("news.example.com") && s.SetPort(563) && s.SetTimeout(45) &&
-                s.SetUseTLS(true) && s.SetDownloadLimitExists(false) && s.SetDownloadLimit(10) &&
+                s.SetUseTLS(true) && s.SetCompression(false) && s.SetDownloadLimitExists(false) && s.SetDownloadLimit(10) &&
                 s.SetName("Joe") && s.SetEmail("joe@example.com") && s.SetAuthNeeded(true) &&
                 s.SetUserName("joe") && s.SetLastFetchedHeader("alt.test", 9000) &&
                 s.SetBinaryView("alt.test", true) && s.SetLastFetchedHeader("alt.other", 5));
@@ -237,6 +238,7 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
     EXPECT_EQ(ini.ReadString("Server", "Server", ""), "news.example.com");
     EXPECT_EQ(ini.ReadInteger("server", "port", 0), 563);
     EXPECT_TRUE(ini.ReadBool("Server", "UseTLS", false));
+    EXPECT_FALSE(ini.ReadBool("server", "compression", true));
     EXPECT_FALSE(ini.ReadBool("Server", "DownloadLimitExists", true));
     EXPECT_EQ(ini.ReadInteger("Server", "DownloadLimit", 0), 10);
     EXPECT_EQ(ini.ReadString("Personal", "Name", ""), "Joe");
