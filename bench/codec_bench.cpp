@@ -224,7 +224,7 @@ void BM_SeriesDecoder(benchmark::State& state, const std::vector<std::string>& p
     for (const std::string& part : parts) bytes += part.size();
     for (auto _ : state) {
         const std::string text = (root / "Temp" / "text.tmp").string();
-        cSeriesDecoder decoder(text, cSeriesDecoder::SizeBound(std::vector<int32_t>(parts.size(), 1), int64_t(bytes)));
+        cSeriesDecoder decoder(text, cSeriesDecoder::SizeBound(std::vector<int64_t>(parts.size(), 1), int64_t(bytes)));
         for (size_t p = 0; p < parts.size(); ++p) {
             std::ostream& out = decoder.BeginPart(int(p + 1));
             for (size_t at = 0; at < parts[p].size(); at += 64 << 10)

@@ -103,7 +103,7 @@ void BM_FetchedHeadersAdd(benchmark::State& state)
         state.PauseTiming();
         work = records;
         state.ResumeTiming();
-        cFetchedHeaders fetched("news.example.org", "Me <me@example.org>", 1, RecordCount);
+        cFetchedHeaders fetched("news.example.org", "Me <me@example.org>", 1, RecordCount, 0);
         for (auto& record : work) fetched.Add(record);
         benchmark::DoNotOptimize(fetched.Count());
     }

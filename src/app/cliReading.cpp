@@ -4,6 +4,7 @@
 #include "app/cliRowFormat.h"
 #include "app/cliTasks.h"
 #include "config/unitOptionKeys.h"
+#include "model/unitArticleNumber.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "store/unitMessageListOrder.h"
@@ -33,16 +34,14 @@ bool OpenGroupStore(cCliContext& ctx, const std::string& account, const std::str
     return false;
 }
 
-bool ParseNumber(const std::string& text, int32_t& number)
+bool ParseNumber(const std::string& text, int64_t& number)
 {
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, number);
-    return error == std::errc() && at == end;
+    return ParseArticleNumber(text, number) == anOk && number >= 1;
 }
 
 // Article numbers address a group's records: ACCOUNT GROUP NUMBER.
 bool TakeArticleAddress(cCliContext& ctx, const std::string& synopsis, std::vector<std::string>& words,
-                        int32_t& number, int& code)
+                        int64_t& number, int& code)
 {
     if (!ctx.Args.TakePositionals(3, 3, words)) {
         code = CliBadArgs(ctx, synopsis);
@@ -122,7 +121,7 @@ int RunList(cCliContext& ctx)
 }
 
 // The newest stored record of the article.
-cMessageRef FindArticle(cMailbox& store, int32_t number)
+cMessageRef FindArticle(cMailbox& store, int64_t number)
 {
     cMessageList records;
     store.GetArticlesList(records);
@@ -148,7 +147,7 @@ void PrintArticle(cCliContext& ctx, const cMessage& msg)
 int RunBodyFetch(cCliContext& ctx)
 {
     std::vector<std::string> words;
-    int32_t number = 0;
+    int64_t number = 0;
     int code = ceFailed;
     if (!TakeArticleAddress(ctx, "body fetch ACCOUNT GROUP NUMBER", words, number, code)) return code;
     cMessageRef msg;
@@ -167,7 +166,7 @@ int RunBodyFetch(cCliContext& ctx)
 }
 
 // The series headed by the article, else the one that holds it as a part.
-cMessageRef FindSeries(cMailbox& store, int32_t number)
+cMessageRef FindSeries(cMailbox& store, int64_t number)
 {
     cViewOptions options;
     options.ShowIncomplete = true;  // a series with a part missing still gives its file
@@ -177,7 +176,7 @@ cMessageRef FindSeries(cMailbox& store, int32_t number)
     int32_t holding = -1;
     for (int32_t row = 0; row < tree.TopLevelCount(); ++row) {
         const int32_t head = tree.Child(-1, row);
-        if (tree.Record(head).ArticleNumber == number) return tree.MakeMessage(head);
+        if (tree.ArticleNumber(head) == number) return tree.MakeMessage(head);
         const cSeriesParts* parts = tree.Headers().SeriesParts(tree.Node(head).Record);
         if (holding < 0 && parts && std::find(parts->begin(), parts->end(), number) != parts->end())
             holding = head;
@@ -188,7 +187,7 @@ cMessageRef FindSeries(cMailbox& store, int32_t number)
 int RunSeriesFetch(cCliContext& ctx)
 {
     std::vector<std::string> words;
-    int32_t number = 0;
+    int64_t number = 0;
     int code = ceFailed;
     if (!TakeArticleAddress(ctx, "series fetch ACCOUNT GROUP NUMBER", words, number, code)) return code;
     cMessageRef series;

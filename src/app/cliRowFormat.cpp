@@ -81,7 +81,7 @@ std::string FormatRow(eRowFormat format, const cHeaderTable& table, int32_t reco
 {
     const cHeaderRecord& msg = table.Record(record);
     if (format == eRowFormat::Tsv) {
-        std::string row = std::to_string(msg.ArticleNumber) + "\t" + std::to_string(depth) + "\t" +
+        std::string row = std::to_string(table.ArticleNumber(record)) + "\t" + std::to_string(depth) + "\t" +
                           Plain(table.Subject(record)) + "\t" + Plain(table.FromName(record)) + "\t" +
                           DateText(msg.Date) + "\t" + std::to_string(msg.Size) + "\t" +
                           (msg.Read == 1 ? "1" : "0");
@@ -89,7 +89,7 @@ std::string FormatRow(eRowFormat format, const cHeaderTable& table, int32_t reco
             row += "\t" + PartsText(table.SeriesParts(record), ",") + "\t" + (msg.Incomplete == 1 ? "1" : "0");
         return row + "\n";
     }
-    std::string row = "{\"number\":" + std::to_string(msg.ArticleNumber) +
+    std::string row = "{\"number\":" + std::to_string(table.ArticleNumber(record)) +
                       ",\"depth\":" + std::to_string(depth) +
                       ",\"subject\":" + JsonString(table.Subject(record)) +
                       ",\"author\":" + JsonString(table.FromName(record)) +

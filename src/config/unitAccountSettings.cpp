@@ -2,6 +2,7 @@
 
 #include "config/unitSecretBox.h"
 #include "model/unitAppPaths.h"
+#include "model/unitArticleNumber.h"
 #include "model/unitUtils.h"
 
 #include <algorithm>
@@ -198,14 +199,30 @@ std::string cAccountSettings::GroupSectionHolding(const std::string& group, cons
     return group;
 }
 
-int32_t cAccountSettings::LastFetchedHeader(const std::string& group) const
+int64_t cAccountSettings::LastFetchedHeader(const std::string& group) const
 {
-    return File.ReadInteger(GroupSectionHolding(group, AccountKeys::LastFetchedHeader),
-                            AccountKeys::LastFetchedHeader, NoHeaderFetched);
+    return File.ReadInt64(GroupSectionHolding(group, AccountKeys::LastFetchedHeader),
+                          AccountKeys::LastFetchedHeader, NoHeaderFetched);
 }
-bool cAccountSettings::SetLastFetchedHeader(const std::string& group, int32_t number)
+bool cAccountSettings::SetLastFetchedHeader(const std::string& group, int64_t number)
 {
-    return Check(File.WriteInteger(GroupSection(group), AccountKeys::LastFetchedHeader, number));
+    return Check(File.WriteInt64(GroupSection(group), AccountKeys::LastFetchedHeader, number));
+}
+
+bool cAccountSettings::ArticleNumberBase(const std::string& group, int64_t& base) const
+{
+    const std::string section = GroupSection(group);
+    base = 0;
+    if (!File.ValueExists(section, AccountKeys::ArticleNumberBase)) return true;
+    const std::string text = File.ReadString(section, AccountKeys::ArticleNumberBase, "");
+    if (TryStrToInt64(text, base) && base >= 0) return true;
+    Error = "The \"ArticleNumberBase\" of " + group + " in " + File.FileName() + " is not a number: \"" +
+            text + "\"";
+    return false;
+}
+bool cAccountSettings::SetArticleNumberBase(const std::string& group, int64_t base)
+{
+    return Check(File.WriteInt64(GroupSection(group), AccountKeys::ArticleNumberBase, base));
 }
 
 bool cAccountSettings::BinaryView(const std::string& group) const
@@ -223,6 +240,7 @@ bool cAccountSettings::EraseGroup(const std::string& group)
     if (!IsAccountSection(group)) return Check(File.EraseSection(GroupSection(group)));
     // The account's section keeps its own keys; only the group's go.
     return Check(File.DeleteKey(group, AccountKeys::LastFetchedHeader) &&
+                 File.DeleteKey(group, AccountKeys::ArticleNumberBase) &&
                  File.DeleteKey(group, AccountKeys::BinaryView) &&
                  File.EraseSection(GroupSection(group)));
 }

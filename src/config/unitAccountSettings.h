@@ -29,6 +29,7 @@ inline constexpr const char* UserName = "UserName";
 inline constexpr const char* Password = "Password";
 inline constexpr const char* AbbreviationsSection = "Abbreviations";
 inline constexpr const char* LastFetchedHeader = "LastFetchedHeader";
+inline constexpr const char* ArticleNumberBase = "ArticleNumberBase";
 inline constexpr const char* BinaryView = "BinaryView";
 
 inline constexpr int32_t DefaultPort = 119;
@@ -123,8 +124,13 @@ public:
     // One section per subscribed group (GroupSection). A file written before
     // colliding groups moved keeps their keys in the account's section of
     // that name; they are read from there until written anew.
-    int32_t LastFetchedHeader(const std::string& group) const; // -1 when missing
-    bool SetLastFetchedHeader(const std::string& group, int32_t number);
+    int64_t LastFetchedHeader(const std::string& group) const; // -1 when missing
+    bool SetLastFetchedHeader(const std::string& group, int64_t number);
+    // What the group's store adds to its stored article numbers (see
+    // store/unitMailboxRecord.h): 0 when missing. False, with LastError, when
+    // the value is there but no number of 0 or more.
+    bool ArticleNumberBase(const std::string& group, int64_t& base) const;
+    bool SetArticleNumberBase(const std::string& group, int64_t base);
     bool BinaryView(const std::string& group) const; // false when missing
     bool SetBinaryView(const std::string& group, bool on);
     // When the group is unsubscribed: its section goes, and from an older

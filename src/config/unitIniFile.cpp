@@ -2,6 +2,7 @@
 
 #include "config/unitIniText.h"
 #include "config/unitSafeFileWrite.h"
+#include "model/unitArticleNumber.h"
 #include "model/unitUtils.h"
 
 #include <cerrno>
@@ -212,6 +213,12 @@ int32_t cIniFile::ReadInteger(const std::string& section, const std::string& key
     return TryStrToInt(ReadString(section, key, ""), value) ? value : def;
 }
 
+int64_t cIniFile::ReadInt64(const std::string& section, const std::string& key, int64_t def) const
+{
+    int64_t value = def;
+    return TryStrToInt64(ReadString(section, key, ""), value) ? value : def;
+}
+
 bool cIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const
 {
     return ReadInteger(section, key, def ? 1 : 0) != 0;
@@ -226,6 +233,11 @@ bool cIniFile::WriteString(const std::string& section, const std::string& key,
 }
 
 bool cIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool cIniFile::WriteInt64(const std::string& section, const std::string& key, int64_t value)
 {
     return WriteString(section, key, std::to_string(value));
 }

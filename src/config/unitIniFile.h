@@ -49,6 +49,9 @@ public:
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& def) const;
     int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+    // As ReadInteger, for values past 32 bits (article numbers): a value that
+    // is not a decimal integer within 64 bits reads as def.
+    int64_t ReadInt64(const std::string& section, const std::string& key, int64_t def) const;
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
     // False (with LastError and the reporter) when the file could not be
@@ -56,6 +59,7 @@ public:
     // with '=' or a section name with ']'); the file is then unchanged.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    bool WriteInt64(const std::string& section, const std::string& key, int64_t value);
     bool WriteBool(const std::string& section, const std::string& key, bool value);
 
     bool SectionExists(const std::string& section) const;

@@ -32,7 +32,7 @@ struct cMessage {
     std::string References;
     std::string ThreadPath;
     int32_t ThreadDepth = 0;
-    int32_t ArticleNumber = 0;
+    int64_t ArticleNumber = 0;
     int32_t Size = 0;
     double Date = 0;
     uint8_t Read = 0;

@@ -1,5 +1,7 @@
 #include "model/unitNewsUrl.h"
 
+#include "model/unitArticleNumber.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -163,9 +165,9 @@ bool ParseNntpPath(std::string_view path, cNewsUrl& url, std::string& error)
     if (slash == std::string_view::npos) return true;
     const std::string_view number = path.substr(slash + 1);
     int64_t value = 0;
-    if (!ParseNumber(number, value) || value < 1 || value > INT32_MAX)
+    if (ParseArticleNumber(number, value) != anOk || value < 1)
         return Fail(error, "\"" + std::string(number) + "\" is not an article number");
-    url.ArticleNumber = int32_t(value);
+    url.ArticleNumber = value;
     return true;
 }
 

@@ -23,7 +23,7 @@ struct cNewsUrl {
     // With its angle brackets; empty unless the link names an article by id.
     std::string MessageID;
     // An nntp link's article number in Group; 0 when none is named.
-    int32_t ArticleNumber = 0;
+    int64_t ArticleNumber = 0;
 };
 
 // The parts of link, or nothing with the reason in error (a phrase that

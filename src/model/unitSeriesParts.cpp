@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-cSeriesParts::cSeriesParts(const std::vector<int32_t>& numbers) : Total(numbers.size())
+cSeriesParts::cSeriesParts(const std::vector<int64_t>& numbers) : Total(numbers.size())
 {
     for (size_t i = 0; i < numbers.size(); ++i)
         if (numbers[i] >= 0) Present.emplace_back(static_cast<int32_t>(i), numbers[i]);
@@ -21,21 +21,21 @@ cSeriesParts::cSeriesParts(size_t total, std::vector<Entry> present)
     Present.erase(std::unique(Present.begin(), Present.end(), sameIndex), Present.end());
 }
 
-int32_t cSeriesParts::operator[](size_t index) const
+int64_t cSeriesParts::operator[](size_t index) const
 {
     const auto at = std::lower_bound(Present.begin(), Present.end(), index,
                                      [](const Entry& e, size_t i) { return size_t(e.first) < i; });
     return at != Present.end() && size_t(at->first) == index ? at->second : -1;
 }
 
-cSeriesParts::operator std::vector<int32_t>() const
+cSeriesParts::operator std::vector<int64_t>() const
 {
-    std::vector<int32_t> numbers(Total, -1);
+    std::vector<int64_t> numbers(Total, -1);
     for (const Entry& e : Present) numbers[size_t(e.first)] = e.second;
     return numbers;
 }
 
-int32_t cSeriesParts::const_iterator::operator*() const
+int64_t cSeriesParts::const_iterator::operator*() const
 {
     const auto& present = Parts->Present;
     return Next < present.size() && size_t(present[Next].first) == Index ? present[Next].second : -1;

@@ -14,12 +14,12 @@
 class cSeriesParts {
 public:
     // A part met: its index (from 0) and its article number.
-    using Entry = std::pair<int32_t, int32_t>;
+    using Entry = std::pair<int32_t, int64_t>;
 
     cSeriesParts() = default;
     // From the array form; a negative number is a part not met.
-    cSeriesParts(std::initializer_list<int32_t> numbers) : cSeriesParts(std::vector<int32_t>(numbers)) {}
-    cSeriesParts(const std::vector<int32_t>& numbers);
+    cSeriesParts(std::initializer_list<int64_t> numbers) : cSeriesParts(std::vector<int64_t>(numbers)) {}
+    cSeriesParts(const std::vector<int64_t>& numbers);
     // A series of `total` parts of which `present` were met, in any order;
     // entries outside the series or for a part already given are dropped.
     cSeriesParts(size_t total, std::vector<Entry> present);
@@ -27,30 +27,30 @@ public:
     size_t size() const { return Total; }
     bool empty() const { return Total == 0; }
     // The article number of part index + 1, -1 when it was not met.
-    int32_t operator[](size_t index) const;
+    int64_t operator[](size_t index) const;
     size_t PresentCount() const { return Present.size(); }
     // The parts met, by index.
     const std::vector<Entry>& Entries() const { return Present; }
 
     // The array form, one element per part: only for callers that walk every
     // part anyway (a fetch, a report).
-    operator std::vector<int32_t>() const;
+    operator std::vector<int64_t>() const;
     bool operator==(const cSeriesParts&) const = default;
 
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
-        using value_type = int32_t;
+        using value_type = int64_t;
         using difference_type = std::ptrdiff_t;
-        using pointer = const int32_t*;
-        using reference = int32_t;
+        using pointer = const int64_t*;
+        using reference = int64_t;
 
         const_iterator() = default;
         const_iterator(const cSeriesParts* parts, size_t index, size_t next)
             : Parts(parts), Index(index), Next(next)
         {
         }
-        int32_t operator*() const;
+        int64_t operator*() const;
         const_iterator& operator++();
         const_iterator operator++(int)
         {

@@ -1,5 +1,6 @@
 #include "nntp/LiteNNTP2.h"
 
+#include "model/unitArticleNumber.h"
 #include "model/unitUtils.h"
 #include "nntp/unitDotDecoder.h"
 #include "nntp/unitLineBuffer.h"
@@ -28,9 +29,19 @@ std::string QuotedStr(const std::string& text)
     return "'" + ReplaceAll(text, "'", "''") + "'";
 }
 
-std::string NotAnInteger(std::string_view text)
+// Why a piece of a GROUP reply is no article number (digits only, at most
+// 2^63-1); empty when it is one.
+std::string GroupNumberProblem(const std::string& piece, int64_t& value)
 {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    int64_t signedValue = 0;
+    switch (ParseArticleNumber(piece, value)) {
+    case anOk: return {};
+    case anTooLarge:
+        return "'" + piece + "' is past the largest article number (9223372036854775807)";
+    case anNotDigits: break;
+    }
+    if (TryStrToInt64(piece, signedValue)) return "'" + piece + "' is not an article number";
+    return "'" + piece + "' is not a valid integer value";
 }
 
 // Growing the array as records come keeps a wild range from reserving
@@ -46,7 +57,7 @@ bool TLiteNNTP2::CheckWelcome()
 
 void TLiteNNTP2::Progress(const cProgressEvent& event, int64_t value)
 {
-    if (event) event(*this, int32_t(std::min<int64_t>(value, INT32_MAX)));
+    if (event) event(*this, value);
 }
 
 bool TLiteNNTP2::SendCommand(const std::string& line, const std::string& loggedLine,
@@ -100,15 +111,19 @@ bool TLiteNNTP2::SelectGroup(const std::string& Name)
 {
     if (!SendCommand("GROUP " + Name, "211", etGroup)) return false;
     const auto pieces = SplitText(ReceivedData(), ' ');
-    int32_t* targets[] = {&TotalMessages, &MessageLow, &MessageHigh};
-    for (size_t i = 0; i < 3; ++i) {
+    int64_t* targets[] = {&TotalMessages, &MessageLow, &MessageHigh};
+    std::string problem;
+    for (size_t i = 0; i < 3 && problem.empty(); ++i) {
         const std::string piece = i + 1 < pieces.size() ? pieces[i + 1] : std::string();
-        if (!TryStrToInt(piece, *targets[i])) {
-            SetError("in SelectGroup (): " + QuotedStr(NotAnInteger(piece)) + " (" +
-                         ReceivedData() + ")",
-                     etGroup);
-            return false;
-        }
+        problem = GroupNumberProblem(piece, *targets[i]);
+    }
+    // An empty group may say high = low - 1; a high mark further below is no range.
+    if (problem.empty() && MessageHigh < MessageLow - 1)
+        problem = "the range " + std::to_string(MessageLow) + "-" + std::to_string(MessageHigh) +
+                  " runs backwards";
+    if (!problem.empty()) {
+        SetError("in SelectGroup (): " + QuotedStr(problem) + " (" + ReceivedData() + ")", etGroup);
+        return false;
     }
     FCurrNewsgroup = Name;
     return true;
@@ -158,9 +173,9 @@ bool TLiteNNTP2::ReadGroupsList(std::string_view first, cStringList& List)
     }
 }
 
-bool TLiteNNTP2::XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks)
+bool TLiteNNTP2::XOver(int64_t First, int64_t Last, cXOverBlocks& Blocks)
 {
-    const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
+    const int64_t capacity = Last >= First ? Last - First + 1 : 0;
     Blocks.clear();
     Blocks.reserve(size_t(std::min(capacity, MaxRecordsReserved)));
     return XOverEach(First, Last, [&Blocks](cXOverBlock& record) {
@@ -168,9 +183,10 @@ bool TLiteNNTP2::XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks)
     });
 }
 
-bool TLiteNNTP2::XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent& OnRecord)
+bool TLiteNNTP2::XOverEach(int64_t First, int64_t Last, const cXOverRecordEvent& OnRecord)
 {
     FSkippedOverviewLines = 0;
+    FOversizedNumber.clear();
     if (OnBeforeXOver) OnBeforeXOver(*this);
     if (!SendCommand("XOVER " + std::to_string(First) + "-" + std::to_string(Last), "224",
                      etXOver))
@@ -181,6 +197,12 @@ bool TLiteNNTP2::XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent&
         LogReceived("[Headers incoming...]");
         if (!ReadOverview(DataAfterStatusLine(), First, Last, OnRecord)) return false;
         LogReceived("[Headers received]");
+        if (!FOversizedNumber.empty()) {
+            SetError("The server sent the article number " + FOversizedNumber +
+                         ", past the largest one (9223372036854775807); no header was taken",
+                     etXOver);
+            return false;
+        }
         if (FSkippedOverviewLines > 0)
             LogReceived("[" + std::to_string(FSkippedOverviewLines) +
                         " overview line(s) skipped: damaged, or numbered outside " +
@@ -193,10 +215,10 @@ bool TLiteNNTP2::XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent&
 // Every line is read to the end line; those that do not make a record of
 // the range (nor fit its capacity, which repeats would pass) are skipped.
 // One record is parsed into again and again, so its texts keep their room.
-bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Last,
+bool TLiteNNTP2::ReadOverview(std::string_view first, int64_t First, int64_t Last,
                               const cXOverRecordEvent& OnRecord)
 {
-    const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
+    const int64_t capacity = Last >= First ? Last - First + 1 : 0;
     cLineBuffer buffer(first);
     cXOverBlock record;
     int64_t lines = 0, records = 0;
@@ -214,10 +236,14 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
                                etXOver);
                 return false;
             }
-            if (records < capacity && ParseOverviewLine(line, record) &&
+            bool tooLarge = false;
+            const bool parsed = ParseOverviewLine(line, record, &tooLarge);
+            if (tooLarge && FOversizedNumber.empty())
+                FOversizedNumber = std::string(line.substr(0, std::min(line.find('\t'), size_t(40))));
+            if (FOversizedNumber.empty() && records < capacity && parsed &&
                 record.Number >= First && record.Number <= Last) {
                 ++records;
-                const int32_t number = record.Number;
+                const int64_t number = record.Number;
                 OnRecord(record);
                 Progress(OnXOverProgress, number);
             } else {
@@ -234,7 +260,7 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
     }
 }
 
-bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream)
+bool TLiteNNTP2::GetArticle(ArticleKind Kind, int64_t Number, std::ostream& Stream)
 {
     static const char* const commands[] = {"HEAD ", "BODY ", "ARTICLE "};
     static const char* const codes[] = {"221", "222", "220"};

@@ -28,7 +28,7 @@ inline constexpr const char* LoginAgainRefusedMessage =
 
 class TLiteNNTP2 : public TLiteSocket {
 public:
-    using cProgressEvent = std::function<void(TLiteNNTP2& Sender, int32_t Progress)>;
+    using cProgressEvent = std::function<void(TLiteNNTP2& Sender, int64_t Progress)>;
     // Takes one overview record as it is parsed; the record is not kept, so
     // the handler may change or empty it.
     using cXOverRecordEvent = std::function<void(cXOverBlock& Record)>;
@@ -39,9 +39,9 @@ public:
     std::string Password;
     const std::string& CurrNewsgroup() const { return FCurrNewsgroup; }
     int32_t GroupsListUpdateStep = 100;
-    int32_t MessageLow = 0;
-    int32_t MessageHigh = 0;
-    int32_t TotalMessages = 0;
+    int64_t MessageLow = 0;
+    int64_t MessageHigh = 0;
+    int64_t TotalMessages = 0;
     TNotifyEvent OnBeforeBody;
     TNotifyEvent OnAfterBody;
     TNotifyEvent OnBeforePost;
@@ -55,6 +55,10 @@ public:
 
     bool CheckWelcome() override;
     bool Authenticate();
+    // The reply's count, low and high must be article numbers (digits only,
+    // at most 2^63-1) and the range must not run backwards; otherwise an
+    // etGroup error naming the reply (the numbers read before the failing
+    // one keep their new values, CurrNewsgroup is unchanged).
     bool SelectGroup(const std::string& Name);
     // Adds the names of all the server's groups to List.
     bool GetGroupsList(cStringList& List);
@@ -62,15 +66,17 @@ public:
     // Last - First + 1 of them. Lines that do not parse, and records
     // numbered outside the range, are skipped and counted in
     // SkippedOverviewLines; the transfer goes on.
-    bool XOver(int32_t First, int32_t Last, cXOverBlocks& Blocks);
+    bool XOver(int64_t First, int64_t Last, cXOverBlocks& Blocks);
     // XOver that hands each record to OnRecord as it arrives (before its
     // progress event) instead of keeping it: a long overview needs no array.
-    bool XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent& OnRecord);
+    // A line whose number is past 2^63-1 fails the whole transfer (etXOver):
+    // a server that sends one cannot be trusted with the rest.
+    bool XOverEach(int64_t First, int64_t Last, const cXOverRecordEvent& OnRecord);
     // Lines the last XOver skipped.
     int64_t SkippedOverviewLines() const { return FSkippedOverviewLines; }
     // Appends the head, body or whole article to Stream, streamed as it
     // arrives and without the final line break.
-    bool GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stream);
+    bool GetArticle(ArticleKind Kind, int64_t Number, std::ostream& Stream);
     // The whole article named by its message id (angle brackets included),
     // appended as GetArticle does. No group needs to be selected. An id that
     // could carry a second command (a blank or control byte) or is longer
@@ -89,7 +95,7 @@ private:
     // What the status read received after the status line.
     std::string_view DataAfterStatusLine() const;
     bool ReadGroupsList(std::string_view first, cStringList& List);
-    bool ReadOverview(std::string_view first, int32_t First, int32_t Last,
+    bool ReadOverview(std::string_view first, int64_t First, int64_t Last,
                       const cXOverRecordEvent& OnRecord);
     // After a 480: logs in and selects the current group again; false after
     // reporting why not.
@@ -99,5 +105,7 @@ private:
 
     std::string FCurrNewsgroup;
     int64_t FSkippedOverviewLines = 0;
+    // The first overview number field past 2^63-1 of the transfer, if any.
+    std::string FOversizedNumber;
     bool FLoggingIn = false;
 };

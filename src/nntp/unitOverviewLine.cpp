@@ -1,5 +1,6 @@
 #include "nntp/unitOverviewLine.h"
 
+#include "model/unitArticleNumber.h"
 #include "model/unitUtils.h"
 
 namespace {
@@ -26,11 +27,14 @@ bool SplitOverviewLine(std::string_view line, std::string_view (&fields)[Overvie
 
 }  // namespace
 
-bool ParseOverviewLine(std::string_view line, cXOverBlock& record)
+bool ParseOverviewLine(std::string_view line, cXOverBlock& record, bool* numberTooLarge)
 {
+    if (numberTooLarge) *numberTooLarge = false;
     std::string_view f[OverviewFields];
     if (!SplitOverviewLine(line, f)) return false;
-    if (!TryStrToInt(f[0], record.Number) || record.Number < 1) return false;
+    const eArticleNumberParse number = ParseArticleNumber(f[0], record.Number);
+    if (numberTooLarge) *numberTooLarge = number == anTooLarge;
+    if (number != anOk || record.Number < 1) return false;
     if (!TryStrToInt(f[6], record.Bytes) || record.Bytes < 0) return false;
     record.Subject.assign(f[1]);
     record.From.assign(f[2]);

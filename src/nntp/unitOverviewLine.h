@@ -11,7 +11,7 @@
 
 // One overview record.
 struct cXOverBlock {
-    int32_t Number = 0;
+    int64_t Number = 0;
     int32_t Bytes = 0;
     std::string From;
     std::string Subject;
@@ -23,6 +23,7 @@ using cXOverBlocks = std::vector<cXOverBlock>;
 
 // Fills record from line (without its CR LF); false, with record in no
 // particular state, when the line has fewer than seven fields, its number
-// is not an article number (1 to 2147483647) or its byte count is not an
-// integer of at least 0.
-bool ParseOverviewLine(std::string_view line, cXOverBlock& record);
+// is not an article number (digits only, 1 to 9223372036854775807) or its
+// byte count is not an integer of at least 0. numberTooLarge, when given,
+// tells whether the number field was digits past that maximum.
+bool ParseOverviewLine(std::string_view line, cXOverBlock& record, bool* numberTooLarge = nullptr);

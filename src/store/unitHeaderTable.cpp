@@ -45,24 +45,18 @@ std::string_view cHeaderTable::Subject(int32_t r) const
     return Text(r, htSubject);
 }
 
+int64_t cHeaderTable::ArticleNumber(int32_t r) const
+{
+    return ArticleNumberFromStored(Record(r).StoredNumber, Base);
+}
+
 void cHeaderTable::AppendStored(const char* p, int32_t blockLength, int32_t indexOffset)
 {
     cHeaderRecord rec;
     rec.IndexOffset = indexOffset;
-    rec.HeadersLen = ReadLE32(p + 1);
-    rec.AttachmentsLen = ReadLE32(p + 5);
-    rec.BodyLen = ReadLE32(p + 9);
-    rec.HtmlLen = ReadLE32(p + 13);
-    rec.ThreadDepth = ReadLE32(p + 17);
-    rec.ArticleNumber = ReadLE32(p + 21);
-    rec.Size = ReadLE32(p + 25);
-    rec.BodyOffset = ReadLE32(p + 29);
-    rec.Date = std::bit_cast<double>(ReadLE64(p + 33));
-    rec.Read = static_cast<uint8_t>(p[41]);
-    rec.FromMe = static_cast<uint8_t>(p[42]);
-    rec.HasAttachments = static_cast<uint8_t>(p[43]);
-    rec.HasBody = static_cast<uint8_t>(p[44]);
-    rec.IsHTML = static_cast<uint8_t>(p[45]);
+    const cRecordFields fields = DecodeRecordFields(p);
+    CopyRecordFields(fields, rec);
+    rec.StoredNumber = fields.StoredNumber;
     std::string_view texts[11];
     SplitStringBlock(p, blockLength, texts);
     Append(rec, texts);
@@ -77,7 +71,7 @@ void cHeaderTable::AppendMessage(const cMessage& msg)
     rec.BodyLen = msg.BodyLen;
     rec.HtmlLen = msg.HtmlLen;
     rec.ThreadDepth = msg.ThreadDepth;
-    rec.ArticleNumber = msg.ArticleNumber;
+    rec.StoredNumber = StoredArticleNumber(msg.ArticleNumber, Base);
     rec.Size = msg.Size;
     rec.BodyOffset = msg.BodyOffset;
     rec.Date = msg.Date;
@@ -175,7 +169,7 @@ cMessageRef cHeaderTable::MakeMessage(int32_t r) const
     msg->References = Text(r, htReferences);
     msg->ThreadPath = Text(r, htThreadPath);
     msg->ThreadDepth = rec.ThreadDepth;
-    msg->ArticleNumber = rec.ArticleNumber;
+    msg->ArticleNumber = ArticleNumber(r);
     msg->Size = rec.Size;
     msg->Date = rec.Date;
     msg->Read = rec.Read;

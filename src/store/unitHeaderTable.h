@@ -40,7 +40,9 @@ enum eHeaderText : uint8_t {
 struct cHeaderRecord {
     int64_t TextStart = 0;  // of the record's first text in the arena
     double Date = 0;
-    int32_t ArticleNumber = 0;
+    // As the store holds it: relative to the table's base, 0 for none
+    // (see cHeaderTable::ArticleNumber).
+    int32_t StoredNumber = 0;
     int32_t Size = 0;
     int32_t IndexOffset = 0;
     int32_t ThreadDepth = 0;
@@ -78,6 +80,12 @@ public:
     std::string_view ThreadPath(int32_t r) const { return Text(r, htThreadPath); }
     std::string From(int32_t r) const;
     const std::string& Name(uint32_t interned) const { return Names[interned]; }
+    // The record's article number (0: none).
+    int64_t ArticleNumber(int32_t r) const;
+    // The store's article number base (see unitMailboxRecord.h), set when the
+    // records are listed; every record of a table shares it.
+    int64_t NumberBase() const { return Base; }
+    void SetNumberBase(int64_t base) { Base = base; }
 
     // Room for records whose index file is this long: capacity that is never
     // touched costs no memory, and growth would copy everything at its peak.
@@ -127,6 +135,7 @@ private:
     std::unordered_map<std::string, uint32_t> NameIndex;
     uint32_t LastName = 0;
     std::unordered_map<int32_t, cSeries> Series;
+    int64_t Base = 0;
     std::string ListedFrom;
     int64_t ListedEnd = -1;
 };

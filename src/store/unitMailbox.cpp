@@ -2,6 +2,7 @@
 
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
+#include "store/unitArticleNumberBase.h"
 #include "store/unitIndexScanner.h"
 #include "store/unitMailboxRecord.h"
 #include "store/unitMailboxSwitch.h"
@@ -89,8 +90,9 @@ bool cMailbox::LoadFileLocked(const std::string& path, std::string& error)
     if (!FinishPendingSwitch(path, error) || !OpenPair(path, BodyFileName(path), false, error))
         return false;
     // With the pair locked no compaction of it runs: staged files lying
-    // beside it were never committed.
-    if (!RemoveUncommittedSwitch(path, error)) {
+    // beside it were never committed. The base is read after any switch was
+    // finished: finishing one writes the base its journal carries.
+    if (!RemoveUncommittedSwitch(path, error) || !ReadArticleNumberBase(path, NumberBase, error)) {
         CloseFiles();
         return false;
     }
@@ -140,7 +142,7 @@ bool cMailbox::AddLocked(cMessage* msg, std::string& error)
     msg->IndexOffset = static_cast<int32_t>(std::min(indexSize, MaxStoreFileSize));
     msg->BodyOffset = static_cast<int32_t>(std::min(bodySize, MaxStoreFileSize));
     ComputeStoredLengths(*msg);
-    const std::string record = EncodeIndexRecord(*msg);
+    const std::string record = EncodeIndexRecord(*msg, NumberBase);
     std::string block;
     if (msg->HasBody == 1) AppendBodyBlock(block, *msg);
 
@@ -193,7 +195,7 @@ bool cMailbox::CheckRecordIdentity(const cMessage& msg, bool mustBeLive, std::st
     }
     cMessage stored;
     const bool whole = !record.empty() && record.ends_with("\r\n") && (fixed[0] == 0 || fixed[0] == 1);
-    if (whole) DecodeIndexRecord(record.data(), blockLength, stored);
+    if (whole) DecodeIndexRecord(record.data(), blockLength, stored, NumberBase);
     if (!whole || stored.MessageID != msg.MessageID) {
         error = where + " of the index file is not the article " + msg.MessageID +
                 "; the store changed since it was read (compacted or moved), so nothing was written";
@@ -268,7 +270,7 @@ bool cMailbox::ModifyMessage_Soft(cMessage* msg)
         const int32_t storedLength = ReadLE32(fixed + RecordBlockLengthOffset);
         if (!CheckRecordIdentity(*msg, false, error)) return false;
         ComputeStoredLengths(*msg);
-        const std::string record = EncodeIndexRecord(*msg);
+        const std::string record = EncodeIndexRecord(*msg, NumberBase);
         if (storedLength < 0 || record.size() != RecordMinSize + static_cast<size_t>(storedLength)) {
             error = "The texts of the record at offset " + std::to_string(msg->IndexOffset) +
                     " changed length; it cannot be rewritten in place";
@@ -290,6 +292,11 @@ bool cMailbox::GetFullMessage(cMessage* msg)
 bool cMailbox::TryGetFullMessage(cMessage* msg, std::string& error)
 {
     std::lock_guard guard(Lock);
+    return FullMessageLocked(msg, error);
+}
+
+bool cMailbox::FullMessageLocked(cMessage* msg, std::string& error)
+{
     if (!IsOpen()) return error = NotOpen(), false;
     const int64_t bodySize = BodySize;
     const int64_t span = BodyReadSpan(*msg);
@@ -337,14 +344,38 @@ bool cMailbox::ListLocked(tTake&& take, std::string& error, int64_t start)
 bool cMailbox::TryGetArticlesList(cMessageList& list, std::string& error)
 {
     std::lock_guard guard(Lock);
+    return ListMessagesLocked(list, error);
+}
+
+bool cMailbox::ListMessagesLocked(cMessageList& list, std::string& error)
+{
     return ListLocked(
         [&](const cIndexScanner::cRecord& record) {
             cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
             msg->IndexOffset = static_cast<int32_t>(record.Offset);
-            DecodeIndexRecord(record.Bytes, record.BlockLength, *msg);
+            DecodeIndexRecord(record.Bytes, record.BlockLength, *msg, NumberBase);
             list.push_back(std::move(msg));
         },
         error);
+}
+
+bool cMailbox::SetArticleNumberBase(int64_t base)
+{
+    return Reported("cMailbox.SetArticleNumberBase", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (base == NumberBase) return true;
+        bool numbered = false;
+        const bool listed = ListLocked(
+            [&](const cIndexScanner::cRecord& record) {
+                numbered = numbered || ReadLE32(record.Bytes + RecordArticleNumberOffset) != 0;
+            },
+            error);
+        if (listed && numbered)
+            error = "The store " + FileName_ + " holds numbered articles; its numbers cannot start anew";
+        if (!listed || numbered || !WriteArticleNumberBase(FileName_, base, error)) return false;
+        NumberBase = base;
+        return true;
+    });
 }
 
 bool cMailbox::GetHeaderTable(cHeaderTable& table)
@@ -356,6 +387,11 @@ bool cMailbox::GetHeaderTable(cHeaderTable& table)
 bool cMailbox::TryGetHeaderTable(cHeaderTable& table, std::string& error)
 {
     std::lock_guard guard(Lock);
+    if (table.Count() > 0 && table.NumberBase() != NumberBase) {
+        error = "The listed records of " + FileName_ + " were numbered from another base";
+        return false;
+    }
+    table.SetNumberBase(NumberBase);
     table.ReserveForIndexFile(IndexSize);
     const bool listed = ListLocked(
         [&](const cIndexScanner::cRecord& record) {
@@ -370,7 +406,10 @@ bool cMailbox::AppendNewHeaders(cHeaderTable& table)
 {
     std::lock_guard guard(Lock);
     const int64_t start = table.StoreEnd();
-    if (!IsOpen() || start < 0 || start > IndexSize || table.StoreFile() != FileName_) return false;
+    // A rebase rewrote the file since the table was listed: its offsets are stale.
+    if (!IsOpen() || start < 0 || start > IndexSize || table.StoreFile() != FileName_ ||
+        table.NumberBase() != NumberBase)
+        return false;
     std::string error;
     const int32_t before = table.Count();
     const bool listed = ListLocked(

@@ -64,12 +64,33 @@ public:
     // set here, to the body file's size. Records that are not whole, or that
     // claim a body, are refused and nothing is written; on failure the index
     // file keeps its old length.
-    bool AddHeaderRecords(std::string& records);
+    // The records must have been made with this store's ArticleNumberBase;
+    // made with another base they are refused.
+    bool AddHeaderRecords(std::string& records, int64_t numberBase);
     // The article numbers of the live records, in file order. A crash in the
     // middle of an append can leave part of one record at the end of the
     // index file; with cutIncompleteTail that part is cut off (the record
     // was never stored). Other damage: false, with the numbers before it.
-    bool GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncompleteTail);
+    bool GetArticleNumbers(std::vector<int64_t>& numbers, bool cutIncompleteTail);
+
+    // What the store adds to its 32-bit stored article numbers (see
+    // unitMailboxRecord.h), read with the pair from unitArticleNumberBase.h.
+    int64_t ArticleNumberBase() const;
+    // Chooses the base of a store that holds no numbered record yet (the
+    // first fetch into a group): written to the settings, then used. A store
+    // that holds numbered records is refused with a report; they would read
+    // as other numbers.
+    bool SetArticleNumberBase(int64_t base);
+    // Renumbers a store whose records no longer fit the window of numbers
+    // a fetch needs: the live records go, in file order, into a pair whose
+    // numbers are relative to newBase, through the compaction's journalled
+    // switch; records numbered below dropBelow (expired on the server) are
+    // left out. A record that cannot be stored relative to newBase refuses
+    // the whole rebase with a report, and nothing changes. Held by a compose
+    // window: refused as compaction is. The store stays open throughout;
+    // record offsets held by others are stale afterwards, as after a
+    // compaction.
+    bool RebaseArticleNumbers(int64_t newBase, int64_t dropBelow);
     // A crash in the middle of an append can leave part of a record at the
     // end of the index file, which would hide every record appended after
     // it. Every append cuts such a tail first (once per opening); this does
@@ -120,7 +141,15 @@ private:
     bool OpenPair(const std::string& indexPath, const std::string& bodyPath, bool create,
                   std::string& error);
     static bool CompactLocked(cMailbox& source, const std::string& path);
+    bool RebaseLocked(int64_t newBase, int64_t dropBelow, std::string& error);
+    // Writes this store's live records into the staged pair at path's side,
+    // numbered relative to newBase and without those below dropBelow; the
+    // staged sizes are returned for the journal.
+    bool StageLocked(int64_t newBase, int64_t dropBelow, int64_t& indexSize, int64_t& bodySize,
+                     std::string& error);
     bool AddLocked(cMessage* msg, std::string& error);
+    bool FullMessageLocked(cMessage* msg, std::string& error);
+    bool ListMessagesLocked(cMessageList& list, std::string& error);
     bool CutIncompleteTailLocked(std::string& error);
     bool CutTailAt(int64_t end, std::string& damage);
     bool EraseAt(int32_t indexOffset, std::string& error);
@@ -142,5 +171,6 @@ private:
     int64_t BodySize = 0;
     // Whether the index file is known to end with a whole record.
     bool TailChecked = false;
+    int64_t NumberBase = 0;
     std::string FileName_;
 };

@@ -17,8 +17,6 @@
 namespace {
 constexpr const char* IndexFile = "index file";
 constexpr const char* BodyFile = "body file";
-// The article number follows the erased flag and five 4-byte fields.
-constexpr size_t ArticleNumberOffset = 21;
 constexpr size_t BodyOffsetOffset = 29;
 constexpr size_t HasBodyOffset = 44;
 
@@ -151,7 +149,7 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
             const int32_t oldBody = msg->BodyOffset;
             msg->BodyOffset = bodyOffsets.back();
             ComputeStoredLengths(*msg);
-            AppendIndexRecord(records, *msg);
+            AppendIndexRecord(records, *msg, NumberBase);
             if (msg->HasBody == 1) AppendBodyBlock(blocks, *msg);
             msg->BodyOffset = oldBody;
         }
@@ -178,11 +176,16 @@ bool cMailbox::AddMessages(const std::vector<cMessage*>& msgs)
     });
 }
 
-bool cMailbox::AddHeaderRecords(std::string& records)
+bool cMailbox::AddHeaderRecords(std::string& records, int64_t numberBase)
 {
     return Reported("cMailbox.AddMessage", [&](std::string& error) {
         std::lock_guard guard(Lock);
         if (!IsOpen()) return error = "The store is not open", false;
+        if (numberBase != NumberBase) {
+            error = "The records to add were numbered from " + std::to_string(numberBase) +
+                    ", the store's numbers start after " + std::to_string(NumberBase);
+            return false;
+        }
         if (!CutIncompleteTailLocked(error)) return false;
         if (IndexSize + static_cast<int64_t>(records.size()) > MaxStoreFileSize) {
             error = "The store would grow beyond 2147483647 bytes; compact it first";
@@ -198,7 +201,7 @@ bool cMailbox::AddHeaderRecords(std::string& records)
     });
 }
 
-bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncompleteTail)
+bool cMailbox::GetArticleNumbers(std::vector<int64_t>& numbers, bool cutIncompleteTail)
 {
     return Reported("cMailbox.GetArticlesList", [&](std::string& error) {
         std::lock_guard guard(Lock);
@@ -218,9 +221,15 @@ bool cMailbox::GetArticleNumbers(std::vector<int32_t>& numbers, bool cutIncomple
             }
             end = record.Offset + static_cast<int64_t>(RecordMinSize) + record.BlockLength;
             if (record.Erased) continue;
-            numbers.push_back(ReadLE32(record.Bytes + ArticleNumberOffset));
+            numbers.push_back(ArticleNumberFromStored(ReadLE32(record.Bytes + RecordArticleNumberOffset), NumberBase));
         }
     });
+}
+
+int64_t cMailbox::ArticleNumberBase() const
+{
+    std::lock_guard guard(Lock);
+    return NumberBase;
 }
 
 bool cMailbox::CutIncompleteTail()

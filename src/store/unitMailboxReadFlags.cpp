@@ -21,7 +21,7 @@ cReadFlagWriter::~cReadFlagWriter()
     if (Mapped) munmap(Mapped, size_t(MappedSize));
 }
 
-cReadFlagWriter::eResult cReadFlagWriter::Write(int32_t indexOffset, int32_t articleNumber,
+cReadFlagWriter::eResult cReadFlagWriter::Write(int32_t indexOffset, int64_t articleNumber,
                                                 uint8_t read, std::string& error)
 {
     if (!Mapped && !Map(error)) return eResult::Failed;
@@ -30,7 +30,9 @@ cReadFlagWriter::eResult cReadFlagWriter::Write(int32_t indexOffset, int32_t art
     const bool fits = at >= 0 && at + int64_t(RecordMinSize) <= MappedSize;
     if (fits && record[RecordErasedOffset] != 0) return eResult::Replaced;
     const int32_t length = fits ? ReadLE32(record + RecordBlockLengthOffset) : -1;
-    if (!fits || ReadLE32(record + RecordArticleNumberOffset) != articleNumber || length < 0 ||
+    if (!fits ||
+        ArticleNumberFromStored(ReadLE32(record + RecordArticleNumberOffset), Store.NumberBase) != articleNumber ||
+        length < 0 ||
         at + int64_t(RecordMinSize) + length > MappedSize) {
         error = "The record at offset " + std::to_string(at) + " of " + Store.FileName() +
                 " is not the one of article " + std::to_string(articleNumber) +

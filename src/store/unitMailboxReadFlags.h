@@ -28,7 +28,7 @@ public:
     // article. Replaced: the record was erased since it was listed (nothing
     // to mark). Failed: the offset does not hold that article's record, or
     // the file cannot be mapped; error says why.
-    eResult Write(int32_t indexOffset, int32_t articleNumber, uint8_t read, std::string& error);
+    eResult Write(int32_t indexOffset, int64_t articleNumber, uint8_t read, std::string& error);
 
 private:
     bool Map(std::string& error);

@@ -97,6 +97,22 @@ uint64_t ReadLE64(const char* p)
     return v;
 }
 
+bool ArticleNumberFits(int64_t number, int64_t base)
+{
+    // Without a base the field holds what it always held, any 32-bit value.
+    if (base == 0) return number >= INT32_MIN && number <= INT32_MAX;
+    return number == 0 || (number > base && number - base <= INT32_MAX);
+}
+
+int32_t StoredArticleNumber(int64_t number, int64_t base)
+{
+    if (!ArticleNumberFits(number, base))
+        throw std::range_error("The article number " + std::to_string(number) +
+                               " cannot be stored in a store whose numbers start after " +
+                               std::to_string(base));
+    return number == 0 ? 0 : static_cast<int32_t>(number - base);
+}
+
 void ComputeStoredLengths(cMessage& msg)
 {
     if (msg.HasBody != 1 || !msg.Body) return;
@@ -106,8 +122,9 @@ void ComputeStoredLengths(cMessage& msg)
     msg.AttachmentsLen = StoredLength(msg.Attachments.get());
 }
 
-void AppendIndexRecord(std::string& out, const cMessage& msg)
+void AppendIndexRecord(std::string& out, const cMessage& msg, int64_t base)
 {
+    const int32_t storedNumber = StoredArticleNumber(msg.ArticleNumber, base);
     const size_t start = out.size();
     out.resize(start + RecordFixedSize);
     char* p = out.data() + start;
@@ -117,7 +134,7 @@ void AppendIndexRecord(std::string& out, const cMessage& msg)
     PutLE32(p + 9, msg.BodyLen);
     PutLE32(p + 13, msg.HtmlLen);
     PutLE32(p + 17, msg.ThreadDepth);
-    PutLE32(p + 21, msg.ArticleNumber);
+    PutLE32(p + 21, storedNumber);
     PutLE32(p + 25, msg.Size);
     PutLE32(p + 29, msg.BodyOffset);
     PutLE64(p + 33, std::bit_cast<uint64_t>(msg.Date));
@@ -133,10 +150,10 @@ void AppendIndexRecord(std::string& out, const cMessage& msg)
     out += "\r\n";
 }
 
-std::string EncodeIndexRecord(const cMessage& msg)
+std::string EncodeIndexRecord(const cMessage& msg, int64_t base)
 {
     std::string record;
-    AppendIndexRecord(record, msg);
+    AppendIndexRecord(record, msg, base);
     return record;
 }
 
@@ -152,22 +169,31 @@ void AppendBodyBlock(std::string& out, const cMessage& msg)
     out += BodyBlockEnd;
 }
 
-void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg)
+cRecordFields DecodeRecordFields(const char* p)
 {
-    msg.HeadersLen = ReadLE32(p + 1);
-    msg.AttachmentsLen = ReadLE32(p + 5);
-    msg.BodyLen = ReadLE32(p + 9);
-    msg.HtmlLen = ReadLE32(p + 13);
-    msg.ThreadDepth = ReadLE32(p + 17);
-    msg.ArticleNumber = ReadLE32(p + 21);
-    msg.Size = ReadLE32(p + 25);
-    msg.BodyOffset = ReadLE32(p + 29);
-    msg.Date = std::bit_cast<double>(ReadLE64(p + 33));
-    msg.Read = static_cast<uint8_t>(p[41]);
-    msg.FromMe = static_cast<uint8_t>(p[42]);
-    msg.HasAttachments = static_cast<uint8_t>(p[43]);
-    msg.HasBody = static_cast<uint8_t>(p[44]);
-    msg.IsHTML = static_cast<uint8_t>(p[45]);
+    cRecordFields f;
+    f.HeadersLen = ReadLE32(p + 1);
+    f.AttachmentsLen = ReadLE32(p + 5);
+    f.BodyLen = ReadLE32(p + 9);
+    f.HtmlLen = ReadLE32(p + 13);
+    f.ThreadDepth = ReadLE32(p + 17);
+    f.StoredNumber = ReadLE32(p + RecordArticleNumberOffset);
+    f.Size = ReadLE32(p + 25);
+    f.BodyOffset = ReadLE32(p + 29);
+    f.Date = std::bit_cast<double>(ReadLE64(p + 33));
+    f.Read = static_cast<uint8_t>(p[RecordReadFlagOffset]);
+    f.FromMe = static_cast<uint8_t>(p[42]);
+    f.HasAttachments = static_cast<uint8_t>(p[43]);
+    f.HasBody = static_cast<uint8_t>(p[44]);
+    f.IsHTML = static_cast<uint8_t>(p[45]);
+    return f;
+}
+
+void DecodeIndexRecord(const char* p, int32_t blockLength, cMessage& msg, int64_t base)
+{
+    const cRecordFields fields = DecodeRecordFields(p);
+    CopyRecordFields(fields, msg);
+    msg.ArticleNumber = ArticleNumberFromStored(fields.StoredNumber, base);
 
     std::string_view stored[11];
     const int found = SplitStringBlock(p, blockLength, stored);

@@ -27,6 +27,20 @@ inline constexpr size_t RecordReadFlagOffset = 41;
 inline constexpr size_t RecordBlockLengthOffset = 46;
 inline constexpr std::string_view BodyBlockEnd = "???@MW_SEPARATOR???\r\n";
 
+// The ArticleNumber field is 32-bit: it holds the article number relative to
+// the store's base (0 for old stores), so a group numbered in the tens of
+// billions fits while its numbers span less than 2^31. A stored 0 always
+// means "no number" (a local article); a server number n is stored as
+// n - base, which must be 1 to 2147483647. With the base 0 (every store
+// before bases) the field keeps any 32-bit value, as it always did.
+bool ArticleNumberFits(int64_t number, int64_t base);
+// Throws std::range_error, naming the number and the base, when it does not fit.
+int32_t StoredArticleNumber(int64_t number, int64_t base);
+inline int64_t ArticleNumberFromStored(int32_t stored, int64_t base)
+{
+    return stored == 0 ? 0 : base + stored;
+}
+
 // Sets the four stored lengths from the lists (for a record with a body
 // whose lists are present); other records keep theirs.
 void ComputeStoredLengths(cMessage& msg);
@@ -34,15 +48,44 @@ void ComputeStoredLengths(cMessage& msg);
 // The whole index record, erased flag 0, appended to out. Bytes 0x00 and
 // 0x01 inside the texts are written as spaces: either would cut the block
 // into wrong fields.
-void AppendIndexRecord(std::string& out, const cMessage& msg);
-std::string EncodeIndexRecord(const cMessage& msg);
+// The article number is stored relative to base (StoredArticleNumber).
+void AppendIndexRecord(std::string& out, const cMessage& msg, int64_t base);
+std::string EncodeIndexRecord(const cMessage& msg, int64_t base);
 void AppendBodyBlock(std::string& out, const cMessage& msg);
 
 int32_t ReadLE32(const char* p);
 uint64_t ReadLE64(const char* p);
+// The fixed fields of a record, as stored (the article number relative).
+struct cRecordFields {
+    int32_t HeadersLen, AttachmentsLen, BodyLen, HtmlLen, ThreadDepth, StoredNumber, Size,
+        BodyOffset;
+    double Date;
+    uint8_t Read, FromMe, HasAttachments, HasBody, IsHTML;
+};
+cRecordFields DecodeRecordFields(const char* record);
+// Copies the fields every record holder keeps under the same names (all but
+// the article number, which each holder keeps in its own form).
+template <class tHolder>
+void CopyRecordFields(const cRecordFields& f, tHolder& to)
+{
+    to.HeadersLen = f.HeadersLen;
+    to.AttachmentsLen = f.AttachmentsLen;
+    to.BodyLen = f.BodyLen;
+    to.HtmlLen = f.HtmlLen;
+    to.ThreadDepth = f.ThreadDepth;
+    to.Size = f.Size;
+    to.BodyOffset = f.BodyOffset;
+    to.Date = f.Date;
+    to.Read = f.Read;
+    to.FromMe = f.FromMe;
+    to.HasAttachments = f.HasAttachments;
+    to.HasBody = f.HasBody;
+    to.IsHTML = f.IsHTML;
+}
 // Fills the fixed fields and the texts of msg from a whole record whose
-// string block is L bytes long (L already checked against the record).
-void DecodeIndexRecord(const char* record, int32_t blockLength, cMessage& msg);
+// string block is L bytes long (L already checked against the record); the
+// article number is made absolute with base.
+void DecodeIndexRecord(const char* record, int32_t blockLength, cMessage& msg, int64_t base);
 // The eleven texts of a whole record's string block, in stored order
 // (Subject, From, FromName, FromEmail, CC, BCC, ServerName, Newsgroups,
 // MessageID, References, ThreadPath), as views into the record; returns

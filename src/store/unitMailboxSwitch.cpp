@@ -1,5 +1,6 @@
 #include "store/unitMailboxSwitch.h"
 
+#include "store/unitArticleNumberBase.h"
 #include "store/unitMailbox.h"
 #include "store/unitStoreFile.h"
 
@@ -21,7 +22,9 @@ std::string JournalDraftName(const std::string& indexPath) { return indexPath + 
 struct cJournal {
     int64_t IndexSize = -1;
     int64_t BodySize = -1;
+    int64_t NewBase = -1;  // -1: the switch keeps the base
 };
+constexpr const char* BaseTag = "base";
 
 // Closes the descriptor, and with it the journal's lock, however a step ends.
 struct cOpenFile {
@@ -31,20 +34,30 @@ struct cOpenFile {
 
 std::string JournalText(const cJournal& journal)
 {
-    return std::string(JournalTag) + "\r\n" + std::to_string(journal.IndexSize) + " " +
-           std::to_string(journal.BodySize) + "\r\n";
+    std::string text = std::string(JournalTag) + "\r\n" + std::to_string(journal.IndexSize) +
+                       " " + std::to_string(journal.BodySize) + "\r\n";
+    if (journal.NewBase >= 0)
+        text += std::string(BaseTag) + " " + std::to_string(journal.NewBase) + "\r\n";
+    return text;
 }
 
 bool ReadJournal(int fd, const std::string& path, cJournal& journal, std::string& error)
 {
-    char text[128] = {};
+    char text[160] = {};
     const ssize_t got = pread(fd, text, sizeof text - 1, 0);
     const size_t tagLength = std::strlen(JournalTag);
-    if (got > 0 && std::strncmp(text, JournalTag, tagLength) == 0 &&
-        std::sscanf(text + tagLength, " %" SCNd64 " %" SCNd64, &journal.IndexSize,
-                    &journal.BodySize) == 2 &&
-        journal.IndexSize >= 0 && journal.BodySize >= 0)
-        return true;
+    const std::string baseFormat = " %" SCNd64 " %" SCNd64 " " + std::string(BaseTag) + " %" SCNd64;
+    const int fields =
+        got > 0 && std::strncmp(text, JournalTag, tagLength) == 0
+            ? std::sscanf(text + tagLength, baseFormat.c_str(), &journal.IndexSize, &journal.BodySize,
+                          &journal.NewBase)
+            : 0;
+    // A journal of a plain compaction has no base line; a base line that
+    // does not read is damage, not its absence.
+    const bool plain = fields == 2 && std::strstr(text + tagLength, BaseTag) == nullptr;
+    if (plain) journal.NewBase = -1;
+    const bool baseOk = plain || (fields == 3 && journal.NewBase >= 0);
+    if (baseOk && journal.IndexSize >= 0 && journal.BodySize >= 0) return true;
     error = "The compaction journal \"" + path + "\" is damaged; the store is left as it is";
     return false;
 }
@@ -71,6 +84,7 @@ bool RollForward(const std::string& indexPath, const cJournal& journal, std::str
         if (!RenameFile(staged, live, error)) return false;
     }
     return SyncDirectoryOf(indexPath, error) &&
+           (journal.NewBase < 0 || WriteArticleNumberBase(indexPath, journal.NewBase, error)) &&
            RemoveFile(SwitchJournalName(indexPath), error) && SyncDirectoryOf(indexPath, error);
 }
 
@@ -132,9 +146,9 @@ bool RemoveUncommittedSwitch(const std::string& indexPath, std::string& error)
 }
 
 bool SwitchToStagedPair(const std::string& indexPath, int64_t indexSize, int64_t bodySize,
-                        std::string& error)
+                        int64_t newBase, std::string& error)
 {
-    const cJournal journal{indexSize, bodySize};
+    const cJournal journal{indexSize, bodySize, newBase};
     cOpenFile journalFile;
     if (!CommitJournal(indexPath, journal, journalFile, error)) return false;
     if (SyncDirectoryOf(indexPath, error) && RollForward(indexPath, journal, error)) return true;

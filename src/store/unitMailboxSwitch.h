@@ -9,6 +9,13 @@
 // renamed over the old ones. Opening a store first finishes a switch whose
 // journal is there; without a journal the staged files are leftovers of a
 // compaction that never committed, and the old pair is whole.
+//
+// A switch that renumbers the store (a rebase) carries the new article
+// number base in its journal; finishing the switch writes the base to the
+// group's settings after both renames and before the journal goes. So the
+// pair and the base always agree: before the journal's rename the old pair
+// and the old base stand, after it every opening finishes the switch,
+// base included, before it reads either.
 
 #include <cstdint>
 #include <string>
@@ -29,5 +36,7 @@ bool RemoveUncommittedSwitch(const std::string& indexPath, std::string& error);
 // Commits and carries out the switch to the staged pair, whose files must be
 // complete and flushed and hold indexSize and bodySize bytes. The caller
 // holds the old pair open (and so locked) throughout.
+// newBase: the article number base of the staged pair, or -1 when it keeps
+// the old pair's.
 bool SwitchToStagedPair(const std::string& indexPath, int64_t indexSize, int64_t bodySize,
-                        std::string& error);
+                        int64_t newBase, std::string& error);

@@ -8,6 +8,8 @@
 #include "store/unitMessageViews_Internal.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <numeric>
 
@@ -16,11 +18,11 @@ namespace {
 using tBuild = void (*)(const std::vector<int32_t>&, const cViewOptions&, cMessageTreeBuilder&,
                         cViewCounts&);
 
-void PurgeExpired(cMailbox& store, int32_t lowest, const cHeaderTable& table,
+void PurgeExpired(cMailbox& store, int64_t lowest, const cHeaderTable& table,
                   std::vector<int32_t>& order)
 {
     const auto kept = std::stable_partition(order.begin(), order.end(), [&](int32_t r) {
-        return table.Record(r).ArticleNumber >= lowest;
+        return table.ArticleNumber(r) >= lowest;
     });
     for (auto i = kept; i != order.end(); ++i) DeleteExpiredMessage(store, table.MakeMessage(*i).get());
     order.erase(kept, order.end());
@@ -47,9 +49,23 @@ bool Display(const char* operation, tBuild build, cMailbox& store, const cViewOp
     return ok;
 }
 
+// Records in memory may come from a store numbered past 2^31: the table
+// keeps them relative to the lowest number when the highest needs it.
+int64_t NumberBaseFor(const cMessageList& records)
+{
+    int64_t lowest = INT64_MAX, highest = 0;
+    for (const cMessageRef& msg : records)
+        if (msg->ArticleNumber != 0) {
+            lowest = std::min(lowest, msg->ArticleNumber);
+            highest = std::max(highest, msg->ArticleNumber);
+        }
+    return highest <= INT32_MAX ? 0 : lowest - 1;
+}
+
 std::shared_ptr<cHeaderTable> TableOf(const cMessageList& records)
 {
     auto table = std::make_shared<cHeaderTable>();
+    table->SetNumberBase(NumberBaseFor(records));
     for (const cMessageRef& msg : records) table->AppendMessage(*msg);
     return table;
 }
@@ -72,7 +88,7 @@ std::vector<int32_t> ByArticleNumber(const cHeaderTable& table)
     std::vector<int32_t> order(size_t(table.Count()));
     std::iota(order.begin(), order.end(), 0);
     const auto byNumber = [&](int32_t a, int32_t b) {
-        return table.Record(a).ArticleNumber < table.Record(b).ArticleNumber;
+        return table.ArticleNumber(a) < table.ArticleNumber(b);
     };
     // A store lists its records in the order they were fetched: mostly sorted already.
     if (!std::is_sorted(order.begin(), order.end(), byNumber))
@@ -103,7 +119,7 @@ bool DisplayPostsThreaded(cMailbox& store, const cViewOptions& options, cMessage
     return Display("DisplayPostsThreaded", viewsimpl::ThreadRecords, store, options, tree, counts);
 }
 
-bool AppendStoredThreaded(cMailbox& store, int32_t purgeBelow, cMessageTree& tree,
+bool AppendStoredThreaded(cMailbox& store, int64_t purgeBelow, cMessageTree& tree,
                           std::vector<cMessageNode>& added, cViewCounts& counts)
 {
     cHeaderTable* table = tree.MutableHeaders();

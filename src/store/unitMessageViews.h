@@ -45,6 +45,7 @@ public:
     cHeaderTable* MutableHeaders() const { return Table.get(); }
     const std::shared_ptr<cHeaderTable>& SharedHeaders() const { return Table; }
     const cHeaderRecord& Record(int32_t node) const { return Headers().Record(Node(node).Record); }
+    int64_t ArticleNumber(int32_t node) const { return Headers().ArticleNumber(Node(node).Record); }
     // A full record of the row (the one opened, edited or posted).
     cMessageRef MakeMessage(int32_t node) const { return Headers().MakeMessage(Node(node).Record); }
     int32_t TopLevelCount() const { return TopCount; }
@@ -118,7 +119,7 @@ struct cViewOptions {
     // Erase the articles numbered below LowestArticleNumber (the server no
     // longer holds them). Their attachment files stay: see DeleteExpiredMessage.
     bool Purge = false;
-    int32_t LowestArticleNumber = 0;
+    int64_t LowestArticleNumber = 0;
     // Threaded view: search every level for a parent when References were
     // cut short ("Options"/"GoTheExtraMile").
     bool GoTheExtraMile = true;
@@ -166,7 +167,7 @@ void BuildBinaryView(std::shared_ptr<cHeaderTable> table, const cViewOptions& op
 // they add. Refused (false: build again) unless every new
 // article is numbered above every old one, no old article lies below
 // purgeBelow, and tree is a threaded build that kept its threading.
-bool AppendStoredThreaded(cMailbox& store, int32_t purgeBelow, cMessageTree& tree,
+bool AppendStoredThreaded(cMailbox& store, int64_t purgeBelow, cMessageTree& tree,
                           std::vector<cMessageNode>& added, cViewCounts& counts);
 
 // Sorts by ArticleNumber, ascending; equal numbers (every article of a local

@@ -122,7 +122,7 @@ private:
     {
         cHeaderRecord& head = Table.Record(series.Head);
         const cHeaderRecord& msg = Table.Record(record);
-        series.Parts.emplace_back(part - 1, msg.ArticleNumber);
+        series.Parts.emplace_back(part - 1, Table.ArticleNumber(record));
         series.HighestPart = std::max(series.HighestPart, part);
         if (series.Met) series.Met->insert(part);
         if (addSize) {

@@ -32,7 +32,7 @@ void ThreadRecords(const std::vector<int32_t>& order, const cViewOptions& option
                    cMessageTreeBuilder& rows, cViewCounts& counts);
 // Threads the records of tree's table from firstNew on as rows after its
 // old ones (see AppendStoredThreaded); false, nothing changed, when refused.
-bool AppendThreadedRows(cMessageTree& tree, int32_t firstNew, int32_t purgeBelow,
+bool AppendThreadedRows(cMessageTree& tree, int32_t firstNew, int64_t purgeBelow,
                         std::vector<cMessageNode>& added, cViewCounts& counts);
 void JoinSeries(const std::vector<int32_t>& order, const cViewOptions& options,
                 cMessageTreeBuilder& rows, cViewCounts& counts);

@@ -204,14 +204,14 @@ public:
     // numbers are refused too: an edited record stored again has its old
     // number. With the unread-only filter a new unread reply would bring
     // back a hidden conversation; a purge drops old rows.
-    bool CanAppend(int32_t firstNew, int32_t purgeBelow, int32_t rowCount) const
+    bool CanAppend(int32_t firstNew, int64_t purgeBelow, int32_t rowCount) const
     {
         if (Options.OnlyThreadsWithUnread || rowCount != static_cast<int32_t>(Entries.size())) return false;
         if (Order.empty()) return true;
-        if (Table->Record(Order.front()).ArticleNumber < purgeBelow) return false;
-        const int32_t highest = Table->Record(Order.back()).ArticleNumber;
+        if (Table->ArticleNumber(Order.front()) < purgeBelow) return false;
+        const int64_t highest = Table->ArticleNumber(Order.back());
         for (int32_t r = firstNew; r < Table->Count(); ++r)
-            if (Table->Record(r).ArticleNumber <= highest) return false;
+            if (Table->ArticleNumber(r) <= highest) return false;
         return true;
     }
 
@@ -222,7 +222,7 @@ public:
         const size_t first = Order.size();
         for (int32_t r = firstNew; r < Table->Count(); ++r) Order.push_back(r);
         const auto byNumber = [&](int32_t a, int32_t b) {
-            return Table->Record(a).ArticleNumber < Table->Record(b).ArticleNumber;
+            return Table->ArticleNumber(a) < Table->ArticleNumber(b);
         };
         std::stable_sort(Order.begin() + static_cast<ptrdiff_t>(first), Order.end(), byNumber);
         counts.MessageCount += static_cast<int32_t>(Order.size() - first);
@@ -341,7 +341,7 @@ void ThreadRecords(const std::vector<int32_t>& order, const cViewOptions& option
     if (!options.OnlyThreadsWithUnread) rows.KeepThreading(std::move(threader));
 }
 
-bool AppendThreadedRows(cMessageTree& tree, int32_t firstNew, int32_t purgeBelow,
+bool AppendThreadedRows(cMessageTree& tree, int32_t firstNew, int64_t purgeBelow,
                         std::vector<cMessageNode>& added, cViewCounts& counts)
 {
     auto* threader = static_cast<cThreader*>(tree.Threading());

@@ -22,13 +22,13 @@ size_t RecordLength(const char* record)
 
 // Drops the records whose number is held already and marks the others
 // held; how many are left.
-int64_t DropHeldRecords(std::string& chunk, cArticleNumberSet& held)
+int64_t DropHeldRecords(std::string& chunk, int64_t base, cArticleNumberSet& held)
 {
     size_t kept = 0;
     int64_t records = 0;
     for (size_t at = 0; at < chunk.size();) {
         const size_t length = RecordLength(chunk.data() + at);
-        if (held.Insert(ReadLE32(chunk.data() + at + RecordArticleNumberOffset))) {
+        if (held.Insert(ArticleNumberFromStored(ReadLE32(chunk.data() + at + RecordArticleNumberOffset), base))) {
             if (kept != at) std::memmove(chunk.data() + kept, chunk.data() + at, length);
             kept += length;
             ++records;
@@ -41,9 +41,9 @@ int64_t DropHeldRecords(std::string& chunk, cArticleNumberSet& held)
 }  // namespace
 
 cFetchedHeaders::cFetchedHeaders(const std::string& serverName, std::string identity,
-                                 int32_t first, int32_t last)
+                                 int64_t first, int64_t last, int64_t numberBase)
     : Msg(cMessageRef::Adopt(NewMessage(false))), Identity(std::move(identity)), First(first),
-      Last(last), Seen(first, last)
+      Last(last), NumberBase(numberBase), Seen(first, last)
 {
     Msg->ServerName = serverName;
 }
@@ -58,7 +58,7 @@ void cFetchedHeaders::Add(cXOverBlock& record)
         Chunks.emplace_back();
         Chunks.back().Bytes.reserve(ChunkBytes + ChunkBytes / 8);
     }
-    AppendIndexRecord(Chunks.back().Bytes, *Msg);
+    AppendIndexRecord(Chunks.back().Bytes, *Msg, NumberBase);
     ++Chunks.back().Records;
     ++Records;
     Highest = std::max(Highest, Msg->ArticleNumber);
@@ -66,20 +66,20 @@ void cFetchedHeaders::Add(cXOverBlock& record)
 
 // Most fetches follow the numbers the store holds: then no record needs to
 // be looked at again before it is written.
-bool cFetchedHeaders::StoreInto(cMailbox& store, const std::vector<int32_t>& held,
+bool cFetchedHeaders::StoreInto(cMailbox& store, const std::vector<int64_t>& held,
                                 int64_t& stored)
 {
     stored = 0;
     const bool overlap = std::any_of(held.begin(), held.end(),
-                                     [this](int32_t n) { return n >= First && n <= Last; });
+                                     [this](int64_t n) { return n >= First && n <= Last; });
     cArticleNumberSet heldNumbers(overlap ? First : 1, overlap ? Last : 0);
     if (overlap)
-        for (int32_t n : held) heldNumbers.Insert(n);
+        for (int64_t n : held) heldNumbers.Insert(n);
     for (auto& chunk : Chunks) {
         const int64_t records =
-            overlap ? DropHeldRecords(chunk.Bytes, heldNumbers) : chunk.Records;
+            overlap ? DropHeldRecords(chunk.Bytes, NumberBase, heldNumbers) : chunk.Records;
         if (records == 0) continue;
-        if (!store.AddHeaderRecords(chunk.Bytes)) return false;
+        if (!store.AddHeaderRecords(chunk.Bytes, NumberBase)) return false;
         stored += records;
     }
     return true;

@@ -19,22 +19,23 @@ class cFetchedHeaders {
 public:
     // serverName goes into every record; identity is the user's own address
     // on that server ("Name <address>"), which marks the user's articles.
-    // first and last are the range asked for.
-    cFetchedHeaders(const std::string& serverName, std::string identity, int32_t first,
-                    int32_t last);
+    // first and last are the range asked for; numberBase is the base of the
+    // store the records will go to, which every number of the range must fit.
+    cFetchedHeaders(const std::string& serverName, std::string identity, int64_t first,
+                    int64_t last, int64_t numberBase);
 
     // Decodes and encodes one record; its texts are used up. A number that
     // came before is skipped.
     void Add(cXOverBlock& record);
     int64_t Count() const { return Records; }
     // The highest article number added; -1 before the first.
-    int32_t HighestNumber() const { return Highest; }
+    int64_t HighestNumber() const { return Highest; }
 
     // Appends the records, in the order added, to store, except those whose
     // number is in held (the store's own). stored counts the records
-    // written. False when the store refused a write (it reported why); what
-    // was written before stays.
-    bool StoreInto(cMailbox& store, const std::vector<int32_t>& held, int64_t& stored);
+    // written. False when the store refused a write (it reported why; a
+    // store of another base is one); what was written before stays.
+    bool StoreInto(cMailbox& store, const std::vector<int64_t>& held, int64_t& stored);
     // Lets go of the records and their memory.
     void Clear();
 
@@ -46,8 +47,8 @@ private:
     std::vector<cChunk> Chunks;
     cMessageRef Msg;
     std::string Identity;
-    int32_t First, Last;
+    int64_t First, Last, NumberBase;
     cArticleNumberSet Seen;
     int64_t Records = 0;
-    int32_t Highest = -1;
+    int64_t Highest = -1;
 };

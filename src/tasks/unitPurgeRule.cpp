@@ -8,7 +8,7 @@ bool Plausible(const cGroupNumbers& g)
 {
     if (g.Count < 0 || g.Low < 0 || g.High < 0) return false;
     if (g.Count == 0) return true;
-    return g.Low <= g.High && int64_t(g.Count) <= int64_t(g.High) - g.Low + 1;
+    return g.Low <= g.High && g.Count <= g.High - g.Low + 1;
 }
 
 std::string Numbers(const cGroupNumbers& g)
@@ -18,7 +18,7 @@ std::string Numbers(const cGroupNumbers& g)
 
 }  // namespace
 
-int32_t SafePurgeBelow(const cGroupNumbers& group, int64_t highestHeld, std::string& why)
+int64_t SafePurgeBelow(const cGroupNumbers& group, int64_t highestHeld, std::string& why)
 {
     why.clear();
     if (!Plausible(group)) {

@@ -13,13 +13,13 @@
 
 // The numbers of a GROUP reply: "211 count low high group".
 struct cGroupNumbers {
-    int32_t Count = 0;
-    int32_t Low = 0;
-    int32_t High = 0;
+    int64_t Count = 0;
+    int64_t Low = 0;
+    int64_t High = 0;
 };
 
 // The article number below which stored records may be purged, or 0 for
 // no purge. highestHeld is the highest article number in the store before
 // the fetch, -1 for none. When a purge is refused, why tells the user why;
 // it stays empty when there is simply nothing to purge.
-int32_t SafePurgeBelow(const cGroupNumbers& group, int64_t highestHeld, std::string& why);
+int64_t SafePurgeBelow(const cGroupNumbers& group, int64_t highestHeld, std::string& why);

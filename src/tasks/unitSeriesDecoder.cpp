@@ -39,7 +39,7 @@ std::string PartText(int part, const std::string& problem)
 // present parts' byte counts bound the file: twice their average for every
 // part the series announces, which also covers missing parts and a short
 // last part among the present ones.
-uint64_t cSeriesDecoder::SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes)
+uint64_t cSeriesDecoder::SizeBound(const std::vector<int64_t>& parts, int64_t overviewBytes)
 {
     const auto seen =
         static_cast<uint64_t>(std::count_if(parts.begin(), parts.end(), [](int32_t n) { return n >= 0; }));

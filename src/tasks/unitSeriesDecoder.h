@@ -23,7 +23,7 @@ public:
     // numbers (-1: never seen) and the overview's byte count of the parts
     // seen. A part whose =ypart line puts it beyond is refused: it would
     // leave a sparse file of any size the server names.
-    static uint64_t SizeBound(const std::vector<int32_t>& parts, int64_t overviewBytes);
+    static uint64_t SizeBound(const std::vector<int64_t>& parts, int64_t overviewBytes);
 
     // Decodes the text parts into the file at textPath, which stays the
     // caller's unless Finish moves it; the yEnc file stays within sizeBound

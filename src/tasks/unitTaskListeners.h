@@ -32,7 +32,7 @@ public:
     // The group on screen got new headers: rebuild the message list
     // (threaded or binary, as the window shows it), purging articles
     // numbered below purgeBelow.
-    virtual void RebuildMessageList(int32_t /*purgeBelow*/) {}
+    virtual void RebuildMessageList(int64_t /*purgeBelow*/) {}
 };
 
 // The main window the tasks report to; none (null) when there is no main

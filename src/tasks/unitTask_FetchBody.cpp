@@ -166,7 +166,7 @@ bool cTask_FetchBody::MayGoOn() const
 // before is decoded all the same.
 void cTask_FetchBody::FetchSeries(const std::string& tempPath)
 {
-    const std::vector<int32_t> parts = Msg->SeriesParts;
+    const std::vector<int64_t> parts = Msg->SeriesParts;
     const std::string total = std::to_string(parts.size());
     SetStatus("Preparing to fetch " + total + " messages in series..");
     cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(parts, Msg->Size));

@@ -5,6 +5,7 @@
 #include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
+#include "tasks/unitNumberBasePlan.h"
 #include "tasks/unitTaskListeners.h"
 
 #include <algorithm>
@@ -32,6 +33,10 @@ std::string GroupedNumber(int64_t n)
     return grouped;
 }
 
+// The progress bar counts in 32 bits; only a fetch of over 2^31 headers
+// (the download limit off) would pass that, and its bar stops at the end.
+int32_t ProgressBarValue(int64_t count) { return int32_t(std::clamp<int64_t>(count, 0, INT32_MAX)); }
+
 // The status and log line of a run that stopped at the download limit.
 std::string LimitReachedText(int64_t fetched, int64_t left)
 {
@@ -45,13 +50,13 @@ void cTask_FetchHeaders::AttachEvents()
 {
     cTask::AttachEvents();
     if (Connection)
-        Connection->OnXOverProgress = [this](TLiteNNTP2&, int32_t number) { Progress(number); };
+        Connection->OnXOverProgress = [this](TLiteNNTP2&, int64_t number) { Progress(number); };
 }
 
 void cTask_FetchHeaders::ShowProgress(int64_t value)
 {
     const int64_t done = value - First + 1;
-    SetProgressAndStatus(int32_t(done), "Performing XOVER on header #" + std::to_string(done) +
+    SetProgressAndStatus(ProgressBarValue(done), "Performing XOVER on header #" + std::to_string(done) +
                                             " out of " + std::to_string(ProgressMaximum));
 }
 
@@ -89,10 +94,16 @@ void cTask_FetchHeaders::FetchHeaders()
         if (Automatic) Refresh();
         return;
     }
+    bool prepared = false;
+    RebaseNote.clear();
+    OnUiThread([&] { prepared = PrepareNumberBase(); });
+    if (!RebaseNote.empty()) LogText(RebaseNote, lkTask);
+    if (!prepared) return;
     ProgressMaximum = Last - First + 1;
-    SetProgressMax(ProgressMaximum);
+    SetProgressMax(ProgressBarValue(ProgressMaximum));
     SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
-    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName), First, Last);
+    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName), First, Last,
+                                                NumberBase);
     if (!Connection->XOverEach(First, Last, [this](cXOverBlock& record) { Fetched->Add(record); }))
         return;
     NewLastFetched = std::max(NewLastFetched, Fetched->HighestNumber());
@@ -114,18 +125,72 @@ void cTask_FetchHeaders::FetchHeaders()
 
 // The new numbers after lastFetched, within the group's range and, when
 // the limit applies, only the newest limit of them.
-void cTask_FetchHeaders::ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit)
+void cTask_FetchHeaders::ComputeRange(int64_t lastFetched, bool limitExists, int32_t limit)
 {
     const int64_t high = Group.High;
-    int64_t first = std::max<int64_t>(int64_t(lastFetched) + 1, Group.Low);
+    int64_t first = std::max<int64_t>(lastFetched + 1, Group.Low);
     LeftOnServer = 0;
-    if (limitExists && high - first + 1 > limit) {
-        LeftOnServer = high - limit + 1 - first;
-        first = high - limit + 1;
+    // A store numbers within a window of 2^31-1; a range past it (the limit
+    // off on a busy group) takes the newest that fit, as a limit would.
+    const int64_t most = limitExists ? std::min<int64_t>(limit, INT32_MAX) : INT32_MAX;
+    if (high - first + 1 > most) {
+        LeftOnServer = high - most + 1 - first;
+        first = high - most + 1;
     }
     // An empty range stays empty: First never passes high + 1.
-    First = int32_t(std::min<int64_t>(first, std::min<int64_t>(high + 1, INT32_MAX)));
-    Last = int32_t(high);
+    First = std::min(first, high + 1);
+    Last = high;
+}
+
+bool cTask_FetchHeaders::PrepareNumberBase()
+{
+    try {
+        cStoreUse use;
+        const std::string path = GroupStorePath(ServerName, Newsgroup);
+        if (!GetMailboxForFile(path, use.Store)) {
+            ReportError("Couldn't obtain table for file! (" + path + ")");
+            return false;
+        }
+        return ApplyNumberBasePlan(*use.Store);
+    } catch (const std::exception& e) {
+        ReportFailure("cTask_FetchHeaders.PrepareNumberBase", e.what());
+        return false;
+    }
+}
+
+bool cTask_FetchHeaders::ApplyNumberBasePlan(cMailbox& store)
+{
+    std::vector<int64_t> held;
+    if (!store.GetArticleNumbers(held, true)) {
+        ReportFailure("cTask_FetchHeaders.StoreHeaders",
+                      "The index file of " + store.FileName() + " is damaged");
+        return false;
+    }
+    // Only records the purge would drop anyway may go in a rebase.
+    const int64_t highest = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
+    std::string ignored;
+    const int64_t dropBelow = SafePurgeBelow(Group, highest, ignored);
+    const cNumberBasePlan plan = PlanNumberBase(store.ArticleNumberBase(), held, First, Last, dropBelow);
+    bool ok = true;
+    switch (plan.Action) {
+    case cNumberBasePlan::Keep: break;
+    case cNumberBasePlan::Choose: ok = store.SetArticleNumberBase(plan.Base); break;
+    case cNumberBasePlan::Rebase:
+        ok = store.RebaseArticleNumbers(plan.Base, plan.DropBelow);
+        if (!ok) break;
+        RebaseNote = "The store of " + Newsgroup + " was renumbered to hold articles after " +
+                     std::to_string(plan.Base);
+        // The list on screen holds the old places of the records.
+        if (cMainWindowListener* window = MainWindowListener(); window && IsOnScreen(*window))
+            window->RebuildMessageList(0);
+        break;
+    case cNumberBasePlan::Refuse:
+        ReportFailure("cTask_FetchHeaders.StoreHeaders", plan.Problem);
+        return false;
+    }
+    // The failing store has reported why.
+    if (ok) NumberBase = store.ArticleNumberBase();
+    return ok;
 }
 
 bool cTask_FetchHeaders::StoreHeaders()
@@ -157,7 +222,7 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
 {
     // The numbers already stored: those of a run that was killed after it
     // appended records but before it wrote "LastFetchedHeader".
-    std::vector<int32_t> held;
+    std::vector<int64_t> held;
     if (!store.GetArticleNumbers(held, true)) {
         ReportFailure("cTask_FetchHeaders.StoreHeaders",
                       "The index file of " + store.FileName() + " is damaged");
@@ -213,11 +278,11 @@ bool cTask_FetchHeaders::RefreshMessageListing()
 
 // Without a highest held number from storing, the store is asked; one that
 // cannot say is purged of nothing.
-int32_t cTask_FetchHeaders::PurgeBelow()
+int64_t cTask_FetchHeaders::PurgeBelow()
 {
     if (!HighestHeld) {
         cStoreUse use;
-        std::vector<int32_t> held;
+        std::vector<int64_t> held;
         if (!GetMailboxForFile(GroupStorePath(ServerName, Newsgroup), use.Store) ||
             !use.Store->GetArticleNumbers(held, false)) {
             PurgeRefusal = "Nothing purged: the group's store could not be read.";

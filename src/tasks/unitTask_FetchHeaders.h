@@ -36,10 +36,10 @@ public:
     std::string RowDescription() const override { return "Fetch headers: " + Newsgroup; }
 
     // The range of the last run (for the tests and the CLI).
-    int32_t FirstAsked() const { return First; }
-    int32_t LastAsked() const { return Last; }
+    int64_t FirstAsked() const { return First; }
+    int64_t LastAsked() const { return Last; }
     // The "LastFetchedHeader" the last run wrote (or would have written).
-    int32_t LastReceived() const { return NewLastFetched; }
+    int64_t LastReceived() const { return NewLastFetched; }
 
 protected:
     void ShowProgress(int64_t value) override;
@@ -57,14 +57,22 @@ private:
     void Refresh();
     // The article number below which the refresh may purge (0: none); a
     // refusal leaves its reason in PurgeRefusal.
-    int32_t PurgeBelow();
-    void ComputeRange(int32_t lastFetched, bool limitExists, int32_t limit);
+    int64_t PurgeBelow();
+    void ComputeRange(int64_t lastFetched, bool limitExists, int32_t limit);
+    // Makes the store's article number base fit the range (unitNumberBasePlan.h);
+    // false after a reported failure. The user-interface thread runs it.
+    bool PrepareNumberBase();
+    bool ApplyNumberBasePlan(cMailbox& store);
     bool StoreRecords(cMailbox& store);
 
-    int32_t First = 0;
-    int32_t Last = 0;
+    int64_t First = 0;
+    int64_t Last = 0;
     cGroupNumbers Group;
-    int32_t NewLastFetched = -1;
+    int64_t NewLastFetched = -1;
+    // The base of the group's store, which the fetched records are stored with.
+    int64_t NumberBase = 0;
+    // Set when this run renumbered the store: the log says so.
+    std::string RebaseNote;
     // New article numbers the download limit kept out of the range.
     int64_t LeftOnServer = 0;
     // Unread records this run added to the store.
@@ -74,7 +82,7 @@ private:
     // The highest article number stored before this run, once read (-1: none).
     std::optional<int64_t> HighestHeld;
     std::string PurgeRefusal;
-    int32_t ProgressMaximum = 0;
+    int64_t ProgressMaximum = 0;
     // Decoded and encoded on the task thread as the records arrive.
     std::unique_ptr<cFetchedHeaders> Fetched;
     bool Automatic = false;

@@ -74,7 +74,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void MarkGroupHasNews(const std::string& server, const std::string& group,
                           int32_t unreadStored) override;
-    void RebuildMessageList(int32_t purgeBelow) override;
+    void RebuildMessageList(int64_t purgeBelow) override;
 
     // cArticleListener
     void OnMessageFetched(const std::string& server, const std::string& group,
@@ -92,10 +92,10 @@ public:
     TfrmDownloadBrowser* DownloadsBrowserWindow() const { return DownloadsBrowser; }
 
     // ---- Message list (unitMain_Messages.cpp)
-    void DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber);
+    void DisplayPostsThreaded(bool purge, int64_t lowestArticleNumber);
     // The rows stored since the list was built, added in place.
-    bool AppendNewRows(int32_t purgeBelow);
-    void DisplayPostsBinary(bool purge, int32_t lowestArticleNumber);
+    bool AppendNewRows(int64_t purgeBelow);
+    void DisplayPostsBinary(bool purge, int64_t lowestArticleNumber);
     void ClearMessageList();
     void UpdateStatusCounts();
     int AdjustUnreadCount(int change, cFolderNode* node = nullptr);
@@ -271,7 +271,7 @@ private:
     // unitMain_Links.cpp
     cStringList LinkAccounts(const cNewsUrl& url);
     std::string AddLinkAccount(const cNewsUrl& url);
-    void OpenLinkedGroup(const std::string& account, const std::string& group, int32_t number);
+    void OpenLinkedGroup(const std::string& account, const std::string& group, int64_t number);
     bool SubscribeFromLink(const std::string& account, const std::string& group);
     void OpenLinkedArticle(const cStringList& accounts, const std::string& messageID);
     void OpenArticleIn(cFolderNode* node, const std::string& messageID);

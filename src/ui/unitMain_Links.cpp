@@ -10,10 +10,12 @@
 #include "ui/unitMain.h"
 
 #include "decode/unitParseMessage.h"
+#include "model/unitArticleNumber.h"
 #include "model/unitNewsUrl.h"
 #include "platform/unitPlatform.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
+#include "store/unitMailboxRecord.h"
 #include "store/unitSubscriptions.h"
 #include "tasks/unitTask_FetchLinkedArticle.h"
 #include "ui/unitFolderTreeModel.h"
@@ -113,7 +115,7 @@ cStringList GroupNames(const std::string& newsgroups)
 
 // The article's number in group by its Xref header ("host group:number
 // ..."), or 0 when the header does not number it there.
-int32_t XrefNumber(const cStringList& headers, const std::string& group)
+int64_t XrefNumber(const cStringList& headers, const std::string& group)
 {
     std::istringstream fields(GetHeaderValue(headers, "Xref:", false));
     std::string field;
@@ -121,11 +123,8 @@ int32_t XrefNumber(const cStringList& headers, const std::string& group)
     while (fields >> field) {
         const size_t colon = field.rfind(':');
         if (colon == std::string::npos || !SameNoCase(field.substr(0, colon), group)) continue;
-        const std::string digits = field.substr(colon + 1);
-        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
-            return 0;
-        const long long number = std::stoll(digits);
-        return number >= 1 && number <= INT32_MAX ? int32_t(number) : 0;
+        int64_t number = 0;
+        return ParseArticleNumber(field.substr(colon + 1), number) == anOk ? number : 0;
     }
     return 0;
 }
@@ -137,6 +136,9 @@ bool AddToStore(const std::string& path, cMessage& msg, std::string& problem)
         problem = "its store cannot be opened";
         return false;
     }
+    // A number the store's window cannot hold is kept as none: the article
+    // is stored all the same.
+    if (!ArticleNumberFits(msg.ArticleNumber, store->ArticleNumberBase())) msg.ArticleNumber = 0;
     const bool added = store->AddMessage(&msg);
     DereferenceMailbox(store);
     if (!added) problem = "its store cannot be written";
@@ -213,7 +215,7 @@ std::string TfrmMain::AddLinkAccount(const cNewsUrl& url)
 
 // A group the account subscribes to is selected; another is offered for
 // subscription first. An article number selects that article when stored.
-void TfrmMain::OpenLinkedGroup(const std::string& account, const std::string& group, int32_t number)
+void TfrmMain::OpenLinkedGroup(const std::string& account, const std::string& group, int64_t number)
 {
     std::string name = SubscribedName(account, group);
     if (name.empty() && !SubscribeFromLink(account, group)) return;

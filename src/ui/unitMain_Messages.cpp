@@ -21,7 +21,7 @@ bool IsNewsgroup(const cFolderNode* node) { return node && node->Info.Kind == fk
 
 bool TfrmMain::IsBinaryView() const { return tbBinaryView->isChecked(); }
 
-void TfrmMain::DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber)
+void TfrmMain::DisplayPostsThreaded(bool purge, int64_t lowestArticleNumber)
 {
     cFolderNode* folder = CurrentFolder();
     if (!CurrentStore || !folder) return ClearMessageList();
@@ -43,7 +43,7 @@ void TfrmMain::DisplayPostsThreaded(bool purge, int32_t lowestArticleNumber)
     UpdateMessageCommands();
 }
 
-void TfrmMain::DisplayPostsBinary(bool purge, int32_t lowestArticleNumber)
+void TfrmMain::DisplayPostsBinary(bool purge, int64_t lowestArticleNumber)
 {
     cFolderNode* folder = CurrentFolder();
     if (!CurrentStore || !folder) return ClearMessageList();
@@ -114,14 +114,14 @@ void TfrmMain::MarkGroupHasNews(const std::string& server, const std::string& gr
 // After a headers fetch into the shown group the new rows join the list in
 // place when they can (see cMessageListModel::AppendStored); otherwise the
 // list is built again from the store.
-void TfrmMain::RebuildMessageList(int32_t purgeBelow)
+void TfrmMain::RebuildMessageList(int64_t purgeBelow)
 {
     if (AppendNewRows(purgeBelow)) return;
     if (IsBinaryView()) DisplayPostsBinary(true, purgeBelow);
     else DisplayPostsThreaded(true, purgeBelow);
 }
 
-bool TfrmMain::AppendNewRows(int32_t purgeBelow)
+bool TfrmMain::AppendNewRows(int64_t purgeBelow)
 {
     cFolderNode* folder = CurrentFolder();
     if (!CurrentStore || !folder || IsBinaryView()) return false;

@@ -47,7 +47,7 @@ bool WriteMark(cReadMarkWriter& writer, cReadMarkWriter::eHow how, cMessageListM
         const cHeaderRecord& header = model.Headers().Record(record);
         cMessage place;
         place.IndexOffset = header.IndexOffset;
-        place.ArticleNumber = header.ArticleNumber;
+        place.ArticleNumber = model.Headers().ArticleNumber(record);
         written = writer.Write(place, read);
     }
     if (written) model.SetRecordRead(record, read);

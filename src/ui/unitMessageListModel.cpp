@@ -79,7 +79,7 @@ void cMessageListModel::SetQuickFilter(const std::string& text)
     endResetModel();
 }
 
-bool cMessageListModel::AppendStored(cMailbox& store, int32_t purgeBelow, cViewCounts& counts)
+bool cMessageListModel::AppendStored(cMailbox& store, int64_t purgeBelow, cViewCounts& counts)
 {
     // Only the unfiltered list has the same nodes as the whole one.
     if (Binary || !FilterText.empty()) return false;

@@ -43,7 +43,7 @@ public:
     // by what they add. False, nothing shown changed, when the rows must be
     // built again instead: the binary view, a quick filter, or what
     // AppendStoredThreaded refuses.
-    bool AppendStored(cMailbox& store, int32_t purgeBelow, cViewCounts& counts);
+    bool AppendStored(cMailbox& store, int64_t purgeBelow, cViewCounts& counts);
     // Shows only the rows whose subject or author holds text, with the rows
     // above them (unitQuickFilter); an empty text shows every row again.
     void SetQuickFilter(const std::string& text);

@@ -230,7 +230,8 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
                 s.SetUseTLS(true) && s.SetCompression(false) && s.SetDownloadLimitExists(false) && s.SetDownloadLimit(10) &&
                 s.SetName("Joe") && s.SetEmail("joe@example.com") && s.SetAuthNeeded(true) &&
                 s.SetUserName("joe") && s.SetLastFetchedHeader("alt.test", 9000) &&
-                s.SetBinaryView("alt.test", true) && s.SetLastFetchedHeader("alt.other", 5));
+                s.SetBinaryView("alt.test", true) && s.SetLastFetchedHeader("alt.other", 5) &&
+                s.SetLastFetchedHeader("alt.big", 100000000005) && s.SetArticleNumberBase("alt.big", 99999999999));
 
     // The names other Parts use, matched without regard to case.
     const cIniFile ini(AccountSettingsFile("home"));
@@ -247,9 +248,16 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
     EXPECT_EQ(ini.ReadString("Auth", "UserName", ""), "joe");
     EXPECT_EQ(ini.ReadInteger("alt.test", "LastFetchedHeader", 0), 9000);
     EXPECT_TRUE(ini.ReadBool("ALT.TEST", "binaryview", false));
+    EXPECT_EQ(ini.ReadString("alt.big", "LastFetchedHeader", ""), "100000000005");
+    EXPECT_EQ(ini.ReadString("alt.big", "ArticleNumberBase", ""), "99999999999");
+    EXPECT_EQ(s.LastFetchedHeader("alt.big"), 100000000005);
     EXPECT_EQ(s.TimeoutForTasks(), 45);
     EXPECT_EQ(s.TimeoutForDialog(), 45);
 
+    ASSERT_TRUE(s.EraseGroup("Alt.Big"));
+    int64_t base = -1;
+    EXPECT_TRUE(s.ArticleNumberBase("alt.big", base));
+    EXPECT_EQ(base, 0);
     ASSERT_TRUE(s.EraseGroup("Alt.Test"));
     EXPECT_EQ(s.LastFetchedHeader("alt.test"), -1);
     EXPECT_FALSE(s.BinaryView("alt.test"));

@@ -12,7 +12,7 @@ TEST(NewsUrl, GoodFormsGiveTheirParts)
         int Port;
         const char* Group;
         const char* MessageID;
-        int32_t Number;
+        int64_t Number;
     };
     const Case cases[] = {
         {"news:alt.test", "", 0, "alt.test", "", 0},
@@ -27,6 +27,7 @@ TEST(NewsUrl, GoodFormsGiveTheirParts)
         {"news://news.example.org/", "news.example.org", 0, "", "", 0},
         {"nntp://news.example.org/alt.test", "news.example.org", 0, "alt.test", "", 0},
         {"nntp://news.example.org:119/alt.test/2147483647", "news.example.org", 119, "alt.test", "", 2147483647},
+        {"nntp://news.example.org/alt.test/100000000000", "news.example.org", 0, "alt.test", "", 100000000000},
         {"nntp://[2001:db8::1]:1119/alt.test/7", "2001:db8::1", 1119, "alt.test", "", 7},
         {"nntp://[::1]/alt.test", "::1", 0, "alt.test", "", 0},
     };
@@ -76,7 +77,8 @@ TEST(NewsUrl, BadFormsAreRefusedWithTheReason)
         {"nntp:alt.test", "an nntp: link names a server (nntp://server/group)"},
         {"nntp://news.example.org/a@b.c", "\"a@b.c\" is not a newsgroup name"},
         {"nntp://news.example.org/alt.test/0", "\"0\" is not an article number"},
-        {"nntp://news.example.org/alt.test/2147483648", "\"2147483648\" is not an article number"},
+        {"nntp://news.example.org/alt.test/9223372036854775808", "\"9223372036854775808\" is not an article number"},
+        {"nntp://news.example.org/alt.test/-5", "\"-5\" is not an article number"},
         {"nntp://news.example.org/alt.test/12x", "\"12x\" is not an article number"},
         {"nntp://news.example.org/alt.test/1/2", "\"1/2\" is not an article number"},
         {"nntp://user:secret@news.example.org/alt.test", "it carries a login; the server's account holds the login"},

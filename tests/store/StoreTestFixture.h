@@ -35,7 +35,7 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes)
 }
 
 // A header-only article as a header fetch would make it.
-inline cMessageRef HeaderRecord(const std::string& subject, int32_t number)
+inline cMessageRef HeaderRecord(const std::string& subject, int64_t number)
 {
     auto msg = cMessageRef::Adopt(NewMessage(false));
     msg->Subject = subject;
@@ -52,7 +52,7 @@ inline cMessageRef HeaderRecord(const std::string& subject, int32_t number)
 }
 
 // An article with its four lists filled, as a body fetch leaves it.
-inline cMessageRef BodyRecord(const std::string& subject, int32_t number)
+inline cMessageRef BodyRecord(const std::string& subject, int64_t number)
 {
     cMessageRef msg = HeaderRecord(subject, number);
     CreateMessageLists(msg.get());

@@ -212,7 +212,7 @@ TEST_F(MailboxCrash, ATornTailIsCutBeforeEveryKindOfAppend)
     ASSERT_TRUE(Store->AddMessage(HeaderRecord("head 2", 2).get()));
     Store.reset();
     const std::string whole = ReadBytes(Index);
-    const std::string record = EncodeIndexRecord(*HeaderRecord("torn", 5));
+    const std::string record = EncodeIndexRecord(*HeaderRecord("torn", 5), 0);
     const std::pair<const char*, std::string> tails[] = {
         {"cut in the fixed part", record.substr(0, 30)},
         {"cut in the string block", record.substr(0, record.size() - 4)},
@@ -275,7 +275,7 @@ TEST_F(MailboxCrash, DamageBeforeTheEndRefusesAppendsAndChangesNothing)
         EXPECT_FALSE(Store->AddMessage(BodyRecord("lost?", 4).get()));
         cMessageRef a = HeaderRecord("a", 5);
         EXPECT_FALSE(Store->AddMessages({a.get()}));
-        std::vector<int32_t> numbers;
+        std::vector<int64_t> numbers;
         EXPECT_FALSE(Store->GetArticleNumbers(numbers, true));
         Store.reset();
         EXPECT_EQ(ReadBytes(Index), damaged);

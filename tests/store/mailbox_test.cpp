@@ -578,9 +578,9 @@ TEST_F(MailboxTest, BatchAppendAndSingleAppendsFollowEachOther)
         ASSERT_TRUE(Store->GetFullMessage(list[i].get()));
         EXPECT_EQ(list[i]->Body->back(), "body of " + std::to_string(i + 1));
     }
-    std::vector<int32_t> numbers;
+    std::vector<int64_t> numbers;
     ASSERT_TRUE(Store->GetArticleNumbers(numbers, false));
-    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(numbers, (std::vector<int64_t>{1, 2, 3, 4}));
 }
 
 TEST_F(MailboxTest, SecondStoreOnTheSamePairIsRefused)

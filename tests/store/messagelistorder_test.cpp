@@ -21,7 +21,7 @@ std::string Walk(const cMessageTree& tree, const std::vector<int32_t>& slots)
         if (depth > last) out += "[";
         else if (!out.empty()) out += " ";
         last = depth;
-        out += std::to_string(tree.Record(node).ArticleNumber);
+        out += std::to_string(tree.ArticleNumber(node));
     });
     return out + std::string(size_t(last), ']');
 }

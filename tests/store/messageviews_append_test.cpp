@@ -19,7 +19,7 @@ std::string Shape(const cMessageTree& tree, int32_t parent = -1)
     std::string out;
     for (int32_t row = 0; row < tree.ChildCount(parent); ++row) {
         const int32_t node = tree.Child(parent, row);
-        out += (row ? " " : "") + std::to_string(tree.Record(node).ArticleNumber);
+        out += (row ? " " : "") + std::to_string(tree.ArticleNumber(node));
         if (tree.Node(node).ChildCount > 0) out += "[" + Shape(tree, node) + "]";
     }
     return out;

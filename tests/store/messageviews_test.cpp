@@ -46,7 +46,7 @@ std::string Shape(const cMessageTree& tree, int32_t parent = -1)
     std::string out;
     for (int32_t row = 0; row < tree.ChildCount(parent); ++row) {
         const int32_t node = tree.Child(parent, row);
-        out += (row ? " " : "") + std::to_string(tree.Record(node).ArticleNumber);
+        out += (row ? " " : "") + std::to_string(tree.ArticleNumber(node));
         if (tree.Node(node).ChildCount > 0) out += "[" + Shape(tree, node) + "]";
     }
     return out;
@@ -168,7 +168,7 @@ TEST(ThreadedView, TreeKnowsParentsRowsAndDepths)
         const cMessageNode& n = tree.Node(node);
         EXPECT_EQ(tree.Child(n.Parent, n.Row), node);
         EXPECT_EQ(tree.Depth(node), depth);
-        order.push_back({tree.Record(node).ArticleNumber, depth});
+        order.push_back({tree.ArticleNumber(node), depth});
     });
     EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {2, 1}, {4, 1}, {5, 2}, {3, 0}}));
     // The rows keep their records' texts once the list is gone.
@@ -314,8 +314,8 @@ TEST(ThreadedView, ThousandsOfReferencesThreadByTheirLastTwentyIds)
     std::vector<int32_t> depthOf(size_t(Depth + 4), -1);
     tree.ForEachInTreeOrder([&](int32_t node, int32_t depth) {
         const cMessageNode& n = tree.Node(node);
-        parentOf[tree.Record(node).ArticleNumber] = n.Parent < 0 ? 0 : tree.Record(n.Parent).ArticleNumber;
-        depthOf[size_t(tree.Record(node).ArticleNumber)] = depth;
+        parentOf[tree.ArticleNumber(node)] = n.Parent < 0 ? 0 : tree.ArticleNumber(n.Parent);
+        depthOf[size_t(tree.ArticleNumber(node))] = depth;
     });
     for (int32_t number = 2; number <= Depth; ++number) ASSERT_EQ(parentOf[number], number - 1) << number;
     EXPECT_EQ(depthOf[Depth], Depth - 1);
@@ -328,10 +328,10 @@ TEST(ThreadedView, ThousandsOfReferencesThreadByTheirLastTwentyIds)
 // ---- Binary view
 
 struct cSeriesRow {
-    int32_t Number;  // of the head
+    int64_t Number;  // of the head
     std::string Subject;
     int32_t Size;
-    std::vector<int32_t> Parts;
+    std::vector<int64_t> Parts;
     bool Incomplete;
     bool operator==(const cSeriesRow&) const = default;
 };

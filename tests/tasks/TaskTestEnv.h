@@ -122,11 +122,11 @@ public:
     {
         News.push_back(server + "/" + group + " +" + std::to_string(unreadStored));
     }
-    void RebuildMessageList(int32_t purgeBelow) override { Rebuilds.push_back(purgeBelow); }
+    void RebuildMessageList(int64_t purgeBelow) override { Rebuilds.push_back(purgeBelow); }
 
     std::string Server, Group, StatusBar;
     std::vector<std::string> News;
-    std::vector<int32_t> Rebuilds;
+    std::vector<int64_t> Rebuilds;
 };
 
 // A file of the source tree (ctest passes TIDORA_SOURCE_DIR).
@@ -218,15 +218,15 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 // The article numbers stored in srv's alt.test, in file order.
-inline std::vector<int32_t> StoredNumbers()
+inline std::vector<int64_t> StoredNumbers()
 {
-    std::vector<int32_t> numbers;
+    std::vector<int64_t> numbers;
     for (const auto& msg : StoredRecords(GroupStorePath("srv", "alt.test")))
         numbers.push_back(msg->ArticleNumber);
     return numbers;
 }
 
-inline int32_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
+inline int64_t LastFetched() { return OpenServerSettings("srv")->LastFetchedHeader("alt.test"); }
 
 // srv's alt.test holds articles 1 and 2, fetched up to 2.
 inline void HoldArticles()

@@ -98,7 +98,7 @@ std::vector<std::string> UUParts(const std::string& name, const std::string& fil
     return result;
 }
 
-cMessageRef SeriesRecord(const std::string& subject, std::vector<int32_t> parts, int32_t size)
+cMessageRef SeriesRecord(const std::string& subject, std::vector<int64_t> parts, int32_t size)
 {
     auto msg = cMessageRef::Adopt(NewMessage(false));
     msg->Subject = subject;

@@ -65,7 +65,7 @@ TEST_F(FetchedHeadersTest, StoredBytesAreThoseOfTheStoresOwnAppend)
     Store = std::make_unique<cMailbox>();
     OpenNewStore();
     ASSERT_TRUE(Store->AddMessage(BodyRecord("with body", 100000).get()));
-    cFetchedHeaders fetched("srv", identity, 1, 40000);
+    cFetchedHeaders fetched("srv", identity, 1, 40000, 0);
     for (cXOverBlock record : Records()) fetched.Add(record);
     int64_t stored = 0;
     ASSERT_TRUE(fetched.StoreInto(*Store, {100000}, stored));
@@ -86,9 +86,9 @@ TEST_F(FetchedHeadersTest, StoredBytesAreThoseOfTheStoresOwnAppend)
 TEST_F(FetchedHeadersTest, NumbersHeldOrRepeatedAreSkipped)
 {
     struct Case {
-        std::vector<int32_t> Held;
-        std::vector<int32_t> Sent;
-        std::vector<int32_t> Stored;
+        std::vector<int64_t> Held;
+        std::vector<int64_t> Sent;
+        std::vector<int64_t> Stored;
     } const cases[] = {
         {{}, {5, 6, 6, 7}, {5, 6, 7}},
         {{1, 2}, {5, 6, 7}, {1, 2, 5, 6, 7}},
@@ -100,18 +100,18 @@ TEST_F(FetchedHeadersTest, NumbersHeldOrRepeatedAreSkipped)
         Store = std::make_unique<cMailbox>();
         OpenNewStore();
         std::vector<cMessageRef> held;
-        for (int32_t n : c.Held) {
+        for (int64_t n : c.Held) {
             held.push_back(HeaderRecord("held", n));
             ASSERT_TRUE(Store->AddMessage(held.back().get()));
         }
-        cFetchedHeaders fetched("srv", "", 5, 9);
-        for (int32_t n : c.Sent) {
+        cFetchedHeaders fetched("srv", "", 5, 9, 0);
+        for (int64_t n : c.Sent) {
             cXOverBlock record = Record(n, "new");
             fetched.Add(record);
         }
         int64_t stored = 0;
         ASSERT_TRUE(fetched.StoreInto(*Store, c.Held, stored));
-        std::vector<int32_t> numbers;
+        std::vector<int64_t> numbers;
         for (const auto& msg : List()) numbers.push_back(msg->ArticleNumber);
         EXPECT_EQ(numbers, c.Stored);
         EXPECT_EQ(stored, int64_t(c.Stored.size() - c.Held.size()));
@@ -125,7 +125,7 @@ TEST_F(FetchedHeadersTest, DamagedRecordsAreRefusedAndNothingIsWritten)
     const std::string before = ReadBytes(Index);
     cMessageRef msg = HeaderRecord("new", 2);
     std::string whole;
-    AppendIndexRecord(whole, *msg);
+    AppendIndexRecord(whole, *msg, 0);
     const auto changed = [&](size_t at, char byte) {
         std::string r = whole;
         r[at] = byte;
@@ -140,14 +140,14 @@ TEST_F(FetchedHeadersTest, DamagedRecordsAreRefusedAndNothingIsWritten)
         changed(46, char(0xFF)),                    // a length beyond the bytes
     };
     for (std::string records : damaged) {
-        EXPECT_FALSE(Store->AddHeaderRecords(records));
+        EXPECT_FALSE(Store->AddHeaderRecords(records, 0));
         EXPECT_TRUE(ReadBytes(Index) == before);
     }
     ASSERT_EQ(Reports().size(), std::size(damaged));
     EXPECT_EQ(Reports()[0].rfind("In cMailbox.AddMessage (): 'The records to add are damaged", 0), 0u)
         << Reports()[0];
     std::string good = whole + whole;
-    EXPECT_TRUE(Store->AddHeaderRecords(good));
+    EXPECT_TRUE(Store->AddHeaderRecords(good, 0));
     EXPECT_EQ(List().size(), 3u);
 }
 

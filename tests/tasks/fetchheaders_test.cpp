@@ -21,7 +21,7 @@ std::shared_ptr<cTask_FetchHeaders> FetchHeaders(bool automatic = false)
     return task;
 }
 
-cNntpScript SelectGroup(int low, int high)
+cNntpScript SelectGroup(int64_t low, int64_t high)
 {
     return cNntpScript()
         .serverSends(Greeting)
@@ -30,7 +30,7 @@ cNntpScript SelectGroup(int low, int high)
                      std::to_string(high) + " alt.test\r\n");
 }
 
-std::string Overview(int number, const std::string& subject = "Subject",
+std::string Overview(int64_t number, const std::string& subject = "Subject",
                      const std::string& references = "")
 {
     return std::to_string(number) + "\t" + subject + "\tAnn <ann@example.org>\t" +
@@ -38,20 +38,20 @@ std::string Overview(int number, const std::string& subject = "Subject",
            references + "\t1234\t20\r\n";
 }
 
-std::string OverviewReply(int first, int last)
+std::string OverviewReply(int64_t first, int64_t last)
 {
     std::string reply = "224 overview follows\r\n";
-    for (int n = first; n <= last; ++n) reply += Overview(n);
+    for (int64_t n = first; n <= last; ++n) reply += Overview(n);
     return reply + ".\r\n";
 }
 
-void StoreArticles(std::initializer_list<int> numbers)
+void StoreArticles(std::initializer_list<int64_t> numbers)
 {
     cMailbox store;
     ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
     std::vector<cMessageRef> held;
     std::vector<cMessage*> records;
-    for (int n : numbers) {
+    for (int64_t n : numbers) {
         held.push_back(cMessageRef::Adopt(NewMessage(false)));
         held.back()->ArticleNumber = n;
         held.back()->Subject = "held";
@@ -141,7 +141,7 @@ TEST(FetchHeaders, NothingNewSendsNothingAfterGroupAndAnAutomaticFetchStillRebui
     auto task = FetchHeaders(true);
     EXPECT_FALSE(env.Run({task}));
     EXPECT_EQ(task->LastStatus(), "No new messages");
-    EXPECT_EQ(env.MainWindow.Rebuilds, std::vector<int32_t>{1000});
+    EXPECT_EQ(env.MainWindow.Rebuilds, std::vector<int64_t>{1000});
     env.MainWindow.Server.clear();
     ReleaseMainFormConnection("srv");
     EXPECT_EQ(server.Problems(), "");
@@ -205,7 +205,7 @@ TEST(FetchHeaders, RefreshesTheGroupOnScreenOrMarksItAsHavingNews)
         if (!onScreen) StoreArticles({5, 6});
         EXPECT_FALSE(env.Run({FetchHeaders()}));
         // Nothing was held before: nothing to purge.
-        EXPECT_EQ(env.MainWindow.Rebuilds, onScreen ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+        EXPECT_EQ(env.MainWindow.Rebuilds, onScreen ? std::vector<int64_t>{0} : std::vector<int64_t>{});
         // Raised by the unread records stored.
         EXPECT_EQ(env.MainWindow.News,
                   onScreen ? std::vector<std::string>{} : std::vector<std::string>{"srv/alt.test +28"});
@@ -283,7 +283,7 @@ TEST(FetchHeaders, ARerunAfterAKilledRunStoresEachArticleOnce)
 
     EXPECT_FALSE(env.Run({FetchHeaders()}));
     EXPECT_EQ(server.Problems(), "");
-    EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(StoredNumbers(), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(LastFetched(), 6);
 }
 
@@ -300,12 +300,14 @@ TEST(FetchHeaders, DamagedOverviewLinesAreSkippedAndCountedAndTheRestStored)
     EXPECT_EQ(server.Problems(), "");
     EXPECT_EQ(env.Window.ErrorsText(), "");
     EXPECT_TRUE(Logged(env, "[2 overview line(s) skipped: damaged, or numbered outside 1-4]"));
-    EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(StoredNumbers(), (std::vector<int64_t>{1, 3}));
     EXPECT_EQ(LastFetched(), 3);
 }
 
 // Wild GROUP numbers never purge what is held; plausible ones purge what
-// expired. "LastFetchedHeader" follows only the numbers the overview brought.
+// expired (a range that runs backwards is refused at once: see
+// fetchheaders_numbers_test.cpp). "LastFetchedHeader" follows only the
+// numbers the overview brought.
 TEST(FetchHeaders, GroupNumbersDecideAPurgeOnlyWhenTheyArePlausible)
 {
     struct cCase {
@@ -313,7 +315,7 @@ TEST(FetchHeaders, GroupNumbersDecideAPurgeOnlyWhenTheyArePlausible)
         std::string Reply;     // the GROUP reply
         std::string XOver;     // the XOVER command, empty when none is due
         std::string Overview;  // its records
-        int32_t PurgeBelow;
+        int64_t PurgeBelow;
         const char* Logged;    // a part of the log line of a refused purge
         int32_t LastFetched;
     };
@@ -323,8 +325,6 @@ TEST(FetchHeaders, GroupNumbersDecideAPurgeOnlyWhenTheyArePlausible)
          "Nothing purged: the server's lowest article number 2147483647 is above every stored "
          "article (the highest is 5).",
          5},
-        {"low above high", "211 5 10 3 alt.test", "", "", 0,
-         "Nothing purged: the server's group numbers (5 10 3) are not plausible.", 5},
         {"more articles than numbers", "211 900 3 8 alt.test", "XOVER 6-8", Overview(6), 0,
          "are not plausible", 6},
         {"articles 1 and 2 expired", "211 6 3 8 alt.test", "XOVER 6-8",
@@ -347,13 +347,13 @@ TEST(FetchHeaders, GroupNumbersDecideAPurgeOnlyWhenTheyArePlausible)
         env.MainWindow.Group = "alt.test";
         EXPECT_FALSE(env.Run({FetchHeaders(true)}));
         EXPECT_EQ(server.Problems(), "");
-        EXPECT_EQ(env.MainWindow.Rebuilds, std::vector<int32_t>{c.PurgeBelow});
+        EXPECT_EQ(env.MainWindow.Rebuilds, std::vector<int64_t>{c.PurgeBelow});
         if (c.Logged) EXPECT_TRUE(Logged(env, c.Logged));
         else EXPECT_FALSE(Logged(env, "Nothing purged"));
         EXPECT_EQ(LastFetched(), c.LastFetched);
         const auto stored = StoredNumbers();
-        EXPECT_EQ(std::vector<int32_t>(stored.begin(), stored.begin() + 5),
-                  (std::vector<int32_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(std::vector<int64_t>(stored.begin(), stored.begin() + 5),
+                  (std::vector<int64_t>{1, 2, 3, 4, 5}));
         env.MainWindow.Server.clear();
         ReleaseMainFormConnection("srv");
     }

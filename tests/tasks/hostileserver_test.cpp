@@ -89,7 +89,7 @@ TEST(HostileServer, EachEndsInAClearErrorAndLeavesTheStoreAsItWas)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         EXPECT_NE(env.Window.ErrorsText().find(c.Error), std::string::npos)
             << env.Window.ErrorsText();
-        EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(StoredNumbers(), (std::vector<int64_t>{1, 2}));
         EXPECT_EQ(OpenServerSettings("srv")->LastFetchedHeader("alt.test"), 2);
     }
 }

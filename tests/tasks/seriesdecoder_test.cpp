@@ -152,7 +152,7 @@ protected:
         uint64_t bytes = 0;
         for (const cArrival& a : arrivals) bytes += a.Body.size();
         cSeriesDecoder decoder(Joined().string(),
-                               cSeriesDecoder::SizeBound(std::vector<int32_t>(arrivals.size(), 1), int64_t(bytes)));
+                               cSeriesDecoder::SizeBound(std::vector<int64_t>(arrivals.size(), 1), int64_t(bytes)));
         int missing = 0;
         for (const cArrival& a : arrivals) {
             std::ostream& out = decoder.BeginPart(a.Part);

@@ -94,7 +94,7 @@ TEST(TaskAbort, StopEndsTheRunningTaskAtOnceWhereverItWaits)
         EXPECT_TRUE(Logged(env, AbortedMessage));
         EXPECT_EQ(env.Window.ErrorsText(), "");
         EXPECT_EQ(next->LastStatus(), "") << "the task after the stopped one ran";
-        EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(StoredNumbers(), (std::vector<int64_t>{1, 2}));
         EXPECT_EQ(LastFetched(), 2);
     }
 }
@@ -118,7 +118,7 @@ TEST(TaskAbort, TheNextTaskAfterAStopOpensAFreshConnection)
     std::thread stopper = StopAfter(env, 400);
     EXPECT_FALSE(env.Run({FetchHeaders()}));
     stopper.join();
-    EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(StoredNumbers(), (std::vector<int64_t>{1, 2}));
 
     cFakeNntpServer healthy(cNntpScript()
                                 .serverSends(Greeting)
@@ -132,7 +132,7 @@ TEST(TaskAbort, TheNextTaskAfterAStopOpensAFreshConnection)
     EXPECT_FALSE(env.Run({again}));
     EXPECT_FALSE(again->HasFailed()) << again->LastError();
     EXPECT_EQ(healthy.Problems(), "");
-    EXPECT_EQ(StoredNumbers(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(StoredNumbers(), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(LastFetched(), 10);
     env.MainWindow.Server.clear();
     ReleaseMainFormConnection("srv");
