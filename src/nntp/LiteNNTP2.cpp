@@ -172,7 +172,9 @@ bool TLiteNNTP2::XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent&
 {
     FSkippedOverviewLines = 0;
     if (OnBeforeXOver) OnBeforeXOver(*this);
-    if (!SendCommand("XOVER " + std::to_string(First) + "-" + std::to_string(Last), "224",
+    if (!LearnOverviewFormat()) return false;
+    const char* command = FCapabilities.Has("OVER") ? "OVER " : "XOVER ";
+    if (!SendCommand(command + std::to_string(First) + "-" + std::to_string(Last), "224",
                      etXOver))
         return false;
     {
@@ -199,6 +201,8 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
     const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
     cLineBuffer buffer(first);
     cXOverBlock record;
+    const bool reorder = !FOverviewFormat.IsDefault();
+    std::string reordered;
     int64_t lines = 0, records = 0;
     for (;;) {
         std::string_view line;
@@ -214,7 +218,8 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
                                etXOver);
                 return false;
             }
-            if (records < capacity && ParseOverviewLine(line, record) &&
+            if (reorder && !ToDefaultOrder(line, FOverviewFormat, reordered)) reordered.clear();
+            if (records < capacity && ParseOverviewLine(reorder ? reordered : line, record) &&
                 record.Number >= First && record.Number <= Last) {
                 ++records;
                 const int32_t number = record.Number;
