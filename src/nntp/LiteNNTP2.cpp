@@ -243,18 +243,7 @@ bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stre
 {
     static const char* const commands[] = {"HEAD ", "BODY ", "ARTICLE "};
     static const char* const codes[] = {"221", "222", "220"};
-    if (OnBeforeBody) OnBeforeBody(*this);
-    if (!SendCommand(commands[Kind] + std::to_string(Number), codes[Kind], etArticle))
-        return false;
-    {
-        cOnExit logOn([this] { SetLoggingEnabled(true); });
-        SetLoggingEnabled(false);
-        LogReceived("[Message body follows]");
-        if (!ReadArticleData(DataAfterStatusLine(), Stream)) return false;
-        LogReceived("[Body received]");
-    }
-    if (OnAfterBody) OnAfterBody(*this);
-    return true;
+    return RetrieveArticle(commands[Kind] + std::to_string(Number), codes[Kind], Stream);
 }
 
 bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stream)
@@ -266,8 +255,14 @@ bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stre
         SetError("Not a message id that can be sent: " + MessageID, etArticle);
         return false;
     }
+    return RetrieveArticle("ARTICLE " + MessageID, "220", Stream);
+}
+
+bool TLiteNNTP2::RetrieveArticle(const std::string& command, const char* expectedCode,
+                                 std::ostream& Stream)
+{
     if (OnBeforeBody) OnBeforeBody(*this);
-    if (!SendCommand("ARTICLE " + MessageID, "220", etArticle)) return false;
+    if (!SendCommand(command, expectedCode, etArticle)) return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);

@@ -115,6 +115,8 @@ private:
     // After a 480: logs in and selects the current group again; false after
     // reporting why not.
     bool LogInAgain(const std::string& refusal);
+    // HEAD, BODY or ARTICLE: the command, its reply and the data after it.
+    bool RetrieveArticle(const std::string& command, const char* expectedCode, std::ostream& Stream);
     bool ReadArticleData(std::string_view first, std::ostream& Stream);
     void Progress(const cProgressEvent& event, int64_t value);
 
