@@ -9,6 +9,7 @@
 #include "config/unitSafeFileWrite.h"
 #include "store/unitHeaderTable.h"
 #include "store/unitInterfaceUtils.h"
+#include "store/unitMailboxReadFlags.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,13 @@ TEST_F(ArticleNumberBase, NumbersAreStoredRelativeToTheGroupsBase)
         EXPECT_EQ(table.ArticleNumber(1), base + Window);
         EXPECT_EQ(table.ArticleNumber(2), 0);
         EXPECT_EQ(table.MakeMessage(0)->ArticleNumber, base + 1);
+
+        // The read mark finds its record by the full number.
+        cReadFlagWriter flags(*Store);
+        std::string error;
+        EXPECT_EQ(flags.Write(table.Record(0).IndexOffset, base + 1, 1, error), cReadFlagWriter::eResult::Written)
+            << error;
+        EXPECT_EQ(flags.Write(table.Record(1).IndexOffset, base + 1, 1, error), cReadFlagWriter::eResult::Failed);
     }
 }
 
