@@ -202,6 +202,13 @@ TEST_F(Rebase, RenumbersEveryKeptRecordAndDropsOnlyTheExpired)
     EXPECT_EQ(StoredFields(), (std::vector<int32_t>{1, 6, 0}));
     ReopenStore();
     EXPECT_EQ(Contents(), After);
+
+    // A later compaction keeps the base and the numbers.
+    Store.reset();
+    ASSERT_TRUE(cMailbox::CompactMailbox(Index));
+    EXPECT_EQ(BaseKey(), std::to_string(NewBase));
+    ReopenStore();
+    EXPECT_EQ(Contents(), After);
 }
 
 TEST_F(Rebase, ARecordThatCannotBeRenumberedRefusesItAndChangesNothing)
