@@ -246,7 +246,7 @@ private:
     {
         QModelIndex root;
         for (int r = 0; r < Model->rowCount() && !root.isValid(); ++r)
-            if (Model->RowHeader(Model->index(r, 0))->ArticleNumber == 1) root = Model->index(r, 0);
+            if (Model->Headers().ArticleNumber(Model->RecordOf(Model->index(r, 0))) == 1) root = Model->index(r, 0);
         FocusOnlyNode(Lst, root);
         Print("expand the long conversation", Milliseconds([&] { main.ExpandThread(); }));
         Print("collapse it again", Milliseconds([&] { main.CollapseThread(); }));

@@ -70,7 +70,7 @@ void cTask_FetchBody::AttachEvents()
         LastErrorType = type;
         if (report) report(sender, type, text);
     };
-    Connection->OnBodyProgress = [this](TLiteNNTP2&, int32_t size) { Progress(size); };
+    Connection->OnBodyProgress = [this](TLiteNNTP2&, int64_t size) { Progress(size); };
 }
 
 void cTask_FetchBody::ShowProgress(int64_t value)

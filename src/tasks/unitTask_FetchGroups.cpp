@@ -9,7 +9,7 @@ void cTask_FetchGroups::AttachEvents()
 {
     cTask::AttachEvents();
     if (Connection)
-        Connection->OnListProgress = [this](TLiteNNTP2&, int32_t count) { Progress(count); };
+        Connection->OnListProgress = [this](TLiteNNTP2&, int64_t count) { Progress(count); };
 }
 
 void cTask_FetchGroups::ShowProgress(int64_t value)

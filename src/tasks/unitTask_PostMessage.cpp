@@ -112,7 +112,7 @@ void cTask_PostMessage::AttachEvents()
 {
     cTask::AttachEvents();
     if (Connection)
-        Connection->OnPostProgress = [this](TLiteNNTP2&, int32_t sent) { Progress(sent); };
+        Connection->OnPostProgress = [this](TLiteNNTP2&, int64_t sent) { Progress(sent); };
 }
 
 void cTask_PostMessage::ShowProgress(int64_t value)

@@ -9,6 +9,7 @@
 #include "config/unitSafeFileWrite.h"
 #include "store/unitHeaderTable.h"
 #include "store/unitInterfaceUtils.h"
+#include "store/unitMailboxReadFlags.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,13 @@ TEST_F(ArticleNumberBase, NumbersAreStoredRelativeToTheGroupsBase)
         EXPECT_EQ(table.ArticleNumber(1), base + Window);
         EXPECT_EQ(table.ArticleNumber(2), 0);
         EXPECT_EQ(table.MakeMessage(0)->ArticleNumber, base + 1);
+
+        // The read mark finds its record by the full number.
+        cReadFlagWriter flags(*Store);
+        std::string error;
+        EXPECT_EQ(flags.Write(table.Record(0).IndexOffset, base + 1, 1, error), cReadFlagWriter::eResult::Written)
+            << error;
+        EXPECT_EQ(flags.Write(table.Record(1).IndexOffset, base + 1, 1, error), cReadFlagWriter::eResult::Failed);
     }
 }
 
@@ -192,6 +200,13 @@ TEST_F(Rebase, RenumbersEveryKeptRecordAndDropsOnlyTheExpired)
     EXPECT_EQ(BaseKey(), std::to_string(NewBase));
     EXPECT_EQ(Contents(), After);
     EXPECT_EQ(StoredFields(), (std::vector<int32_t>{1, 6, 0}));
+    ReopenStore();
+    EXPECT_EQ(Contents(), After);
+
+    // A later compaction keeps the base and the numbers.
+    Store.reset();
+    ASSERT_TRUE(cMailbox::CompactMailbox(Index));
+    EXPECT_EQ(BaseKey(), std::to_string(NewBase));
     ReopenStore();
     EXPECT_EQ(Contents(), After);
 }

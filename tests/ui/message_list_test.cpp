@@ -67,7 +67,7 @@ QStringList Shown(const cMessageListModel& model)
     for (QModelIndex row = model.index(0, 0); row.isValid(); row = model.NextInTreeOrder(row)) {
         int depth = 0;
         for (QModelIndex p = row.parent(); p.isValid(); p = p.parent()) ++depth;
-        rows << QString::number(depth) + QLatin1Char(':') + QString::number(model.RowHeader(row)->ArticleNumber);
+        rows << QString::number(depth) + QLatin1Char(':') + QString::number(model.Headers().ArticleNumber(model.RecordOf(row)));
     }
     return rows;
 }
