@@ -254,6 +254,17 @@ bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stre
 
 bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stream)
 {
+    return GetByID("ARTICLE ", "220", MessageID, Stream);
+}
+
+bool TLiteNNTP2::GetBodyByID(const std::string& MessageID, std::ostream& Stream)
+{
+    return GetByID("BODY ", "222", MessageID, Stream);
+}
+
+bool TLiteNNTP2::GetByID(const char* command, const char* code, const std::string& MessageID,
+                         std::ostream& Stream)
+{
     const bool sendable = MessageID.size() >= 3 && MessageID.size() <= 250 && MessageID.front() == '<' &&
                           MessageID.back() == '>' &&
                           std::all_of(MessageID.begin(), MessageID.end(), [](char c) { return c > ' ' && c < 0x7F; });
@@ -262,7 +273,7 @@ bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stre
         return false;
     }
     if (OnBeforeBody) OnBeforeBody(*this);
-    if (!SendCommand("ARTICLE " + MessageID, "220", etArticle)) return false;
+    if (!SendCommand(command + MessageID, code, etArticle)) return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);
