@@ -51,7 +51,19 @@ std::string YEncBody(const std::string& name, const std::string& file, int part,
            " pcrc32=" + Hex8(Crc32(data.data(), data.size())) + "\r\n";
 }
 
-std::string BodyReply(const std::string& id, const std::string& body) { return "222 0 " + id + "\r\n" + body + ".\r\n"; }
+// Lines that begin with a dot get another, as a server sends them.
+std::string BodyReply(const std::string& id, const std::string& body)
+{
+    std::string out = "222 0 " + id + "\r\n";
+    for (size_t at = 0; at < body.size();) {
+        size_t end = body.find('\n', at);
+        end = end == std::string::npos ? body.size() : end + 1;
+        if (body[at] == '.') out += '.';
+        out.append(body, at, end - at);
+        at = end;
+    }
+    return out + ".\r\n";
+}
 
 // A posted file: its NZB entry and the server's side of fetching it.
 struct cPosted {

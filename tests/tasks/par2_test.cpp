@@ -86,8 +86,9 @@ TEST(Par2, SetsAreVerifiedRepairedOrReportedWithTheMissingBlocks)
         EXPECT_EQ(task->Outcome(), c.outcome) << c.what;
         EXPECT_TRUE(Contains(env.LogText(), c.logged + "\n")) << c.what << "\n" << env.LogText();
         EXPECT_EQ(ReadFile(env.Downloads() + "data.bin") == env.Data, c.whole) << c.what;
-        if (c.outcome == ePar2Outcome::NotRepairable)
+        if (c.outcome == ePar2Outcome::NotRepairable) {
             EXPECT_TRUE(Contains(env.Window.ErrorsText(), c.logged)) << env.Window.ErrorsText();
+        }
         // The queue showed the steps' percentages.
         const bool percentages = std::any_of(env.Window.Progress.begin(), env.Window.Progress.end(),
                                              [](auto p) { return p.second == 100 && p.first > 0; });
