@@ -106,7 +106,7 @@ private slots:
 
         // A cancelled question does nothing at all.
         {
-            cScopedFileNameAnswer answer(QString());
+            cScopedFileNameAnswer answer{QString()};
             Env.Action("actImportNzb")->trigger();
         }
         QCOMPARE(int(Env.Platform->Messages().size()), 1);
