@@ -8,8 +8,9 @@
 namespace {
 
 // XML 1.0 cannot carry control bytes other than tab, CR and LF, even as
-// references; in an attribute those three are written as references so
-// that reading gives them back.
+// references. Reading turns a bare CR into LF, and in an attribute every
+// one of the three into a blank, so they are written as references where
+// they would change.
 std::string Escaped(std::string_view raw, bool attribute)
 {
     const std::string text = DisplayUtf8(raw);
@@ -24,8 +25,8 @@ std::string Escaped(std::string_view raw, bool attribute)
         case '\'': out += "&apos;"; break;
         case '\t': out += attribute ? "&#9;" : "\t"; break;
         case '\n': out += attribute ? "&#10;" : "\n"; break;
-        case '\r': out += attribute ? "&#13;" : "\r"; break;
-        default: out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+        case '\r': out += "&#13;"; break;
+        default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
         }
     }
     return out;
