@@ -41,7 +41,7 @@ std::vector<std::shared_ptr<cTask>> NzbDownloadTasks(const std::string& account,
     }
     if (!par2) return tasks;
     auto check = std::make_shared<cTask_Par2>();
-    check->SetTaskInfo(account, "", showWindow);
+    check->SetTaskInfo("", "", showWindow);
     check->SetFilesSource([fetches] {
         std::vector<std::string> files;
         for (const auto& f : fetches) files.insert(files.end(), f->DecodedFiles().begin(), f->DecodedFiles().end());

@@ -7,7 +7,9 @@
 // landed under a changed name is still scanned for its blocks. The log says
 // whether the files were verified or repaired, or how many blocks are
 // missing. A PAR2 file that names a file outside its folder is refused
-// before anything runs. The task needs no connection.
+// before anything runs. The task needs no connection, and has no server:
+// queued with one, it would be handed the connection of the download
+// before it and keep it.
 
 #include "tasks/unitPar2Output.h"
 #include "tasks/unitTask.h"

@@ -104,7 +104,7 @@ void TfrmMain::QueuePar2CheckAfter(const std::vector<std::string>& subjects,
         }))
         return;
     auto check = std::make_shared<cTask_Par2>();
-    check->SetTaskInfo(SelectedServer(), SelectedGroup(), true);
+    check->SetTaskInfo("", "", true);
     check->SetFilesSource([fetches] {
         std::vector<std::string> files;
         for (const auto& f : fetches) files.insert(files.end(), f->DecodedFiles().begin(), f->DecodedFiles().end());
