@@ -2,21 +2,28 @@
 // the selected account and they land in the downloads folder; a malformed
 // NZB is refused with its line and reason and queues nothing; a cancelled
 // question does nothing; "Export as NZB..." writes the selected series of the
-// binary view. File questions are answered through the seam, never a dialog.
+// binary view; series downloaded with PAR2 files are checked and repaired
+// after. File questions are answered through the seam, never a dialog.
 
 #include "MainWindowTestEnv.h"
 #include "ReadingArticles.h"
 
+#include "decode/unitCrc32.h"
 #include "decode/unitNzb.h"
+#include "platform/unitProcess.h"
 #include "support/FakeNntpServer.h"
 #include "support/FileBytes.h"
 #include "support/FileNameAnswer.h"
+#include "support/YEncLines.h"
 #include "windows/unitTasksProgress.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace mainwindowtest;
 
@@ -38,6 +45,34 @@ std::string WriteNzbFile(const std::string& name, const std::string& text)
 }
 
 QString Path(const std::string& path) { return QString::fromStdString(path); }
+
+std::string RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string data(n, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    return data;
+}
+
+// The reply to BODY carrying the file as a one-part yEnc series, its lines
+// dot-stuffed as a server sends them.
+std::string YEncReply(int number, const std::string& name, const std::string& file)
+{
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(file.data(), file.size()));
+    const std::string size = std::to_string(file.size());
+    const std::string body = "=ybegin part=1 total=1 line=128 size=" + size + " name=" + name +
+                             "\r\n=ypart begin=1 end=" + size + "\r\n" + YEncLines(file) + "=yend size=" + size +
+                             " part=1 pcrc32=" + crc + "\r\n";
+    std::string out = "222 " + std::to_string(number) + " <" + std::to_string(number) + "@example.org>\r\n";
+    for (size_t at = 0; at < body.size();) {
+        const size_t end = body.find('\n', at) + 1;
+        if (body[at] == '.') out += '.';
+        out.append(body, at, end - at);
+        at = end;
+    }
+    return out + ".\r\n";
+}
 
 }  // namespace
 
@@ -141,6 +176,49 @@ private slots:
         QVERIFY(segments == expected);
         QCOMPARE(QString::fromStdString(nzb.Files[1].Subject), Text("b.bin (1/2)"));
         QCOMPARE(QString::fromStdString(nzb.Files[1].Groups.front()), Text("alt.test"));
+    }
+
+    // The server holds a damaged copy of data.bin (whole as yEnc, so the
+    // download itself finds nothing wrong): only the check makes it whole.
+    void seriesDownloadedWithPar2FilesAreRepairedAfter()
+    {
+        if (FindInstalledProgram("par2").empty()) QSKIP("par2 is not installed");
+        namespace fs = std::filesystem;
+        const std::string made = AppPaths().DataDir + "made/";
+        fs::create_directories(made);
+        const std::string data = RandomBytes(30000, 5);
+        std::ofstream(made + "data.bin", std::ios::binary) << data;
+        const std::string create = "cd '" + made + "' && par2 create -q -q -s1000 -c5 -n1 set.par2 data.bin >/dev/null";
+        QCOMPARE(std::system(create.c_str()), 0);
+        std::string damaged = data;
+        damaged[4321] ^= 0x55;
+        std::vector<std::pair<std::string, std::string>> files{{"data.bin", damaged}};
+        for (const auto& e : fs::directory_iterator(made))
+            if (e.path().extension() == ".par2") files.push_back({e.path().filename().string(), FileBytes(e.path().string())});
+        QCOMPARE(int(files.size()), 3);
+
+        // Rows newest first: the last stored is fetched first.
+        cNntpScript script = cNntpScript().serverSends(Greeting).expectClient("GROUP alt.test\r\n").serverSends(
+            "211 3 10 12 alt.test\r\n");
+        std::vector<cArticle> articles;
+        for (int i = 0; i < 3; ++i) articles.push_back({10 + i, files[size_t(i)].first + " (1/1)"});
+        for (int i = 2; i >= 0; --i)
+            script.expectClient("BODY " + std::to_string(10 + i) + "\r\n")
+                .serverSends(YEncReply(10 + i, files[size_t(i)].first, files[size_t(i)].second));
+        cFakeNntpServer server(script);
+        Env.AddAccount("srv", server.Port());
+        const std::string group = GroupStorePath("srv", "alt.test");
+        Store(group, articles);
+        OpenServerSettings("srv")->SetBinaryView("alt.test", true);
+        InstallTasksProgressWindow();
+        Env.Open();
+        Env.SelectFolder(group);
+        Env.Messages()->selectAll();
+        Env.Action("actDownloadSelected")->trigger();
+        FINISH_TASK_THREADS();
+        QTRY_VERIFY_WITH_TIMEOUT(!TasksProgressWindow(), 20000);
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+        QVERIFY(FileBytes(AppPaths().DownloadsDir + "data.bin") == data);
     }
 
 private:
