@@ -44,6 +44,7 @@ public:
 private:
     enum class eText { None, Group, Segment };
 
+    void InstallHandlers();
     void Fail(const std::string& reason);
     void Start(std::string_view name, const char** attrs);
     void End(std::string_view name);
@@ -84,6 +85,19 @@ void cNzbReader::Fail(const std::string& reason)
     XML_StopParser(Parser, XML_FALSE);
 }
 
+// No DTD or external entity is ever read: parameter entities stay off, an
+// external reference fails, and an entity declaration ends the parse.
+void cNzbReader::InstallHandlers()
+{
+    XML_SetUserData(Parser, this);
+    XML_SetElementHandler(Parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(Parser, OnText);
+    XML_SetEntityDeclHandler(Parser, OnEntityDecl);
+    XML_SetSkippedEntityHandler(Parser, OnSkippedEntity);
+    XML_SetExternalEntityRefHandler(Parser, OnExternalEntity);
+    XML_SetParamEntityParsing(Parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
 bool cNzbReader::Parse(std::string_view text, std::string& error)
 {
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
@@ -93,16 +107,13 @@ bool cNzbReader::Parse(std::string_view text, std::string& error)
         return false;
     }
     Parser = parser.get();
-    XML_SetUserData(Parser, this);
-    XML_SetElementHandler(Parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(Parser, OnText);
-    XML_SetEntityDeclHandler(Parser, OnEntityDecl);
-    XML_SetSkippedEntityHandler(Parser, OnSkippedEntity);
-    XML_SetExternalEntityRefHandler(Parser, OnExternalEntity);
-    XML_SetParamEntityParsing(Parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    InstallHandlers();
     const bool parsed = XML_Parse(Parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
-    if (parsed && Reason.empty() && Nzb.Files.empty()) Reason = "the NZB lists no files", ReasonLine = 1;
-    if (parsed && Reason.empty()) return true;
+    if (parsed && Reason.empty() && !Nzb.Files.empty()) return true;
+    if (parsed && Reason.empty()) {
+        Reason = "the NZB lists no files";
+        ReasonLine = 1;
+    }
     if (Reason.empty()) {
         Reason = XML_ErrorString(XML_GetErrorCode(Parser));
         ReasonLine = XML_GetCurrentLineNumber(Parser);
@@ -114,7 +125,7 @@ bool cNzbReader::Parse(std::string_view text, std::string& error)
 
 void cNzbReader::Start(std::string_view name, const char** attrs)
 {
-    if (Reason.size()) return;
+    if (!Reason.empty()) return;
     ++Depth;
     if (Depth == 1 && name != "nzb") return Fail("the root element is <" + std::string(name) + ">, not <nzb>");
     for (const char** a = attrs; *a; ++a)
@@ -169,7 +180,7 @@ bool cNzbReader::Attribute(const char** attrs, const char* name, std::string& va
 
 void cNzbReader::End(std::string_view name)
 {
-    if (Reason.size()) return;
+    if (!Reason.empty()) return;
     --Depth;
     if (!InFile) return;
     if (name == "file") return EndFile();
@@ -208,7 +219,7 @@ void cNzbReader::EndFile()
 
 void cNzbReader::Text(const char* s, int len)
 {
-    if (Collecting == eText::None || Reason.size()) return;
+    if (Collecting == eText::None || !Reason.empty()) return;
     if (TextBuffer.size() + static_cast<size_t>(len) > Limits.MaxTextLength)
         return Fail("a text is longer than the limit");
     TextBuffer.append(s, static_cast<size_t>(len));

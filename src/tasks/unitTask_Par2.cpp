@@ -6,8 +6,8 @@
 #include "platform/unitProcess.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cctype>
+#include <iterator>
 #include <map>
 
 namespace {
