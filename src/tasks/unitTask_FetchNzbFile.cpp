@@ -58,6 +58,11 @@ bool cTask_FetchNzbFile::BeginOperations()
 {
     if (!cTask::BeginOperations()) return false;
     AttachEvents();
+    if (File.Segments.empty()) {
+        ReportError("The file " + Quoted(File.Subject) + " has no segments");
+        Terminate();
+        return false;
+    }
     std::string tempPath;
     try {
         tempPath = NewTempFileName();
