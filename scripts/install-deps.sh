@@ -10,6 +10,7 @@ libsodium-dev libssl-dev zlib1g-dev openssl ca-certificates
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 clang libclang-rt-14-dev llvm
 inn2 sharutils python3 python3-sabyenc libgmime-3.0-dev
+libexpat1-dev par2
 xvfb xauth openbox fonts-dejavu-core time poppler-utils ccache
 librsvg2-bin desktop-file-utils appstream dpkg-dev lintian"
 

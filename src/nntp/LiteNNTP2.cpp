@@ -274,6 +274,17 @@ bool TLiteNNTP2::GetArticle(ArticleKind Kind, int64_t Number, std::ostream& Stre
 
 bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stream)
 {
+    return GetByID("ARTICLE ", "220", MessageID, Stream);
+}
+
+bool TLiteNNTP2::GetBodyByID(const std::string& MessageID, std::ostream& Stream)
+{
+    return GetByID("BODY ", "222", MessageID, Stream);
+}
+
+bool TLiteNNTP2::GetByID(const char* command, const char* code, const std::string& MessageID,
+                         std::ostream& Stream)
+{
     const bool sendable = MessageID.size() >= 3 && MessageID.size() <= 250 && MessageID.front() == '<' &&
                           MessageID.back() == '>' &&
                           std::all_of(MessageID.begin(), MessageID.end(), [](char c) { return c > ' ' && c < 0x7F; });
@@ -281,7 +292,7 @@ bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stre
         SetError("Not a message id that can be sent: " + MessageID, etArticle);
         return false;
     }
-    return RetrieveArticle("ARTICLE " + MessageID, "220", Stream);
+    return RetrieveArticle(command + MessageID, code, Stream);
 }
 
 bool TLiteNNTP2::RetrieveArticle(const std::string& command, const char* expectedCode,

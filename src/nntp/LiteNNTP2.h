@@ -103,6 +103,9 @@ public:
     // could carry a second command (a blank or control byte) or is longer
     // than 250 bytes is refused unsent.
     bool GetArticleByID(const std::string& MessageID, std::ostream& Stream);
+    // The body alone of the article named by its message id (BODY <id>),
+    // checked and appended as GetArticleByID does.
+    bool GetBodyByID(const std::string& MessageID, std::ostream& Stream);
     bool Post(const cStringList& Lines);
 
 private:
@@ -124,6 +127,7 @@ private:
     // HEAD, BODY or ARTICLE: the command, its reply and the data after it.
     bool RetrieveArticle(const std::string& command, const char* expectedCode, std::ostream& Stream);
     bool ReadArticleData(std::string_view first, std::ostream& Stream);
+    bool GetByID(const char* command, const char* code, const std::string& MessageID, std::ostream& Stream);
     void Progress(const cProgressEvent& event, int64_t value);
 
     bool ReadCapabilities();

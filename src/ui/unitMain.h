@@ -15,7 +15,8 @@
 // the commands on the messages of the current folder; unitMain_Downloads.cpp
 // the downloads browser's button, F6 and downloaded series;
 // unitMain_Options.cpp the options dialog's command; unitMain_Links.cpp
-// the news: and nntp: links the desktop hands over.
+// the news: and nntp: links the desktop hands over; unitMain_Nzb.cpp NZB
+// import and export and the PAR2 check after series downloads.
 
 #include "compose/unitCompose.h"
 #include "store/unitMailboxFactory.h"
@@ -27,9 +28,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -38,6 +41,7 @@ class QMenu;
 class QSplitter;
 class QTreeView;
 class TfrmDownloadBrowser;
+class cTask_FetchBody;
 class TfrmFindMessage;
 class TQuickFilterBox;
 struct cFindSource;
@@ -106,7 +110,8 @@ public:
     void ShowSelectedMessage();
     void UpdateMessageCommands();
     void DownloadSelected(bool showWindow);
-    void QueueBodyFetch(cMessage* message, bool showWindow);
+    // The task queued, or null when the row cannot be fetched.
+    std::shared_ptr<cTask_FetchBody> QueueBodyFetch(cMessage* message, bool showWindow);
     // The record of the focused row, or null.
     cMessage* FocusedMessage() const;
 
@@ -148,6 +153,11 @@ public:
     void DeleteServer();
     void CompactAll();
     void ToggleBinaryView();
+
+    // ---- NZB files (unitMain_Nzb.cpp): a bad NZB is refused with its line
+    // and the reason
+    void ImportNzb();
+    void ExportSelectedAsNzb();
 
     // ---- news: and nntp: links from the desktop (unitMain_Links.cpp); a
     // bad link is refused with a message naming it
@@ -261,6 +271,13 @@ private:
     void OpenSeriesFile();
     void ShowSeriesInDownloads();
 
+    // unitMain_Nzb.cpp
+    void CreateNzbActions();
+    void AddNzbItems();
+    std::vector<cMessageRef> SelectedSeries() const;
+    void QueuePar2CheckAfter(const std::vector<std::string>& subjects,
+                             const std::vector<std::shared_ptr<cTask_FetchBody>>& fetches);
+
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);
 
@@ -317,6 +334,8 @@ private:
     QAction* tbDownloadsBrowser = nullptr;
     QAction* actOpenSeriesFile = nullptr;
     QAction* actShowInDownloads = nullptr;
+    QAction* actImportNzb = nullptr;
+    QAction* actExportNzb = nullptr;
     // Created when first shown, then only hidden until the program ends.
     TfrmDownloadBrowser* DownloadsBrowser = nullptr;
     QAction* actFindMessage = nullptr;

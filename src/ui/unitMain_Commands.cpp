@@ -107,6 +107,7 @@ void TfrmMain::CreateActions()
     CreateComposeActions();
     CreateOptionsActions();
     CreateDownloadsActions();
+    CreateNzbActions();
     CreateFindActions();
     CreateNavigationActions();
     CreateFocusActions();
@@ -166,6 +167,7 @@ void TfrmMain::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(actSaveMessage);
+    file->addAction(actImportNzb);
     file->addAction(actPrint);
     file->addAction(actCompactAll);
     file->addAction(actOptions);

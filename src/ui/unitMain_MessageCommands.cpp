@@ -83,6 +83,7 @@ void TfrmMain::CreateMessagesPopup()
     MsgsPopup->addSeparator();
     MsgsPopup->addActions({actToggleRead, actBinarySeriesDetails, actMessageProperties});
     AddSeriesFileItems();
+    AddNzbItems();
 }
 
 // In binary view a series row is opened by downloading it: a double click,

@@ -80,20 +80,28 @@ void TfrmMain::DownloadSelected(bool showWindow)
         if (cMessage* msg = FocusedMessage()) QueueBodyFetch(msg, showWindow);
         return;
     }
+    std::vector<std::string> subjects;
+    std::vector<std::shared_ptr<cTask_FetchBody>> fetches;
     for (const QModelIndex& row : lstMsgs->selectionModel()->selectedRows())
-        if (cMessage* msg = MsgsModel->RowMessage(row)) QueueBodyFetch(msg, showWindow);
+        if (cMessage* msg = MsgsModel->RowMessage(row))
+            if (auto task = QueueBodyFetch(msg, showWindow)) {
+                subjects.push_back(msg->Subject);
+                fetches.push_back(std::move(task));
+            }
+    QueuePar2CheckAfter(subjects, fetches);
 }
 
-void TfrmMain::QueueBodyFetch(cMessage* message, bool showWindow)
+std::shared_ptr<cTask_FetchBody> TfrmMain::QueueBodyFetch(cMessage* message, bool showWindow)
 {
-    if (IsBinaryView() && message->Incomplete) return;
+    if (IsBinaryView() && message->Incomplete) return nullptr;
     // Only a newsgroup's articles have a server to fetch them from.
     const std::string group = SelectedGroup();
-    if (group.empty()) return;
+    if (group.empty()) return nullptr;
     auto task = std::make_shared<cTask_FetchBody>();
     task->SetTaskInfo(SelectedServer(), group, showWindow);
     task->SetMessage(message);
     task->AddToQueue();
+    return task;
 }
 
 void TfrmMain::OnMessageFetched(const std::string& server, const std::string& group, cMessage* msg)

@@ -30,6 +30,25 @@ TEST(ArticleByID, FetchesTheArticleAndReportsARefusal)
     EXPECT_EQ(conn.Problems(), "");
 }
 
+TEST(ArticleByID, BodyByIdTakesTheBodyAlone)
+{
+    cRecordingNntp nntp;
+    cScriptedConnection conn(nntp);
+    conn.Script.serverSends("200 news.example ready\r\n")
+        .expectClient("BODY <s.1@example.org>\r\n")
+        .serverSends("222 0 <s.1@example.org>\r\n=ybegin\r\n..x\r\n.\r\n")
+        .expectClient("BODY <gone@example.org>\r\n")
+        .serverSends("430 no such article\r\n");
+    ASSERT_TRUE(nntp.Connect()) << conn.Problems();
+    std::ostringstream out;
+    ASSERT_TRUE(nntp.GetBodyByID("<s.1@example.org>", out));
+    EXPECT_EQ(out.str(), "=ybegin\r\n.x");
+    EXPECT_FALSE(nntp.GetBodyByID("<gone@example.org>", out));
+    EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etArticle, "430 no such article\r\n"}}));
+    EXPECT_FALSE(nntp.GetBodyByID("<a@b>\r\nQUIT", out));
+    EXPECT_EQ(conn.Problems(), "");
+}
+
 // The script expects nothing after the greeting: any byte sent is a fault.
 TEST(ArticleByID, AnIdThatCannotBeSentIsRefusedUnsent)
 {

@@ -1,0 +1,135 @@
+#include "tasks/unitTask_FetchNzbFile.h"
+
+#include "decode/unitDownloadFile.h"
+#include "model/unitNewsUtils.h"
+#include "model/unitUtils.h"
+#include "store/unitDownloadedSeries.h"
+#include "store/unitInterfaceUtils.h"
+#include "tasks/unitArticleListener.h"
+#include "tasks/unitSeriesDecoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : "; ") + t;
+    return out;
+}
+
+}  // namespace
+
+void cTask_FetchNzbFile::SetFile(cNzbFile file, bool faultsLeftToPar2)
+{
+    File = std::move(file);
+    LeaveFaultsToPar2 = faultsLeftToPar2;
+}
+
+// A segment the server refuses is one of the file's faults, not the task's
+// end; anything else is reported as by every task.
+void cTask_FetchNzbFile::AttachEvents()
+{
+    cTask::AttachEvents();
+    if (!Connection) return;
+    auto report = Connection->OnError;
+    Connection->OnError = [this, report](TLiteSocket& sender, ErrorTypes type, const std::string& text) {
+        LastErrorType = type;
+        if (type == etArticle && sender.Connected()) LogText(LogLineText(text), lkTask);
+        else if (report) report(sender, type, text);
+    };
+    Connection->OnBodyProgress = [this](TLiteNNTP2&, int64_t size) { Progress(size); };
+}
+
+void cTask_FetchNzbFile::ShowProgress(int64_t value)
+{
+    SetProgressAndStatus(static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)),
+                         "Fetched " + FormatSize(value) + " out of " + FormatSize(ProgressMaximum) + "...");
+}
+
+bool cTask_FetchNzbFile::BeginOperations()
+{
+    if (!cTask::BeginOperations()) return false;
+    AttachEvents();
+    if (File.Segments.empty()) {
+        ReportError("The file " + Quoted(File.Subject) + " has no segments");
+        Terminate();
+        return false;
+    }
+    std::string tempPath;
+    try {
+        tempPath = NewTempFileName();
+        if (!std::ofstream(tempPath, std::ios::binary))
+            throw std::runtime_error("Cannot create file \"" + tempPath + "\"");
+        for (const auto& s : File.Segments) ProgressMaximum += s.Bytes;
+        SetProgressMax(static_cast<int32_t>(std::min<int64_t>(ProgressMaximum, INT32_MAX)));
+        FetchSegments(tempPath);
+    } catch (const std::exception& e) {
+        ReportFailure("cTask_FetchNzbFile.BeginOperations", e.what());
+    }
+    if (!tempPath.empty()) std::remove(tempPath.c_str());
+    Terminate();
+    return !ErrorFlag;
+}
+
+bool cTask_FetchNzbFile::FetchSegment(const cNzbSegment& segment, std::ostream& out)
+{
+    return Connection->GetBodyByID(segment.MessageID, out);
+}
+
+bool cTask_FetchNzbFile::MayGoOn() const { return LastErrorType == etArticle && Connection->Connected(); }
+
+// Parts run from 1 to the highest segment number; a number the NZB skips is
+// a part that never came.
+void cTask_FetchNzbFile::FetchSegments(const std::string& tempPath)
+{
+    const int total = File.Segments.back().Number;
+    const std::string totalText = std::to_string(total);
+    cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(std::vector<int64_t>(size_t(total), 0),
+                                                               std::max<int64_t>(ProgressMaximum, 0)));
+    int missing = 0;
+    auto next = File.Segments.begin();
+    for (int part = 1; part <= total; ++part) {
+        const std::string partText = "part " + std::to_string(part);
+        const bool listed = next != File.Segments.end() && next->Number == part;
+        LogText("Fetching " + Quoted(File.Subject) + " (" + std::to_string(part) + "/" + totalText + ")", lkTask);
+        std::ostream& out = decoder.BeginPart(part);
+        const bool fetched = listed && FetchSegment(*next++, out);
+        if (const std::string problem = decoder.EndPart(fetched); !problem.empty()) Failed.push_back(problem);
+        if (fetched) continue;
+        ++missing;
+        Failed.push_back(partText + (listed ? ": not fetched" : ": not in the NZB"));
+        if (listed && !MayGoOn()) {
+            missing += total - part;
+            if (part < total) Failed.push_back("parts " + std::to_string(part + 1) + " to " + totalText + ": not fetched");
+            break;
+        }
+    }
+    FlushProgress();
+    Deliver(missing, tempPath, decoder);
+}
+
+void cTask_FetchNzbFile::Deliver(int missing, const std::string& tempPath, cSeriesDecoder& decoder)
+{
+    SetStatus("Decoding " + BareFileName(tempPath) + "...");
+    cSeriesDecoder::cResult result = decoder.Finish(missing);
+    Failed.insert(Failed.end(), result.Problems.begin(), result.Problems.end());
+    Decoded = std::move(result.Files);
+    RememberSeriesFiles(File.Segments.front().MessageID, Decoded);
+    SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
+    if (!Decoded.empty())
+        OnUiThread([] {
+            if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
+        });
+    if (Failed.empty() || ErrorFlag) return;
+    const std::string text = "The file " + Quoted(File.Subject) + " has faults: " + Joined(Failed);
+    if (LeaveFaultsToPar2 && !Decoded.empty()) LogText(text + " (left to the PAR2 check)", lkTask);
+    else ReportError(text);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// cTask_FetchNzbFile: downloads one file of an NZB by the message ids of its
+// segments, whether or not its headers were ever fetched. No group is
+// selected: each segment's body is asked for by id (BODY <id>), and the
+// bodies go through the series decoder into the downloads folder, under the
+// names and with the checks of a series download. A segment that cannot be
+// had leaves a hole in a yEnc file, as a missing part does.
+//
+// When the download set holds PAR2 files, faults of a file are logged and
+// left to the PAR2 check that follows; otherwise they are reported as a
+// series' faults are.
+
+#include "decode/unitNzb.h"
+#include "tasks/unitTask.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class cTask_FetchNzbFile : public cTask {
+public:
+    void SetFile(cNzbFile file, bool faultsLeftToPar2);
+    void AttachEvents() override;
+    bool BeginOperations() override;
+    std::string GetDescription() const override { return "Fetch NZB file"; }
+    std::string RowDescription() const override { return "Fetch NZB file: " + File.Subject; }
+
+    // The files the task put into the downloads folder.
+    const std::vector<std::string>& DecodedFiles() const { return Decoded; }
+    // Faults of the file that were left to the PAR2 check.
+    const std::vector<std::string>& Faults() const { return Failed; }
+
+protected:
+    void ShowProgress(int64_t value) override;
+
+private:
+    void FetchSegments(const std::string& tempPath);
+    // One segment's body, appended to out: one call, so that segments can
+    // later be spread over several connections.
+    bool FetchSegment(const cNzbSegment& segment, std::ostream& out);
+    // A missing segment is no reason to stop; a failed connection is.
+    bool MayGoOn() const;
+    void Deliver(int missing, const std::string& tempPath, class cSeriesDecoder& decoder);
+
+    cNzbFile File;
+    bool LeaveFaultsToPar2 = false;
+    int64_t ProgressMaximum = 0;
+    ErrorTypes LastErrorType = etTimeout;
+    std::vector<std::string> Decoded;
+    std::vector<std::string> Failed;
+};

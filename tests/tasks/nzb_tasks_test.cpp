@@ -1,0 +1,223 @@
+// NZB downloads: series of a group exported as an NZB and fetched back by
+// message id (no group selected), a segment the server refuses, and a set
+// with PAR2 files repaired after its download.
+
+#include "TaskTestEnv.h"
+
+#include "decode/unitCrc32.h"
+#include "decode/unitNzb.h"
+#include "platform/unitProcess.h"
+#include "support/FakeNntpServer.h"
+#include "support/YEncLines.h"
+#include "tasks/unitNzbDownload.h"
+#include "tasks/unitTask_FetchNzbFile.h"
+#include "tasks/unitTask_Par2.h"
+
+#include <cstdio>
+#include <random>
+
+using namespace tasktest;
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string Greeting = "200 news.example ready\r\n";
+
+std::string RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string data(n, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    return data;
+}
+
+std::string Hex8(uint32_t v)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+// The body of part `part` of `parts` equal parts of the file, in yEnc.
+std::string YEncBody(const std::string& name, const std::string& file, int part, int parts)
+{
+    const size_t step = (file.size() + size_t(parts) - 1) / size_t(parts);
+    const size_t begin = step * size_t(part - 1), end = std::min(file.size(), begin + step);
+    const std::string data = file.substr(begin, end - begin);
+    return "=ybegin part=" + std::to_string(part) + " total=" + std::to_string(parts) +
+           " line=128 size=" + std::to_string(file.size()) + " name=" + name + "\r\n=ypart begin=" +
+           std::to_string(begin + 1) + " end=" + std::to_string(end) + "\r\n" + YEncLines(data) +
+           "=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
+           " pcrc32=" + Hex8(Crc32(data.data(), data.size())) + "\r\n";
+}
+
+// Lines that begin with a dot get another, as a server sends them.
+std::string BodyReply(const std::string& id, const std::string& body)
+{
+    std::string out = "222 0 " + id + "\r\n";
+    for (size_t at = 0; at < body.size();) {
+        size_t end = body.find('\n', at);
+        end = end == std::string::npos ? body.size() : end + 1;
+        if (body[at] == '.') out += '.';
+        out.append(body, at, end - at);
+        at = end;
+    }
+    return out + ".\r\n";
+}
+
+// A posted file: its NZB entry and the server's side of fetching it.
+struct cPosted {
+    std::string Name, Data;
+    int Parts = 1;
+    std::string Id(int part) const { return "<" + Name + "." + std::to_string(part) + "@x>"; }
+    std::string Subject() const { return "\"" + Name + "\" yEnc (1/" + std::to_string(Parts) + ")"; }
+    cNzbFile Entry() const
+    {
+        cNzbFile file{"poster@x", 1700000000, Subject(), {"alt.test"}, {}};
+        for (int p = 1; p <= Parts; ++p) file.Segments.push_back({p, 1000, Id(p)});
+        return file;
+    }
+    // BODY for every part; refused: the part the server no longer has.
+    void Serve(cNntpScript& script, int refused = 0) const
+    {
+        for (int p = 1; p <= Parts; ++p) {
+            script.expectClient("BODY " + Id(p) + "\r\n");
+            if (p == refused) script.serverSends("430 no such article\r\n");
+            else script.serverSends(BodyReply(Id(p), YEncBody(Name, Data, p, Parts)));
+        }
+    }
+};
+
+struct cNzbEnv : cTaskTestEnv {
+    explicit cNzbEnv(int port)
+    {
+        AddAccount("srv", port);
+        Subscribe("srv", "alt.test");
+    }
+    std::string Downloads() const { return Dir + "Downloads/"; }
+    std::string LogText()
+    {
+        std::string text;
+        for (const auto& line : Window.LogLines()) text += line.Text + "\n";
+        return text;
+    }
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Headers of the posted files in srv's alt.test, numbered from `first`.
+void StoreHeaders(const std::vector<cPosted>& files, int32_t first)
+{
+    cMailbox store;
+    ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
+    int32_t number = first;
+    for (const auto& f : files)
+        for (int p = 1; p <= f.Parts; ++p) {
+            auto msg = cMessageRef::Adopt(NewMessage(false));
+            msg->ArticleNumber = number++;
+            msg->Subject = "\"" + f.Name + "\" yEnc (" + std::to_string(p) + "/" + std::to_string(f.Parts) + ")";
+            msg->From = "poster@x";
+            msg->MessageID = f.Id(p);
+            msg->Size = 1000 + p;
+            msg->Date = 45000.5;
+            ASSERT_TRUE(store.AddMessage(msg.get()));
+        }
+}
+
+}  // namespace
+
+TEST(NzbTasks, ExportedSeriesAreFetchedBackByIdByteExact)
+{
+    const std::vector<cPosted> files{{"pic.bin", RandomBytes(25000, 1), 3}, {"doc.bin", RandomBytes(900, 2), 1}};
+    cNntpScript script = cNntpScript().serverSends(Greeting);
+    for (const auto& f : files) f.Serve(script);
+    cFakeNntpServer server(script);
+    cNzbEnv env(server.Port());
+    StoreHeaders(files, 10);
+
+    cNzb exported;
+    std::string error;
+    {
+        cMailbox store;
+        ASSERT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
+        const std::vector<cMessageRef> series{SeriesHeadedBy(store, 10), SeriesHeadedBy(store, 13)};
+        ASSERT_TRUE(series[0] && series[1]);
+        EXPECT_FALSE(SeriesHeadedBy(store, 11)) << "11 is no series' first record";
+        ASSERT_TRUE(SeriesToNzb(store, "alt.test", series, exported, error)) << error;
+    }
+    ASSERT_EQ(exported.Files.size(), 2u);
+    EXPECT_EQ(exported.Files[0].Segments,
+              (std::vector<cNzbSegment>{{1, 1001, "<pic.bin.1@x>"}, {2, 1002, "<pic.bin.2@x>"},
+                                        {3, 1003, "<pic.bin.3@x>"}}));
+    EXPECT_EQ(exported.Files[0].Groups, std::vector<std::string>{"alt.test"});
+    EXPECT_EQ(exported.Files[0].Poster, "poster@x");
+    std::string text;
+    ASSERT_TRUE(WriteNzb(exported, text, error)) << error;
+    cNzb imported;
+    ASSERT_TRUE(ParseNzb(text, imported, error)) << error;
+
+    const auto tasks = NzbDownloadTasks("srv", imported, true);
+    ASSERT_EQ(tasks.size(), 2u);  // no PAR2 file: no check after
+    EXPECT_FALSE(env.Run(tasks)) << env.Window.ErrorsText();
+    EXPECT_EQ(server.Problems(), "");
+    for (const auto& f : files) EXPECT_EQ(ReadFile(env.Downloads() + f.Name), f.Data) << f.Name;
+    EXPECT_TRUE(fs::is_empty(env.Dir + "Temp"));
+}
+
+// Without PAR2 files a refused segment is the file's fault, reported; the
+// file still lands with a hole, and the queue stops.
+TEST(NzbTasks, RefusedSegmentIsReportedAndLeavesAHole)
+{
+    const cPosted file{"gap.bin", RandomBytes(3000, 3), 3};
+    cNntpScript script = cNntpScript().serverSends(Greeting);
+    file.Serve(script, 2);
+    cFakeNntpServer server(script);
+    cNzbEnv env(server.Port());
+    cNzb nzb;
+    nzb.Files = {file.Entry()};
+    EXPECT_TRUE(env.Run(NzbDownloadTasks("srv", nzb, true)));
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "The file '\"gap.bin\" yEnc (1/3)' has faults: part 2: not fetched"))
+        << env.Window.ErrorsText();
+    const std::string got = ReadFile(env.Downloads() + "gap.bin");
+    ASSERT_EQ(got.size(), 3000u);
+    EXPECT_EQ(got.substr(0, 1000) + got.substr(2000), file.Data.substr(0, 1000) + file.Data.substr(2000));
+    EXPECT_EQ(got.substr(1000, 1000), std::string(1000, '\0'));
+}
+
+// The whole path: a set posted with PAR2 files, a data segment gone from the
+// server, the file repaired by the PAR2 check queued after the downloads.
+TEST(NzbTasks, SetWithPar2FilesIsRepairedAfterItsDownload)
+{
+    if (FindInstalledProgram("par2").empty()) GTEST_SKIP() << "par2 is not installed";
+    const std::string made = (fs::temp_directory_path() / ("tidora-par2-" + std::to_string(getpid()))).string();
+    fs::create_directories(made);
+    const std::string data = RandomBytes(30000, 4);
+    WriteFile(made + "/movie.bin", data);
+    const std::string create = "cd '" + made + "' && par2 create -q -q -s1000 -c12 -n1 set.par2 movie.bin";
+    ASSERT_EQ(std::system(create.c_str()), 0);
+    std::vector<cPosted> files{{"movie.bin", data, 3}};
+    for (const auto& e : fs::directory_iterator(made))
+        if (e.path().extension() == ".par2")
+            files.push_back({e.path().filename().string(), ReadFile(e.path().string()), 1});
+    fs::remove_all(made);
+    ASSERT_EQ(files.size(), 3u);
+
+    cNntpScript script = cNntpScript().serverSends(Greeting);
+    for (const auto& f : files) f.Serve(script, f.Name == "movie.bin" ? 2 : 0);
+    cFakeNntpServer server(script);
+    cNzbEnv env(server.Port());
+    cNzb nzb;
+    for (const auto& f : files) nzb.Files.push_back(f.Entry());
+    const auto tasks = NzbDownloadTasks("srv", nzb, true);
+    ASSERT_EQ(tasks.size(), 4u);
+    EXPECT_FALSE(env.Run(tasks)) << env.Window.ErrorsText();
+    EXPECT_EQ(server.Problems(), "");
+    EXPECT_EQ(ReadFile(env.Downloads() + "movie.bin"), data);
+    const std::string log = env.LogText();
+    EXPECT_TRUE(Contains(log, "part 2: not fetched (left to the PAR2 check)")) << log;
+    EXPECT_TRUE(Contains(log, "set.par2: repaired")) << log;
+    EXPECT_EQ(dynamic_cast<cTask_Par2&>(*tasks.back()).Outcome(), ePar2Outcome::Repaired);
+    // The downloads gave their connection back; the check took none.
+    EXPECT_EQ(ConnectionRegistry().Count(), 0);
+}
