@@ -139,14 +139,21 @@ bool cTask::OpenConnection()
     if (!Connection) UseConnection(std::make_shared<TLiteNNTP2>());
     AttachEvents();
     if (!ReadServerSettings(ServerName)) return false;
-    SetStatus("Connecting to " + Connection->Server + "...");
-    if (!Connection->Connect()) {
-        ReportError("Could not connect to " + Connection->Server);
+    return ConnectAndLogIn(
+        *Connection, [this](const std::string& text) { SetStatus(text); },
+        [this](const std::string& text) { ReportError(text); });
+}
+
+bool cTask::ConnectAndLogIn(TLiteNNTP2& connection, const cStepText& status, const cStepText& fail) const
+{
+    status("Connecting to " + connection.Server + "...");
+    if (!connection.Connect()) {
+        fail("Could not connect to " + connection.Server);
         return false;
     }
     if (AuthNeeded) {
-        SetStatus("Authenticating...");
-        if (!Connection->Authenticate()) return false;
+        status("Authenticating...");
+        if (!connection.Authenticate()) return false;
     }
     return true;
 }
