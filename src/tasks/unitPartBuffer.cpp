@@ -38,14 +38,41 @@ bool cPartBudget::Take(int64_t n)
     return false;
 }
 
+void cPartBudget::Saw(int64_t bodyBytes)
+{
+    int64_t largest = Largest.load();
+    while (bodyBytes > largest && !Largest.compare_exchange_weak(largest, bodyBytes)) {}
+}
+
+std::string cPartBudget::Reuse()
+{
+    std::lock_guard lock(FreeLock);
+    if (Free.empty()) return {};
+    std::string memory = std::move(Free.back());
+    Free.pop_back();
+    return memory;
+}
+
+void cPartBudget::Keep(std::string&& memory)
+{
+    memory.clear();
+    std::lock_guard lock(FreeLock);
+    if (Free.size() < KeptMemories) Free.push_back(std::move(memory));
+}
+
 // Memory first; once the budget runs short, the temporary file takes the
 // rest of the body.
 class cPartBuffer::cSink : public std::streambuf {
 public:
-    cSink(cPartBudget& budget, std::atomic<int64_t>& received) : Budget(budget), Received(received) {}
+    cSink(cPartBudget& budget, std::atomic<int64_t>& received)
+        : Budget(budget), Received(received), Memory(budget.Reuse())
+    {
+    }
     ~cSink() override
     {
+        Budget.Saw(Bytes);
         Budget.Give(Taken);
+        Budget.Keep(std::move(Memory));
         if (Fd >= 0) ::close(Fd);
         if (!Path.empty()) ::unlink(Path.c_str());
     }
@@ -88,6 +115,8 @@ protected:
 private:
     void Keep(const char* s, size_t n)
     {
+        if (Bytes == 0) Memory.reserve(static_cast<size_t>(Budget.LargestBody()));
+        Bytes += static_cast<int64_t>(n);
         if (Fd < 0 && Budget.Take(static_cast<int64_t>(n))) {
             Taken += static_cast<int64_t>(n);
             Memory.append(s, n);
@@ -104,6 +133,7 @@ private:
     cPartBudget& Budget;
     std::atomic<int64_t>& Received;
     std::string Memory;
+    int64_t Bytes = 0;  // of the body, in memory or not
     int64_t Taken = 0;
     std::string Path;
     int Fd = -1;

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Memory that the held bodies of one series may take together.
 class cPartBudget {
@@ -18,9 +20,21 @@ public:
     // Takes n bytes of the budget; false (taking nothing) when they are not left.
     bool Take(int64_t n);
     void Give(int64_t n) { Left += n; }
+    // The largest body so far, which the next is room made for: the parts
+    // of a series are much of a size.
+    int64_t LargestBody() const { return Largest; }
+    void Saw(int64_t bodyBytes);
+    // Memory of bodies that were handed on, kept for the next: fresh memory
+    // for every part costs more than copying into it.
+    std::string Reuse();
+    void Keep(std::string&& memory);
 
 private:
+    static constexpr size_t KeptMemories = 16;
+    std::mutex FreeLock;
+    std::vector<std::string> Free;
     std::atomic<int64_t> Left;
+    std::atomic<int64_t> Largest{0};
 };
 
 class cPartBuffer {

@@ -100,6 +100,12 @@ struct cPartsFetcher::cState {
         Again.push_front(index);
         Changed.notify_all();
     }
+    // A connection beyond the first is open, or could not be opened.
+    void Join(bool opened)
+    {
+        std::lock_guard lock(Lock);
+        ++(opened ? Joined : NotJoined);
+    }
     void Leave()
     {
         std::lock_guard lock(Lock);
@@ -134,6 +140,7 @@ struct cPartsFetcher::cState {
     size_t Ahead;
     size_t InFlight = 0;
     int Working = 0;  // connection threads not yet gone
+    int Joined = 0, NotJoined = 0;  // connections beyond the first
     bool Stop = false;
     std::vector<cConnectionHandle> Opened;  // by the fetcher, closed at its end
     cPartBudget Budget{MemoryBudget};
@@ -153,9 +160,16 @@ public:
         if (Connection) Attach(*Connection);
     }
 
+    // A connection of its own is opened before it takes a part: the parts
+    // go on over the first while the others log in.
     void Run()
     {
         size_t index = 0;
+        if (!Connection) {
+            const bool ready = Ready();
+            State.Join(ready);
+            if (!ready) return State.Leave();
+        }
         while (State.Take(index)) {
             if (!Ready()) {
                 State.GiveBack(index, Trimmed(Failure.Text));
@@ -173,7 +187,11 @@ private:
             Failure = {type, text};
             Events.Log(Slot, Trimmed(text) + " (" + std::to_string(int(type)) + ")", lkTask);
         };
-        c.OnReadFromSocket = [this](TLiteSocket&, const std::string& text) { Events.Log(Slot, text, lkReceived); };
+        // A reply's first read may carry the start of a body: only its
+        // status line is worth a line in the log.
+        c.OnReadFromSocket = [this](TLiteSocket&, const std::string& text) {
+            Events.Log(Slot, text.substr(0, text.find('\n')), lkReceived);
+        };
         c.OnWriteToSocket = [this](TLiteSocket&, const std::string& text) { Events.Log(Slot, text, lkSent); };
         c.OnBodyProgress = nullptr;
     }
@@ -230,6 +248,83 @@ private:
     cLastError Failure;
 };
 
+// Connections beyond the first join in steps that double their number,
+// each step once the one before has shown that it helps: the rate of the
+// RampInterval after a step must beat the rate before it by MinGain. A
+// series that ends within RampInterval, or a server that gives one
+// connection all it can (a local one, on a machine with few cores), costs
+// no further logins and no slower fetch.
+class cConnectionRamp {
+public:
+    cConnectionRamp(cPartsFetcher::cState& state, const cPartsFetcherEvents& events, cConnectionHandle first, int most)
+        : State(state), Events(events), Most(most), Since(std::chrono::steady_clock::now())
+    {
+        Start(std::move(first));
+    }
+
+    // On the sink's thread, now and then.
+    void Step()
+    {
+        if (Finished || Started >= Most) return;
+        const auto now = std::chrono::steady_clock::now();
+        const int64_t received = State.Received;
+        {
+            std::lock_guard lock(State.Lock);
+            if (Pending) {
+                if (State.Joined + State.NotJoined < Started - 1) return;  // still logging in
+                Pending = false;
+                if (State.NotJoined > 0) return Stop("the server took no further connection");
+                Since = now;
+                BytesAt = received;
+                return;
+            }
+            if (State.NextNew >= State.Done.size() && State.Again.empty()) return;
+        }
+        const std::chrono::duration<double> elapsed = now - Since;
+        if (elapsed < cPartsFetcher::RampInterval) return;
+        const double rate = double(received - BytesAt) / elapsed.count();
+        if (RateBefore >= 0 && rate < RateBefore * cPartsFetcher::MinGain)
+            return Stop("one more fetched no faster");
+        RateBefore = rate;
+        for (int more = std::min(Started, Most - Started); more > 0; --more) Start(nullptr);
+    }
+
+    void JoinAll()
+    {
+        for (auto& t : Threads) t.join();
+        Threads.clear();
+    }
+
+private:
+    void Start(cConnectionHandle connection)
+    {
+        {
+            std::lock_guard lock(State.Lock);
+            ++State.Working;
+        }
+        Workers.push_back(std::make_unique<cConnectionWorker>(State, Events, ++Started, std::move(connection)));
+        Threads.emplace_back([w = Workers.back().get()] { w->Run(); });
+        Pending = Started > 1;
+    }
+    void Stop(const std::string& why)
+    {
+        Finished = true;
+        Events.Log(1, "The parts go on over " + std::to_string(Started) + " connection(s): " + why, lkTask);
+    }
+
+    cPartsFetcher::cState& State;
+    const cPartsFetcherEvents& Events;
+    const int Most;
+    int Started = 0;
+    bool Pending = false;
+    bool Finished = false;
+    std::chrono::steady_clock::time_point Since;
+    int64_t BytesAt = 0;
+    double RateBefore = -1;
+    std::vector<std::unique_ptr<cConnectionWorker>> Workers;
+    std::vector<std::thread> Threads;
+};
+
 }  // namespace
 
 cPartsFetcher::cPartsFetcher(cConnectionHandle first, int connections, cPartsFetcherEvents events)
@@ -243,17 +338,11 @@ void cPartsFetcher::Run(const std::vector<cPartRequest>& requests, cPartSink& si
         std::count_if(requests.begin(), requests.end(), [](const cPartRequest& r) { return !r.NeverSeen(); }));
     const int connections = static_cast<int>(std::min<size_t>(size_t(Connections), std::max<size_t>(wanted, 1)));
     cState state(requests, PartsAheadPerConnection * size_t(connections));
-    state.Working = connections;
-    std::vector<std::unique_ptr<cConnectionWorker>> workers;
-    std::vector<std::thread> threads;
-    for (int slot = 1; slot <= connections; ++slot)
-        workers.push_back(std::make_unique<cConnectionWorker>(state, Events, slot, slot == 1 ? First : nullptr));
-    for (auto& w : workers) threads.emplace_back([&w] { w->Run(); });
-
+    cConnectionRamp ramp(state, Events, First, connections);
     bool aborted = false;
     auto finish = [&] {
         state.StopAll(First, aborted);
-        for (auto& t : threads) t.join();
+        ramp.JoinAll();
         for (const auto& c : state.Opened) {
             c->OnError = nullptr;
             c->OnReadFromSocket = nullptr;
@@ -265,7 +354,7 @@ void cPartsFetcher::Run(const std::vector<cPartRequest>& requests, cPartSink& si
         First->OnWriteToSocket = nullptr;
     };
     try {
-        Deliver(state, sink, aborted);
+        Deliver(state, sink, aborted, [&ramp] { ramp.Step(); });
     } catch (...) {
         finish();
         throw;
@@ -273,7 +362,7 @@ void cPartsFetcher::Run(const std::vector<cPartRequest>& requests, cPartSink& si
     finish();
 }
 
-void cPartsFetcher::Deliver(cState& state, cPartSink& sink, bool& aborted)
+void cPartsFetcher::Deliver(cState& state, cPartSink& sink, bool& aborted, const std::function<void()>& step)
 {
     for (;;) {
         cFetched part;
@@ -295,6 +384,7 @@ void cPartsFetcher::Deliver(cState& state, cPartSink& sink, bool& aborted)
             aborted = true;
             state.StopAll(First, true);
         }
+        if (!aborted) step();
         if (part.Ready) {
             std::ostream& out = sink.BeginPart(index);
             if (part.Outcome == ePartOutcome::Received) part.Body->ReplayTo(out);

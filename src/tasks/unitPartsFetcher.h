@@ -1,7 +1,8 @@
 #pragma once
 // Fetches the parts of a download over several connections to one server
 // at once and hands them, in the order asked for, to one sink on the
-// calling thread. Each connection has a thread of its own that takes the
+// calling thread. The first connection starts at once; the others join in
+// steps while each step makes the fetch faster (see RampInterval). Each connection has a thread of its own that takes the
 // next part nobody has taken yet; a body that arrives before its turn is
 // held (cPartBuffer) and the connections stay at most a few parts ahead of
 // the sink. A part the server refuses is a missing part; a part whose
@@ -13,6 +14,7 @@
 #include "tasks/unitConnections.h"
 #include "tasks/unitTaskLog.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -71,6 +73,10 @@ public:
     static constexpr int MaxAttempts = 3;
     // Parts the connections may run ahead of the sink, per connection.
     static constexpr size_t PartsAheadPerConnection = 4;
+    // How long a number of connections is measured before more may join,
+    // and how much faster it must fetch than the number before for that.
+    static constexpr std::chrono::milliseconds RampInterval{500};
+    static constexpr double MinGain = 1.15;
     // Memory the held bodies may take together before they spill to files.
     static constexpr int64_t MemoryBudget = 64ll << 20;
 
@@ -84,7 +90,8 @@ public:
 
 private:
     // The sink's side of Run: each part in turn as it becomes ready.
-    void Deliver(cState& state, cPartSink& sink, bool& aborted);
+    // step: on every look, for the connections to grow.
+    void Deliver(cState& state, cPartSink& sink, bool& aborted, const std::function<void()>& step);
 
     cConnectionHandle First;
     int Connections;

@@ -473,14 +473,16 @@ struct cConnectionsEnv : cBodyEnv {
 
 // Parts come back out of order over three connections; the file is whole
 // in both encodings, and the series' extra connections are gone after it.
+// A server that answers each connection slowly makes every one that joins
+// worth its while.
 TEST(FetchBodyConnections, SeriesOverThreeConnectionsDecodesToTheExactFile)
 {
-    for (const cSeriesCase& c : {YEncSeries("three.bin", 240000, 12, 21), UUSeries("three.bin", 60000, 12, 22)}) {
+    for (const cSeriesCase& c : {YEncSeries("three.bin", 240000, 24, 21), UUSeries("three.bin", 60000, 24, 22)}) {
         SCOPED_TRACE(c.Kind);
         cFakeNewsServer server("alt.test", OnServer(c));
-        server.DelayBodies(40);
+        server.DelayBodies(150);
         cConnectionsEnv env(server.Port(), 3);
-        cMessageRef series = SeriesRecord("three.bin (1/12)", PartNumbers(12), int32_t(c.File.size() * 14 / 10));
+        cMessageRef series = SeriesRecord("three.bin (1/24)", PartNumbers(24), int32_t(c.File.size() * 14 / 10));
         auto task = FetchBody(series.get());
         EXPECT_FALSE(env.Run({task}));
         EXPECT_EQ(env.Window.ErrorsText(), "");
@@ -522,7 +524,7 @@ TEST(FetchBodyConnections, DroppedConnectionRefetchesAndRefusedPartStaysMissing)
     EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
 }
 
-// "Stop" while every connection waits for a body ends the task at once,
+// "Stop" while the connections wait for a body ends the task at once,
 // long before the server would answer, and closes every connection.
 TEST(FetchBodyConnections, StopEndsEveryConnection)
 {
@@ -533,7 +535,7 @@ TEST(FetchBodyConnections, StopEndsEveryConnection)
     cMessageRef series = SeriesRecord("stop.bin (1/6)", PartNumbers(6), 60000);
     auto task = FetchBody(series.get());
     std::thread stopper([&] {
-        for (int waited = 0; waited < 10000 && server.OpenNow() < 3; waited += 10)
+        for (int waited = 0; waited < 10000 && server.OpenNow() < 2; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         env.Platform.RunOnUiThread([] {
