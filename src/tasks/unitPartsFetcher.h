@@ -75,8 +75,8 @@ public:
     static constexpr size_t PartsAheadPerConnection = 4;
     // How long a number of connections is measured before more may join,
     // and how much faster it must fetch than the number before for that.
-    static constexpr std::chrono::milliseconds RampInterval{500};
-    static constexpr double MinGain = 1.15;
+    static constexpr std::chrono::milliseconds RampInterval{1000};
+    static constexpr double MinGain = 1.25;
     // Memory the held bodies may take together before they spill to files.
     static constexpr int64_t MemoryBudget = 64ll << 20;
 

@@ -480,7 +480,7 @@ TEST(FetchBodyConnections, SeriesOverThreeConnectionsDecodesToTheExactFile)
     for (const cSeriesCase& c : {YEncSeries("three.bin", 240000, 24, 21), UUSeries("three.bin", 60000, 24, 22)}) {
         SCOPED_TRACE(c.Kind);
         cFakeNewsServer server("alt.test", OnServer(c));
-        server.DelayBodies(150);
+        server.DelayBodies(300);
         cConnectionsEnv env(server.Port(), 3);
         cMessageRef series = SeriesRecord("three.bin (1/24)", PartNumbers(24), int32_t(c.File.size() * 14 / 10));
         auto task = FetchBody(series.get());
