@@ -146,8 +146,10 @@ bool cFakeNewsServer::Answer(int fd, int id, const std::string& line)
         return SendAllBytes(fd, "211 " + std::to_string(Bodies.size()) + " " + std::to_string(low) + " " +
                                     std::to_string(high) + " " + Group + "\r\n");
     }
-    if (line.rfind("BODY ", 0) != 0) return SendAllBytes(fd, "500 What?\r\n");
-    const int32_t number = std::stoi(line.substr(5));
+    // ARTICLE <n@x> is article n by its message id, with a header of one line.
+    const bool byId = line.rfind("ARTICLE <", 0) == 0 && line.size() > 12 && line.compare(line.size() - 3, 3, "@x>") == 0;
+    if (line.rfind("BODY ", 0) != 0 && !byId) return SendAllBytes(fd, "500 What?\r\n");
+    const int32_t number = std::atoi(line.c_str() + (byId ? 9 : 5));
     bool drop = false;
     {
         std::lock_guard lock(Lock);
@@ -157,8 +159,9 @@ bool cFakeNewsServer::Answer(int fd, int id, const std::string& line)
     if (!Wait(fd, BodyDelayMs)) return false;
     const auto body = Bodies.find(number);
     if (body == Bodies.end()) return SendAllBytes(fd, "430 No such article\r\n");
-    const std::string reply = "222 " + std::to_string(number) + " <" + std::to_string(number) + "@x>\r\n" +
-                              DotStuffedReply(body->second);
+    const std::string messageId = "<" + std::to_string(number) + "@x>";
+    const std::string reply = byId ? "220 0 " + messageId + "\r\n" + DotStuffedReply("Message-ID: " + messageId + "\r\n\r\n" + body->second)
+                                   : "222 " + std::to_string(number) + " " + messageId + "\r\n" + DotStuffedReply(body->second);
     if (drop) {
         SendAllBytes(fd, reply.substr(0, reply.size() / 2));
         return false;
