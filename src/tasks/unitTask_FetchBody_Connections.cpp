@@ -1,6 +1,7 @@
 // cTask_FetchBody: the parts of a series over several connections to the
 // server at once. The task's own connection is the first; the others are
-// opened for the series, logged in as it was, and closed when it ends.
+// opened for the series while they make it faster, logged in as it was,
+// and closed when it ends.
 
 #include "model/unitUtils.h"
 #include "tasks/unitPartsFetcher.h"
@@ -83,7 +84,7 @@ int cTask_FetchBody::FetchPartsAtOnce(const std::vector<int32_t>& parts, int con
     std::vector<cPartRequest> requests;
     for (int32_t number : parts) requests.push_back({number, {}});
     cSeriesSink sink(decoder, failed, [this](const std::string& text) { LogText(text, lkTask); });
-    LogText("Fetching " + std::to_string(parts.size()) + " parts over " + std::to_string(connections) +
+    LogText("Fetching " + std::to_string(parts.size()) + " parts over up to " + std::to_string(connections) +
                 " connections",
             lkTask);
     cPartsFetcher(first, connections, std::move(events)).Run(requests, sink);
