@@ -8,6 +8,10 @@
 # on the wire. The fetch's processor time (user + system, median) shows
 # what waiting for a core hides. Figures only: nothing here fails on speed.
 #
+# CLI_SERIES_CONNECTIONS lists the account's "Connections" to measure, one
+# set of rows each ("1 2 4 8"; 1 by default, one connection as the raw pull
+# has); the raw pull always uses one connection.
+#
 # The server is the NNTP benchmark's (/var/tmp/tidora-bench-inn); the two
 # series go into its group tidora.bench.large the first time (once; the
 # spool is kept).
@@ -17,6 +21,7 @@ BUILD=${1:-build}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 GROUP=tidora.bench.large
 RUNS=${CLI_SERIES_RUNS:-5}
+CONNECTIONS=${CLI_SERIES_CONNECTIONS:-1}
 . "$SRC/bench/lib/inn-bench.sh"
 
 inn_bench_require /usr/bin/time
@@ -129,14 +134,24 @@ PY
 # Prints "seconds wire-MB articles" of one raw pull of the bodies.
 raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" 1 body "$@"; }
 
-# Prints "seconds processor-seconds decoded-bytes" of one series fetch.
+# Prints "seconds processor-seconds decoded-bytes connections-used" of one
+# series fetch.
 cli_fetch() {
     /usr/bin/time -f "%e %U %S" -o "$WORK/time" \
         "$CLI" --data-dir "$DATA" series fetch bench "$GROUP" "$1" >"$WORK/out" 2>"$WORK/err" ||
         { cat "$WORK/err" >&2; exit 1; }
     decoded=$(stat -c %s "$(cat "$WORK/out")")
     rm -f "$DATA"/Downloads/*
-    awk -v d="$decoded" '{ print $1, $2 + $3, d }' "$WORK/time"
+    # The log marks the lines of every connection past the first "[N] ".
+    used=$(sed -n 's/^. \[\([0-9]*\)\] .*/\1/p' "$WORK/err" | sort -n | tail -1)
+    awk -v d="$decoded" -v u="${used:-1}" '{ print $1, $2 + $3, d, u }' "$WORK/time"
+}
+
+# The account's connections for a series download.
+use_connections() {
+    sed -i "s/^Connections=[0-9]*\r\$/Connections=$1\r/" "$DATA/News/bench/Settings.ini"
+    tr -d '\r' <"$DATA/News/bench/Settings.ini" | grep -qx "Connections=$1" ||
+        { echo "cli_series: cannot set Connections=$1" >&2; exit 1; }
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -147,22 +162,26 @@ for kind in yenc uu; do
     head=$1
     shift
     parts=$#
-    : >"$WORK/pairs"
-    for run in $(seq "$RUNS"); do
-        raw=$(raw_pull "$@")
-        cli=$(cli_fetch "$head")
-        echo "$raw $cli" >>"$WORK/pairs"  # raw-s wire-MB articles cli-s cpu-s decoded-bytes
+    for connections in $CONNECTIONS; do
+        use_connections "$connections"
+        : >"$WORK/pairs"
+        for run in $(seq "$RUNS"); do
+            raw=$(raw_pull "$@")
+            cli=$(cli_fetch "$head")
+            echo "$raw $cli" >>"$WORK/pairs"  # raw-s wire-MB articles raw-cpu-s cli-s cpu-s decoded-bytes used
+        done
+        raw=$(awk '{ print $1 }' "$WORK/pairs" | sort -n | head -1)
+        cli=$(awk '{ print $5 }' "$WORK/pairs" | sort -n | head -1)
+        ratio=$(awk '{ print $5 / $1 }' "$WORK/pairs" | median)
+        cpu=$(awk '{ print $6 }' "$WORK/pairs" | median)
+        wire=$(awk 'NR == 1 { print $2 }' "$WORK/pairs")
+        decoded=$(awk 'NR == 1 { printf "%.1f", $7 / 1048576 }' "$WORK/pairs")
+        echo "$kind series: $parts parts, $wire MB on the wire, $decoded MB decoded, $connections connection(s); load $(cut -d' ' -f1-3 /proc/loadavg)"
+        printf '  %-36s %7.3f s  %7.1f MB/s\n' "raw pull of the bodies (best of $RUNS)" "$raw" \
+            "$(awk "BEGIN { print $wire / $raw }")"
+        printf '  %-36s %7.3f s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
+            "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
+        printf '  %-36s %7.2fx the raw pull; %.2f s of processor time; connections used: %s\n' \
+            "paired runs (median)" "$ratio" "$cpu" "$(awk '{ print $8 }' "$WORK/pairs" | sort -n | uniq | tr '\n' ' ')"
     done
-    raw=$(awk '{ print $1 }' "$WORK/pairs" | sort -n | head -1)
-    cli=$(awk '{ print $4 }' "$WORK/pairs" | sort -n | head -1)
-    ratio=$(awk '{ print $4 / $1 }' "$WORK/pairs" | median)
-    cpu=$(awk '{ print $5 }' "$WORK/pairs" | median)
-    wire=$(awk 'NR == 1 { print $2 }' "$WORK/pairs")
-    decoded=$(awk 'NR == 1 { printf "%.1f", $6 / 1048576 }' "$WORK/pairs")
-    echo "$kind series: $parts parts, $wire MB on the wire, $decoded MB decoded"
-    printf '  %-36s %7.3f s  %7.1f MB/s\n' "raw pull of the bodies (best of $RUNS)" "$raw" \
-        "$(awk "BEGIN { print $wire / $raw }")"
-    printf '  %-36s %7.3f s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
-        "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
-    printf '  %-36s %7.2fx the raw pull; %.2f s of processor time\n' "paired runs (median)" "$ratio" "$cpu"
 done

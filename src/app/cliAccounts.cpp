@@ -11,12 +11,13 @@
 namespace {
 constexpr const char* AddSynopsis =
     "account add NAME --server HOST [--port N] [--tls] [--user U --password-stdin] "
-    "[--name N] [--email E]";
+    "[--name N] [--email E] [--connections N]";
 constexpr int32_t DefaultTlsPort = 563;
 
 struct cNewAccount {
     std::string Account, Host, User, Name, Email, Password;
     int32_t Port = 119;
+    int32_t Connections = AccountKeys::DefaultConnections;
     bool Tls = false, HasUser = false, PasswordFromStdin = false;
 };
 
@@ -24,8 +25,9 @@ struct cNewAccount {
 // arguments hold it).
 bool ParseAccount(cCliArgs& args, cNewAccount& a, std::string& problem)
 {
-    std::string port;
+    std::string port, connections;
     const bool hasPort = args.TakeOption("--port", port);
+    const bool hasConnections = args.TakeOption("--connections", connections);
     a.Tls = args.TakeFlag("--tls");
     a.HasUser = args.TakeOption("--user", a.User);
     a.PasswordFromStdin = args.TakeFlag("--password-stdin");
@@ -39,6 +41,10 @@ bool ParseAccount(cCliArgs& args, cNewAccount& a, std::string& problem)
     if (!hasHost) problem = "--server HOST is required";
     else if (hasPort && !(TryStrToInt(port, a.Port) && a.Port > 0 && a.Port < 65536))
         problem = "'" + port + "' is not a port number";
+    else if (hasConnections && !(TryStrToInt(connections, a.Connections) &&
+                                 a.Connections >= AccountKeys::MinConnections &&
+                                 a.Connections <= AccountKeys::MaxConnections))
+        problem = "'" + connections + "' is not a number of connections from 1 to 50";
     else if (a.PasswordFromStdin && !a.HasUser)
         problem = "--password-stdin needs --user";
     return problem.empty();
@@ -55,7 +61,8 @@ std::string ReadPasswordLine()
 
 bool WriteSettings(const cNewAccount& a, cAccountSettings& s)
 {
-    return s.SetServer(a.Host) && s.SetPort(a.Port) && s.SetUseTLS(a.Tls) && s.SetName(a.Name) &&
+    return s.SetServer(a.Host) && s.SetPort(a.Port) && s.SetUseTLS(a.Tls) &&
+           s.SetConnections(a.Connections) && s.SetName(a.Name) &&
            s.SetEmail(a.Email) && s.SetAuthNeeded(a.HasUser) && s.SetUserName(a.User) &&
            s.WritePassword(a.Password);
 }
@@ -100,9 +107,11 @@ int RunAccountList(cCliContext& ctx)
 
 const cCliRegistration Registered({
     {"account add",
-     "NAME --server HOST [--port N] [--tls] [--user U --password-stdin] [--name N] [--email E]",
+     "NAME --server HOST [--port N] [--tls] [--user U --password-stdin] [--name N] [--email E] "
+     "[--connections N]",
      "create an account (port 119, or 563 with --tls; the password is read from the first "
-     "line of stdin and stored sealed)",
+     "line of stdin and stored sealed; a series download uses up to N connections, 1 to 50, "
+     "default 4)",
      10, RunAccountAdd},
     {"account list", "", "list the accounts: name, host, port, tls or plain, user (TSV)", 11,
      RunAccountList},

@@ -112,6 +112,16 @@ bool cAccountSettings::SetCompression(bool on)
     return Check(File.WriteBool(ServerSection, AccountKeys::Compression, on));
 }
 
+int32_t cAccountSettings::Connections() const
+{
+    const int32_t count = File.ReadInteger(ServerSection, AccountKeys::Connections, DefaultConnections);
+    return count >= MinConnections && count <= MaxConnections ? count : DefaultConnections;
+}
+bool cAccountSettings::SetConnections(int32_t count)
+{
+    return Check(File.WriteInteger(ServerSection, AccountKeys::Connections, count));
+}
+
 bool cAccountSettings::DownloadLimitExists() const
 {
     return File.ReadBool(ServerSection, AccountKeys::DownloadLimitExists, true);

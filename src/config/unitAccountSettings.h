@@ -18,6 +18,7 @@ inline constexpr const char* Port = "Port";
 inline constexpr const char* Timeout = "Timeout";
 inline constexpr const char* UseTLS = "UseTLS";
 inline constexpr const char* Compression = "Compression";
+inline constexpr const char* Connections = "Connections";
 inline constexpr const char* DownloadLimitExists = "DownloadLimitExists";
 inline constexpr const char* DownloadLimit = "DownloadLimit";
 inline constexpr const char* PersonalSection = "Personal";
@@ -36,6 +37,10 @@ inline constexpr int32_t DefaultPort = 119;
 inline constexpr int32_t TaskTimeoutDefault = 25;   // seconds, where connections read it
 inline constexpr int32_t DialogTimeoutDefault = 10; // the dialog's slider minimum
 inline constexpr int32_t DefaultDownloadLimit = 2500;
+// Connections a series download may use at once; 1 fetches one part after another.
+inline constexpr int32_t DefaultConnections = 4;
+inline constexpr int32_t MinConnections = 1;
+inline constexpr int32_t MaxConnections = 50;
 inline constexpr int32_t NoHeaderFetched = -1;
 } // namespace AccountKeys
 
@@ -91,6 +96,10 @@ public:
     // Whether to ask a server that offers it for a compressed connection.
     bool Compression() const; // true when missing
     bool SetCompression(bool on);
+    // Connections a series download may open to the server at once. A value
+    // outside MinConnections..MaxConnections reads as the default.
+    int32_t Connections() const; // 4 when missing
+    bool SetConnections(int32_t count);
     bool DownloadLimitExists() const;
     bool SetDownloadLimitExists(bool on);
     int32_t DownloadLimit() const;

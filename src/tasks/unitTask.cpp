@@ -143,13 +143,20 @@ bool cTask::OpenConnection()
     if (!Connection) UseConnection(std::make_shared<TLiteNNTP2>());
     AttachEvents();
     if (!ReadServerSettings(ServerName)) return false;
-    SetStatus("Connecting to " + Connection->Server + "...");
-    if (!Connection->Connect()) {
-        ReportError("Could not connect to " + Connection->Server);
+    return ConnectAndLogIn(
+        *Connection, [this](const std::string& text) { SetStatus(text); },
+        [this](const std::string& text) { ReportError(text); });
+}
+
+bool cTask::ConnectAndLogIn(TLiteNNTP2& connection, const cStepText& status, const cStepText& fail) const
+{
+    status("Connecting to " + connection.Server + "...");
+    if (!connection.Connect()) {
+        fail("Could not connect to " + connection.Server);
         return false;
     }
-    if (AuthNeeded) SetStatus("Authenticating...");
-    return Connection->Negotiate(AuthNeeded);
+    if (AuthNeeded) status("Authenticating...");
+    return connection.Negotiate(AuthNeeded);
 }
 
 // A connection that never made it into the registry.

@@ -97,6 +97,11 @@ protected:
     // Reads host, port, time-out, TLS and login of the server's settings
     // file into the connection, and AuthNeeded.
     bool ReadServerSettings(const std::string& serverName);
+    // Connects a connection that has its settings and logs in when
+    // AuthNeeded: the steps' texts go to status, a failed connect to fail,
+    // the rest through the connection's OnError. False after reporting.
+    using cStepText = std::function<void(const std::string&)>;
+    bool ConnectAndLogIn(TLiteNNTP2& connection, const cStepText& status, const cStepText& fail) const;
 
     // For progress events that fire per record: keeps the latest value and
     // hands it to ShowProgress at most every ProgressInterval.

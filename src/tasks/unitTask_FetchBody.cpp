@@ -162,19 +162,53 @@ bool cTask_FetchBody::MayGoOn() const
 }
 
 // Parts that cannot be had (never seen, refused) are skipped: a yEnc file
-// gets a hole there. A connection that fails ends the loop; what came
-// before is decoded all the same.
+// gets a hole there. What came is decoded whatever failed.
 void cTask_FetchBody::FetchSeries(const std::string& tempPath)
 {
     const std::vector<int64_t> parts = Msg->SeriesParts;
-    const std::string total = std::to_string(parts.size());
-    SetStatus("Preparing to fetch " + total + " messages in series..");
+    SetStatus("Preparing to fetch " + std::to_string(parts.size()) + " messages in series..");
     cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(parts, Msg->Size));
     std::vector<std::string> failed;
+    const int connections = SeriesConnections(parts);
+    const int missing = connections > 1 ? FetchPartsAtOnce(parts, connections, decoder, failed)
+                                        : FetchPartsInTurn(parts, decoder, failed);
+    FlushProgress();
+    SetStatus("Decoding " + BareFileName(tempPath) + "...");
+    cSeriesDecoder::cResult result = decoder.Finish(missing);
+    failed.insert(failed.end(), result.Problems.begin(), result.Problems.end());
+    Decoded = std::move(result.Files);
+    RememberSeriesFiles(Msg->MessageID, Decoded);
+    SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
+    if (!Decoded.empty())
+        OnUiThread([] {
+            if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
+        });
+    if (!failed.empty())
+        ReportError("The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed));
+}
+
+// The account's connections, but no more than there are parts to fetch.
+int cTask_FetchBody::SeriesConnections(const std::vector<int64_t>& parts) const
+{
+    const auto seen = std::count_if(parts.begin(), parts.end(), [](int64_t n) { return n >= 0; });
+    return static_cast<int>(std::min<int64_t>(OpenServerSettings(ServerName)->Connections(), seen));
+}
+
+std::string cTask_FetchBody::FetchingText(size_t index, size_t total) const
+{
+    return "Fetching " + Quoted(Msg->Subject) + " (" + std::to_string(index + 1) + "/" + std::to_string(total) + ")";
+}
+
+// One part after another on the task's connection; a connection that fails
+// ends the loop. Returns the parts that never came.
+int cTask_FetchBody::FetchPartsInTurn(const std::vector<int64_t>& parts, cSeriesDecoder& decoder,
+                                      std::vector<std::string>& failed)
+{
+    const std::string total = std::to_string(parts.size());
     int missing = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string part = std::to_string(i + 1);
-        LogText("Fetching " + Quoted(Msg->Subject) + " (" + part + "/" + total + ")", lkTask);
+        LogText(FetchingText(i, parts.size()), lkTask);
         std::ostream& out = decoder.BeginPart(static_cast<int>(i + 1));
         const bool fetched = parts[i] >= 0 && Connection->GetArticle(akBody, parts[i], out);
         const std::string problem = decoder.EndPart(fetched);
@@ -193,17 +227,5 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
             break;
         }
     }
-    FlushProgress();
-    SetStatus("Decoding " + BareFileName(tempPath) + "...");
-    cSeriesDecoder::cResult result = decoder.Finish(missing);
-    failed.insert(failed.end(), result.Problems.begin(), result.Problems.end());
-    Decoded = std::move(result.Files);
-    RememberSeriesFiles(Msg->MessageID, Decoded);
-    SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
-    if (!Decoded.empty())
-        OnUiThread([] {
-            if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
-        });
-    if (!failed.empty())
-        ReportError("The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed));
+    return missing;
 }

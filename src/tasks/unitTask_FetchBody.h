@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class cSeriesDecoder;
+
 class cTask_FetchBody : public cTask {
 public:
     // Takes a reference to the record, given back when the task ends.
@@ -35,6 +37,13 @@ protected:
 private:
     void FetchArticle(const std::string& tempPath);
     void FetchSeries(const std::string& tempPath);
+    int SeriesConnections(const std::vector<int64_t>& parts) const;
+    std::string FetchingText(size_t index, size_t total) const;
+    int FetchPartsInTurn(const std::vector<int64_t>& parts, cSeriesDecoder& decoder,
+                         std::vector<std::string>& failed);
+    // unitTask_FetchBody_Connections.cpp: the parts over several connections.
+    int FetchPartsAtOnce(const std::vector<int64_t>& parts, int connections, cSeriesDecoder& decoder,
+                         std::vector<std::string>& failed);
     bool StoreArticle(cMessage& fetched);
     // The connection can take the next command after a failed one.
     bool MayGoOn() const;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -177,6 +178,11 @@ QLayout* TfrmServerProperties::ServerRows(QWidget* page)
     lblTimeout = new QLabel(page);
     lblTimeout->setObjectName(QStringLiteral("lblTimeout"));
     lblTimeout->setMinimumWidth(lblTimeout->fontMetrics().horizontalAdvance(QStringLiteral("120 seconds")));
+    spnConnections = new QSpinBox(page);
+    spnConnections->setObjectName(QStringLiteral("spnConnections"));
+    spnConnections->setRange(AccountKeys::MinConnections, AccountKeys::MaxConnections);
+    spnConnections->setValue(AccountKeys::DefaultConnections);
+    spnConnections->setToolTip(QStringLiteral("How many connections a series download may open at once"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Address"), Row({edtAddress, new QLabel(QStringLiteral("Port"), page), edtPort}, 0));
@@ -184,6 +190,7 @@ QLayout* TfrmServerProperties::ServerRows(QWidget* page)
     form->addRow(QString(), Row({chkFetchLimit, edtDownloadLimit,
                                  new QLabel(QStringLiteral("maximum new headers in group"), page)}, 2));
     form->addRow(QStringLiteral("Timeout"), Row({TimeoutBar, lblTimeout}, 0));
+    form->addRow(QStringLiteral("Connections:"), Row({spnConnections}, 1));
     return form;
 }
 
@@ -245,6 +252,7 @@ void TfrmServerProperties::LoadAccount(const cAccountSettings& settings)
     chkFetchLimit->setChecked(settings.DownloadLimitExists());
     edtDownloadLimit->setText(QString::number(settings.DownloadLimit()));
     TimeoutBar->setValue(settings.TimeoutForDialog());
+    spnConnections->setValue(settings.Connections());
     edtName->setText(Text(settings.Name()));
     edtEmail->setText(Text(settings.Email()));
     chkAuth->setChecked(settings.AuthNeeded());
@@ -356,6 +364,7 @@ bool TfrmServerProperties::WriteSettings(cAccountSettings& s, int32_t port, int3
     const bool keepPassword = PasswordUnreadable && !PasswordTyped;
     return s.SetServer(Utf8Bytes(edtAddress->text())) && s.SetPort(port) &&
            s.SetUseTLS(chkUseTLS->isChecked()) && s.SetTimeout(TimeoutBar->value()) &&
+           s.SetConnections(spnConnections->value()) &&
            s.SetDownloadLimitExists(chkFetchLimit->isChecked()) && s.SetDownloadLimit(limit) &&
            s.SetName(Utf8Bytes(edtName->text())) && s.SetEmail(Utf8Bytes(edtEmail->text())) &&
            s.SetAuthNeeded(chkAuth->isChecked()) && s.SetUserName(Utf8Bytes(edtUserName->text())) &&

@@ -21,6 +21,7 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -110,6 +111,7 @@ private:
     QLineEdit* edtDownloadLimit = nullptr;
     QSlider* TimeoutBar = nullptr;
     QLabel* lblTimeout = nullptr;
+    QSpinBox* spnConnections = nullptr;
     QLineEdit* edtName = nullptr;
     QLineEdit* edtEmail = nullptr;
     QCheckBox* chkAuth = nullptr;

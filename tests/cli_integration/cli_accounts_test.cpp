@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -65,5 +67,41 @@ TEST(CliAccounts, AnExistingAccountIsNeverOverwrittenWhateverTheLetterCase)
         EXPECT_EQ(r.Code, 1);
         EXPECT_EQ(r.Err, "tidora-cli: A server named \"home\" exists already; choose another name.\n");
         EXPECT_EQ(Entries(cli.Root), before);
+    }
+}
+
+TEST(CliAccounts, ConnectionsAreStoredFromOneToFiftyAndOtherCountsRefused)
+{
+    const struct {
+        const char* Given;
+        int Code;
+        const char* Stored;  // the line in Settings.ini, or null when the account is refused
+    } cases[] = {
+        {"1", 0, "Connections=1"},
+        {"50", 0, "Connections=50"},
+        {nullptr, 0, "Connections=4"},
+        {"0", 2, nullptr},
+        {"51", 2, nullptr},
+        {"four", 2, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Given ? c.Given : "(none)");
+        cCliRunner cli;
+        const std::string name = "acc" + std::to_string(++n);
+        std::vector<std::string> args{"account", "add", name, "--server", "news.example.org"};
+        if (c.Given) args.insert(args.end(), {"--connections", c.Given});
+        const cCliResult r = cli.Run(args);
+        EXPECT_EQ(r.Code, c.Code) << r.Err;
+        const std::string settings = cli.DataDir + "News/" + name + "/Settings.ini";
+        if (!c.Stored) {
+            EXPECT_EQ(r.Err.rfind(std::string("tidora-cli: '") + c.Given + "' is not a number of connections from 1 to 50\n", 0), 0u)
+                << r.Err;
+            EXPECT_FALSE(fs::exists(settings));
+            continue;
+        }
+        std::ifstream in(settings);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.Stored), std::string::npos) << text;
     }
 }

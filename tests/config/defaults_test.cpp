@@ -209,6 +209,7 @@ TEST_F(AccountTest, EveryKeyHasItsDefault)
     EXPECT_EQ(s.TimeoutForDialog(), 10);
     EXPECT_FALSE(s.UseTLS());
     EXPECT_TRUE(s.Compression());
+    EXPECT_EQ(s.Connections(), 4);
     EXPECT_TRUE(s.DownloadLimitExists());
     EXPECT_EQ(s.DownloadLimit(), 2500);
     EXPECT_EQ(s.Name(), "");
@@ -227,7 +228,7 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
 {
     cAccountSettings s(AccountSettingsFile("home"));
     ASSERT_TRUE(s.SetServer("news.example.com") && s.SetPort(563) && s.SetTimeout(45) &&
-                s.SetUseTLS(true) && s.SetCompression(false) && s.SetDownloadLimitExists(false) && s.SetDownloadLimit(10) &&
+                s.SetUseTLS(true) && s.SetCompression(false) && s.SetConnections(8) && s.SetDownloadLimitExists(false) && s.SetDownloadLimit(10) &&
                 s.SetName("Joe") && s.SetEmail("joe@example.com") && s.SetAuthNeeded(true) &&
                 s.SetUserName("joe") && s.SetLastFetchedHeader("alt.test", 9000) &&
                 s.SetBinaryView("alt.test", true) && s.SetLastFetchedHeader("alt.other", 5) &&
@@ -240,6 +241,7 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
     EXPECT_EQ(ini.ReadInteger("server", "port", 0), 563);
     EXPECT_TRUE(ini.ReadBool("Server", "UseTLS", false));
     EXPECT_FALSE(ini.ReadBool("server", "compression", true));
+    EXPECT_EQ(ini.ReadInteger("SERVER", "connections", 0), 8);
     EXPECT_FALSE(ini.ReadBool("Server", "DownloadLimitExists", true));
     EXPECT_EQ(ini.ReadInteger("Server", "DownloadLimit", 0), 10);
     EXPECT_EQ(ini.ReadString("Personal", "Name", ""), "Joe");
@@ -263,6 +265,18 @@ TEST_F(AccountTest, KeysAreWrittenWhereOtherReadersFindThem)
     EXPECT_FALSE(s.BinaryView("alt.test"));
     EXPECT_EQ(s.LastFetchedHeader("alt.other"), 5);
     EXPECT_EQ(s.Server(), "news.example.com");
+}
+
+TEST_F(AccountTest, ConnectionsOutsideOneToFiftyReadAsFour)
+{
+    const struct {
+        const char* stored;
+        int32_t read;
+    } cases[] = {{"1", 1}, {"50", 50}, {"\"12\"", 12}, {"0", 4}, {"51", 4}, {"-2", 4}, {"many", 4}, {"", 4}};
+    for (const auto& c : cases) {
+        WriteBytes(AccountSettingsFile("home"), std::string("[Server]\r\nConnections=") + c.stored + "\r\n");
+        EXPECT_EQ(cAccountSettings(AccountSettingsFile("home")).Connections(), c.read) << c.stored;
+    }
 }
 
 TEST_F(AccountTest, AbbreviationsKeepTheirOrder)

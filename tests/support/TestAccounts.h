@@ -15,4 +15,6 @@ inline void AddTestAccount(const std::string& account, int port)
     settings->SetServer(port ? "127.0.0.1" : "");
     settings->SetPort(port);
     settings->SetTimeout(5);
+    // A scripted fake server plays one connection.
+    settings->SetConnections(1);
 }

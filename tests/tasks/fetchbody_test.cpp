@@ -6,6 +6,7 @@
 #include "decode/UUCode.h"
 #include "decode/unitCrc32.h"
 #include "store/unitDownloadedSeries.h"
+#include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
 #include "support/YEncLines.h"
 #include "tasks/unitArticleListener.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <random>
+#include <thread>
 
 using namespace tasktest;
 
@@ -409,4 +411,144 @@ TEST(FetchBody, SeriesWithoutAnyFileSaysNoName)
     EXPECT_EQ(task->LastStatus(), "No name decoded");
     EXPECT_TRUE(DirEntries(env.Downloads()).empty());
     EXPECT_EQ(env.Listener.DownloadsChanged, 0);
+}
+
+// ---- A series over several connections at once
+
+namespace {
+
+struct cSeriesCase {
+    const char* Kind;
+    std::string File;
+    std::vector<std::string> Parts;  // bodies of parts 1, 2, ...
+};
+
+cSeriesCase YEncSeries(const std::string& name, size_t size, int parts, unsigned seed)
+{
+    cSeriesCase c{"yEnc", RandomBytes(size, seed), {}};
+    for (int p = 0; p < parts; ++p)
+        c.Parts.push_back(YEncPart(name, c.File, size * size_t(p) / size_t(parts),
+                                   size * size_t(p + 1) / size_t(parts), p + 1, parts));
+    return c;
+}
+
+cSeriesCase UUSeries(const std::string& name, size_t size, int parts, unsigned seed)
+{
+    cSeriesCase c{"uuencoded", RandomBytes(size, seed), {}};
+    c.Parts = UUParts(name, c.File, parts);
+    return c;
+}
+
+// Parts 101, 102, ... on the server.
+std::map<int32_t, std::string> OnServer(const cSeriesCase& c)
+{
+    std::map<int32_t, std::string> bodies;
+    for (size_t i = 0; i < c.Parts.size(); ++i) bodies[int32_t(101 + i)] = c.Parts[i];
+    return bodies;
+}
+
+std::vector<int32_t> PartNumbers(size_t count)
+{
+    std::vector<int32_t> numbers;
+    for (size_t i = 0; i < count; ++i) numbers.push_back(int32_t(101 + i));
+    return numbers;
+}
+
+// The server has seen every connection of the series go (bounded wait).
+bool AllClosed(cFakeNewsServer& server)
+{
+    for (int waited = 0; waited < 5000 && server.OpenNow() > 0; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return server.OpenNow() == 0;
+}
+
+struct cConnectionsEnv : cBodyEnv {
+    cConnectionsEnv(int port, int connections) : cBodyEnv(port)
+    {
+        EXPECT_TRUE(OpenServerSettings("srv")->SetConnections(connections));
+    }
+};
+
+}  // namespace
+
+// Parts come back out of order over three connections; the file is whole
+// in both encodings, and the series' extra connections are gone after it.
+// A server that answers each connection slowly makes every one that joins
+// worth its while.
+TEST(FetchBodyConnections, SeriesOverThreeConnectionsDecodesToTheExactFile)
+{
+    for (const cSeriesCase& c : {YEncSeries("three.bin", 240000, 24, 21), UUSeries("three.bin", 60000, 24, 22)}) {
+        SCOPED_TRACE(c.Kind);
+        cFakeNewsServer server("alt.test", OnServer(c));
+        server.DelayBodies(300);
+        cConnectionsEnv env(server.Port(), 3);
+        cMessageRef series = SeriesRecord("three.bin (1/24)", PartNumbers(24), int32_t(c.File.size() * 14 / 10));
+        auto task = FetchBody(series.get());
+        EXPECT_FALSE(env.Run({task}));
+        EXPECT_EQ(env.Window.ErrorsText(), "");
+        EXPECT_EQ(ReadFile(env.Downloads() + "three.bin"), c.File);
+        EXPECT_EQ(task->LastStatus(), "three.bin decoded");
+        EXPECT_EQ(server.MostAtOnce(), 3);
+        std::set<int> connections;
+        for (const auto& [number, by] : server.Served()) connections.insert(by.begin(), by.end());
+        EXPECT_EQ(connections.size(), 3u) << "every connection fetched parts";
+        EXPECT_TRUE(AllClosed(server));
+        EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+    }
+}
+
+// A connection that drops in the middle of a part: the part is fetched
+// again and the file is whole. A part the server refuses stays missing,
+// as on one connection, and the others still come.
+TEST(FetchBodyConnections, DroppedConnectionRefetchesAndRefusedPartStaysMissing)
+{
+    const cSeriesCase c = YEncSeries("drop.bin", 120000, 8, 23);
+    auto bodies = OnServer(c);
+    bodies.erase(107);
+    cFakeNewsServer server("alt.test", bodies);
+    server.DelayBodies(20);
+    server.DropOnce(104);
+    cConnectionsEnv env(server.Port(), 3);
+    cMessageRef series = SeriesRecord("drop.bin (1/8)", PartNumbers(8), 170000);
+    auto task = FetchBody(series.get());
+    EXPECT_TRUE(env.Run({task}));
+    EXPECT_EQ(task->LastError(),
+              "The series 'drop.bin (1/8)' has faults: part 7: not fetched (430 No such article)");
+    EXPECT_EQ(server.Asked(104), 2);
+    const std::string got = ReadFile(env.Downloads() + "drop.bin");
+    ASSERT_EQ(got.size(), c.File.size());
+    EXPECT_EQ(got.substr(0, 90000), c.File.substr(0, 90000));
+    EXPECT_EQ(got.substr(90000, 15000), std::string(15000, '\0'));
+    EXPECT_EQ(got.substr(105000), c.File.substr(105000));
+    EXPECT_TRUE(AllClosed(server));
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
+}
+
+// "Stop" while the connections wait for a body ends the task at once,
+// long before the server would answer, and closes every connection.
+TEST(FetchBodyConnections, StopEndsEveryConnection)
+{
+    const cSeriesCase c = YEncSeries("stop.bin", 40000, 6, 24);
+    cFakeNewsServer server("alt.test", OnServer(c));
+    server.DelayBodies(60000);
+    cConnectionsEnv env(server.Port(), 3);
+    cMessageRef series = SeriesRecord("stop.bin (1/6)", PartNumbers(6), 60000);
+    auto task = FetchBody(series.get());
+    std::thread stopper([&] {
+        for (int waited = 0; waited < 10000 && server.OpenNow() < 2; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        env.Platform.RunOnUiThread([] {
+            if (auto queue = CurrentTaskQueue()) queue->AbortRunning();
+        });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(env.Run({task}));  // closed, not stopped on an error
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the server waits 60 s";
+    EXPECT_TRUE(task->HasFailed());
+    EXPECT_EQ(task->LastError(), AbortedMessage);
+    EXPECT_EQ(env.Window.ErrorsText(), "");
+    EXPECT_TRUE(AllClosed(server));
+    EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
 }

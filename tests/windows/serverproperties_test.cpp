@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QFormLayout>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -304,6 +306,34 @@ private slots:
         ClickOK();
         QVERIFY(OpenServerSettings("secure")->UseTLS());
         QCOMPARE(OpenServerSettings("secure")->Port(), 8119);
+    }
+
+    // The count a series download may use: shown as stored beside its
+    // label, at most 50, written back on OK; a new account offers 4.
+    void connectionsAreShownAndStored()
+    {
+        Open("");
+        auto* spin = Child<QSpinBox>(Dialog.get(), "spnConnections");
+        QCOMPARE(spin->value(), 4);
+        Dialog->reject();
+        MakeAccount("many");
+        QVERIFY(OpenServerSettings("many")->SetConnections(7));
+        Open("many");
+        spin = Child<QSpinBox>(Dialog.get(), "spnConnections");
+        QCOMPARE(spin->value(), 7);
+        const QWidget* label = nullptr;
+        for (QFormLayout* f : spin->parentWidget()->findChildren<QFormLayout*>())
+            for (int row = 0; row < f->rowCount() && !label; ++row)
+                if (auto* field = f->itemAt(row, QFormLayout::FieldRole);
+                    field && field->layout() && field->layout()->indexOf(spin) >= 0)
+                    label = f->itemAt(row, QFormLayout::LabelRole)->widget();
+        QVERIFY(label);
+        QCOMPARE(qobject_cast<const QLabel*>(label)->text(), QStringLiteral("Connections:"));
+        QCOMPARE(spin->maximum(), 50);
+        spin->setValue(12);
+        ClickOK();
+        QCOMPARE(Dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(OpenServerSettings("many")->Connections(), 12);
     }
 
     // A stored account with TLS on port 119 opens as it is stored.
