@@ -447,10 +447,10 @@ std::map<int32_t, std::string> OnServer(const cSeriesCase& c)
     return bodies;
 }
 
-std::vector<int32_t> PartNumbers(size_t count)
+std::vector<int64_t> PartNumbers(size_t count)
 {
-    std::vector<int32_t> numbers;
-    for (size_t i = 0; i < count; ++i) numbers.push_back(int32_t(101 + i));
+    std::vector<int64_t> numbers;
+    for (size_t i = 0; i < count; ++i) numbers.push_back(int64_t(101 + i));
     return numbers;
 }
 
