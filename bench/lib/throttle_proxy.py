@@ -16,23 +16,26 @@ import signal
 import sys
 import time
 
-PIECE = 16 << 10   # bytes sent at a time; also the bucket's depth
+PIECE = 16 << 10   # bytes sent at a time
+# The bucket's depth: a wake-up that comes late on a busy machine (up to
+# about 25 ms at 20 Mbit/s) is made up for, not lost to the link.
+DEPTH = 64 << 10
 READ = 64 << 10
 
 
 class Bucket:
-    """Tokens are bytes; they come at the link's rate up to PIECE in store."""
+    """Tokens are bytes; they come at the link's rate up to DEPTH in store."""
 
     def __init__(self, bytes_per_second):
         self.rate = bytes_per_second
-        self.tokens = PIECE
+        self.tokens = DEPTH
         self.stamp = time.monotonic()
 
     async def take(self, n):
         if not self.rate:
             return
         now = time.monotonic()
-        self.tokens = min(PIECE, self.tokens + (now - self.stamp) * self.rate)
+        self.tokens = min(DEPTH, self.tokens + (now - self.stamp) * self.rate)
         self.stamp = now
         self.tokens -= n
         if self.tokens < 0:
