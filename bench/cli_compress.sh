@@ -142,7 +142,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 col() { awk "{ print \$$2 }" "$WORK/$1" | median; }
 mb() { awk "BEGIN { printf \"%.1f\", $1 / 1048576 }"; }
 # The median over the rounds of $1's seconds divided by $2's.
-ratio() { paste "$WORK/$1" "$WORK/$2" | awk '{ print $1 / $6 }' | median; }
+ratio() { printf %.2f "$(paste "$WORK/$1" "$WORK/$2" | awk '{ print $1 / $6 }' | median)"; }
 
 CONTENDERS="raw off on"
 if offers_deflate; then
@@ -192,17 +192,18 @@ echo "over a $((LINK_BITS / 1000000)) Mbit/s link"
 show slow slow
 
 link="$((LINK_BITS / 1000000)) Mbit/s"
+peer_on=raw
+case $CONTENDERS in *raw-deflate*) peer_on=raw-deflate ;; esac
 for where in fast slow; do
-    [ "$where" = fast ] && over=loopback || over=$link
-    [ "$where" = fast ] && bytes=bytes || bytes=slow
-    peer_on=raw
-    case $CONTENDERS in *raw-deflate*) peer_on=raw-deflate ;; esac
+    over=loopback bytes=bytes
+    [ "$where" = fast ] || over=$link bytes=slow
     bench_row "200,000-header fetch, compression off, $over" "$(col "$where.off" 1) s" \
-        "$(label raw)" "$(col "$where.raw" 1) s"
+        "$(label raw)" "$(col "$where.raw" 1) s" "$(ratio "$where.off" "$where.raw")x the pull"
+    goal="on / off: $(ratio "$where.on" "$where.off")x"
+    [ "$where" = fast ] || goal="below 1x; $goal"
     bench_row "200,000-header fetch, compression on, $over" "$(col "$where.on" 1) s" \
-        "$(label "$peer_on")" "$(col "$where.$peer_on" 1) s" \
-        "$([ "$where" = slow ] && echo "faster than off ($(col "$where.off" 1) s)")"
-    bench_row "  bytes from the server, on / off, $over" \
-        "$(mb "$(col "$bytes.on" 5)") / $(mb "$(col "$bytes.off" 5)") MB" \
-        "$(label "$peer_on")" "$(mb "$(col "$bytes.$peer_on" 5)") MB"
+        "$(label "$peer_on")" "$(col "$where.$peer_on" 1) s" "$goal"
+    bench_row "  MB from the server, on / off, $over" \
+        "$(mb "$(col "$bytes.on" 5)") / $(mb "$(col "$bytes.off" 5)")" \
+        "$(label "$peer_on")" "$(mb "$(col "$bytes.$peer_on" 5)")"
 done

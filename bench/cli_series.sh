@@ -18,6 +18,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 GROUP=tidora.bench.large
 RUNS=${CLI_SERIES_RUNS:-5}
 . "$SRC/bench/lib/inn-bench.sh"
+. "$SRC/bench/lib/table.sh"
 
 inn_bench_require /usr/bin/time
 # nntp_bench fills the group first, so its 50 MB article stays the group's
@@ -165,4 +166,8 @@ for kind in yenc uu; do
     printf '  %-36s %7.3f s  %7.1f MB/s   (%.2fx the raw pull)\n' "tidora-cli series fetch (best of $RUNS)" \
         "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
     printf '  %-36s %7.2fx the raw pull; %.2f s of processor time\n' "paired runs (median)" "$ratio" "$cpu"
+    goal=1.3x
+    [ "$kind" = uu ] && goal=1.5x
+    bench_row "100 MB $kind series fetch (best of $RUNS)" "$cli s ($cpu s cpu)" \
+        "raw pull of the bodies" "$raw s" "$goal the pull: $(printf %.2f "$ratio")x (paired)"
 done
