@@ -6,7 +6,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
 libhunspell-dev hunspell-en-us hunspell-de-de
-libsodium-dev libssl-dev openssl ca-certificates
+libsodium-dev libssl-dev zlib1g-dev openssl ca-certificates
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 clang libclang-rt-14-dev llvm
 inn2 sharutils python3 python3-sabyenc libgmime-3.0-dev

@@ -172,7 +172,9 @@ bool TLiteNNTP2::XOverEach(int32_t First, int32_t Last, const cXOverRecordEvent&
 {
     FSkippedOverviewLines = 0;
     if (OnBeforeXOver) OnBeforeXOver(*this);
-    if (!SendCommand("XOVER " + std::to_string(First) + "-" + std::to_string(Last), "224",
+    if (!LearnOverviewFormat()) return false;
+    const char* command = FCapabilities.Has("OVER") ? "OVER " : "XOVER ";
+    if (!SendCommand(command + std::to_string(First) + "-" + std::to_string(Last), "224",
                      etXOver))
         return false;
     {
@@ -199,6 +201,8 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
     const int64_t capacity = std::max<int64_t>(0, int64_t(Last) - First + 1);
     cLineBuffer buffer(first);
     cXOverBlock record;
+    const bool reorder = !FOverviewFormat.IsDefault();
+    std::string reordered;
     int64_t lines = 0, records = 0;
     for (;;) {
         std::string_view line;
@@ -214,7 +218,8 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int32_t First, int32_t Las
                                etXOver);
                 return false;
             }
-            if (records < capacity && ParseOverviewLine(line, record) &&
+            if (reorder && !ToDefaultOrder(line, FOverviewFormat, reordered)) reordered.clear();
+            if (records < capacity && ParseOverviewLine(reorder ? reordered : line, record) &&
                 record.Number >= First && record.Number <= Last) {
                 ++records;
                 const int32_t number = record.Number;
@@ -238,18 +243,7 @@ bool TLiteNNTP2::GetArticle(ArticleKind Kind, int32_t Number, std::ostream& Stre
 {
     static const char* const commands[] = {"HEAD ", "BODY ", "ARTICLE "};
     static const char* const codes[] = {"221", "222", "220"};
-    if (OnBeforeBody) OnBeforeBody(*this);
-    if (!SendCommand(commands[Kind] + std::to_string(Number), codes[Kind], etArticle))
-        return false;
-    {
-        cOnExit logOn([this] { SetLoggingEnabled(true); });
-        SetLoggingEnabled(false);
-        LogReceived("[Message body follows]");
-        if (!ReadArticleData(DataAfterStatusLine(), Stream)) return false;
-        LogReceived("[Body received]");
-    }
-    if (OnAfterBody) OnAfterBody(*this);
-    return true;
+    return RetrieveArticle(commands[Kind] + std::to_string(Number), codes[Kind], Stream);
 }
 
 bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stream)
@@ -261,8 +255,14 @@ bool TLiteNNTP2::GetArticleByID(const std::string& MessageID, std::ostream& Stre
         SetError("Not a message id that can be sent: " + MessageID, etArticle);
         return false;
     }
+    return RetrieveArticle("ARTICLE " + MessageID, "220", Stream);
+}
+
+bool TLiteNNTP2::RetrieveArticle(const std::string& command, const char* expectedCode,
+                                 std::ostream& Stream)
+{
     if (OnBeforeBody) OnBeforeBody(*this);
-    if (!SendCommand("ARTICLE " + MessageID, "220", etArticle)) return false;
+    if (!SendCommand(command, expectedCode, etArticle)) return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);

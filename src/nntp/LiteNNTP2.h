@@ -8,6 +8,8 @@
 
 #include "model/unitStringList.h"
 #include "nntp/LiteSocket.h"
+#include "nntp/unitCapabilities.h"
+#include "nntp/unitOverviewFormat.h"
 #include "nntp/unitOverviewLine.h"
 
 #include <cstdint>
@@ -53,7 +55,26 @@ public:
     cProgressEvent OnListProgress;
     cProgressEvent OnXOverProgress;
 
+    // Asks for COMPRESS DEFLATE when the server offers it (the account's choice).
+    bool Compression = true;
+    // The lines the tasks log shows about what was agreed on: once after
+    // Negotiate, and once more when the overview format is not the usual one.
+    TSocketTransferEvent OnNegotiated;
+
     bool CheckWelcome() override;
+    // Forgets what was agreed on with the server of an earlier connection.
+    bool Connect() override;
+    // After Connect: CAPABILITIES; the login when LogIn (and CAPABILITIES
+    // again, since they change with it); then COMPRESS DEFLATE when offered
+    // and wanted, after the login so the password never goes compressed.
+    // A server that refuses CAPABILITIES or COMPRESS is served as before;
+    // false only after a failure was reported (a login refused, a lost
+    // connection).
+    bool Negotiate(bool LogIn);
+    // Empty for a server that refused CAPABILITIES.
+    const cCapabilities& Capabilities() const { return FCapabilities; }
+    bool Compressed() const { return FCompressed; }
+    const cOverviewFormat& OverviewFormat() const { return FOverviewFormat; }
     bool Authenticate();
     bool SelectGroup(const std::string& Name);
     // Adds the names of all the server's groups to List.
@@ -94,9 +115,26 @@ private:
     // After a 480: logs in and selects the current group again; false after
     // reporting why not.
     bool LogInAgain(const std::string& refusal);
+    // HEAD, BODY or ARTICLE: the command, its reply and the data after it.
+    bool RetrieveArticle(const std::string& command, const char* expectedCode, std::ostream& Stream);
     bool ReadArticleData(std::string_view first, std::ostream& Stream);
     void Progress(const cProgressEvent& event, int64_t value);
 
+    bool ReadCapabilities();
+    // Sends COMPRESS DEFLATE; the text for the negotiated line.
+    bool RequestCompression(std::string& outcome);
+    // LIST OVERVIEW.FMT, once per connection, when the server lists it.
+    bool LearnOverviewFormat();
+    // A command whose refusal is no failure: false only when no reply came.
+    bool Ask(const std::string& line);
+    // The lines of a short multi-line reply (the status line already read).
+    bool ReadShortList(std::vector<std::string>& lines);
+    void Negotiated(const std::string& text);
+
+    cCapabilities FCapabilities;
+    cOverviewFormat FOverviewFormat;
+    bool FOverviewFormatAsked = false;
+    bool FCompressed = false;
     std::string FCurrNewsgroup;
     int64_t FSkippedOverviewLines = 0;
     bool FLoggingIn = false;

@@ -1,6 +1,7 @@
 #include "nntp/LiteSocket.h"
 
 #include "model/unitUtils.h"
+#include "nntp/unitDeflateTransport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -252,6 +253,22 @@ bool TLiteSocket::WriteLine(const std::string& Text, const std::string& LoggedTe
     }
     if (FLoggingEnabled && OnWriteToSocket) OnWriteToSocket(*this, LoggedText);
     return complete;
+}
+
+bool TLiteSocket::StartCompression()
+{
+    const std::string_view pending = std::string_view(FReceivedData).substr(FStatusLineEnd);
+    try {
+        std::lock_guard<std::mutex> lock(TransportLock);
+        if (!Transport) throw cSocketError(NotConnectedMessage);
+        auto compressed = std::make_unique<cDeflateTransport>(std::move(Transport), pending);
+        Transport = std::move(compressed);
+    } catch (const cSocketError& e) {
+        DropConnection(e.what(), etConnect);
+        return false;
+    }
+    FReceivedData.resize(FStatusLineEnd);
+    return true;
 }
 
 void TLiteSocket::SetError(const std::string& Text, ErrorTypes ErrType)

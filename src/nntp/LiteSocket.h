@@ -130,6 +130,11 @@ protected:
     // Reports Text and drops the connection: the rest of a reply that is
     // given up on must never be read as the reply to the next command.
     void DropConnection(const std::string& Text, ErrorTypes ErrType);
+    // From now on both directions go through raw deflate; bytes that came
+    // after the last status line are the first of the server's stream.
+    // False after reporting when it cannot be set up (the connection is
+    // dropped).
+    bool StartCompression();
     // Where the data after the last parsed status line and its line end
     // starts in ReceivedData.
     std::size_t StatusLineEnd() const { return FStatusLineEnd; }

@@ -12,7 +12,9 @@ using Clock = std::chrono::steady_clock;
 struct cConnectionTest::cState {
     cConnectionTestSettings Settings;
     TLiteNNTP2 Client;
-    std::string LastError;  // the worker's alone until Done
+    std::string LastError;  // the worker's alone until Done, as the two below
+    ErrorTypes LastErrorType = etConnect;
+    std::string Negotiated;
     Clock::time_point Deadline;
     std::mutex Lock;
     std::condition_variable Ended;
@@ -52,27 +54,36 @@ void cConnectionTest::Run(const std::shared_ptr<cState>& state)
     TLiteNNTP2& client = state->Client;
     client.OnError = [st = state.get()](TLiteSocket&, ErrorTypes type, const std::string& text) {
         st->LastError = LogLineText(text) + " (" + std::to_string(int(type)) + ")";
+        st->LastErrorType = type;
+    };
+    client.OnNegotiated = [st = state.get()](TLiteSocket&, const std::string& text) {
+        st->Negotiated = text;
     };
     if (!client.Connect())
         return state->Finish(false, "Could not connect to " + Where(s) + ".\n" + state->LastError);
     const std::string greeting = FirstLine(client.WelcomingMessage());
-    if (s.AuthNeeded && !client.Authenticate()) {
+    if (!client.Negotiate(s.AuthNeeded)) {
         client.Disconnect();
-        return state->Finish(false, "Connected to " + Where(s) + ", but the login as \"" +
-                                        s.UserName + "\" failed.\n" + state->LastError);
+        const std::string what = state->LastErrorType == etAuth
+                                     ? "the login as \"" + s.UserName + "\" failed"
+                                     : "the server stopped answering";
+        return state->Finish(false, "Connected to " + Where(s) + ", but " + what + ".\n" +
+                                        state->LastError);
     }
     client.Disconnect();
     const std::string login = s.AuthNeeded ? " and logged in as \"" + s.UserName + "\"" : "";
-    state->Finish(true, "Connected to " + Where(s) + login + ".\nThe server says: " + greeting);
+    state->Finish(true, "Connected to " + Where(s) + login + ".\nThe server says: " + greeting +
+                            "\n" + state->Negotiated + ".");
 }
 
 namespace {
 
-// A read takes at most the time-out; the greeting and the two login replies
-// are read, and the connect itself gets one more.
+// A read takes at most the time-out; the greeting, the capabilities, the
+// compression reply and, with a login, its two replies and the capabilities
+// once more are read, and the connect itself gets one more.
 Clock::duration LongestRun(const cConnectionTestSettings& s)
 {
-    return std::chrono::seconds(s.TimeoutSeconds) * (s.AuthNeeded ? 4 : 2) + std::chrono::seconds(1);
+    return std::chrono::seconds(s.TimeoutSeconds) * (s.AuthNeeded ? 7 : 4) + std::chrono::seconds(1);
 }
 
 }  // namespace
@@ -85,6 +96,7 @@ cConnectionTest::cConnectionTest(const cConnectionTestSettings& settings)
     client.Server = settings.Server;
     client.Port = settings.Port;
     client.UseTLS = settings.UseTLS;
+    client.Compression = settings.Compression;
     client.TimeOut = settings.TimeoutSeconds;
     client.UserName = settings.UserName;
     client.Password = settings.Password;

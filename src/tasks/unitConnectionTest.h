@@ -1,7 +1,7 @@
 #pragma once
 // cConnectionTest: the server properties dialog's "Test connection". It
-// connects to a server, checks the greeting and logs in when asked, on a
-// thread of its own, and says what happened in the words of the NNTP layer.
+// connects to a server, checks the greeting, logs in when asked and agrees
+// on capabilities and compression as the tasks do, on a thread of its own, and says what happened in the words of the NNTP layer.
 // No task queue and no shared connection: the test's connection is its own
 // and is closed at the end. The caller polls Finished and never waits on it,
 // so a server that never answers cannot hang a window.
@@ -16,6 +16,7 @@ struct cConnectionTestSettings {
     std::string Server;
     int Port = 119;
     bool UseTLS = false;
+    bool Compression = true;  // ask for COMPRESS DEFLATE when offered
     int TimeoutSeconds = 25;  // for each read, as the tasks use it
     bool AuthNeeded = false;
     std::string UserName;

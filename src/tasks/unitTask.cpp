@@ -85,6 +85,9 @@ void cTask::AttachEvents()
     Connection->OnWriteToSocket = [this](TLiteSocket&, const std::string& text) {
         LogText(text, lkSent);
     };
+    Connection->OnNegotiated = [this](TLiteSocket&, const std::string& text) {
+        LogText(text, lkTask);
+    };
 }
 
 void cTask::DetachEvents()
@@ -93,6 +96,7 @@ void cTask::DetachEvents()
     Connection->OnError = nullptr;
     Connection->OnReadFromSocket = nullptr;
     Connection->OnWriteToSocket = nullptr;
+    Connection->OnNegotiated = nullptr;
     Connection->OnListProgress = nullptr;
     Connection->OnXOverProgress = nullptr;
     Connection->OnBodyProgress = nullptr;
@@ -144,11 +148,8 @@ bool cTask::OpenConnection()
         ReportError("Could not connect to " + Connection->Server);
         return false;
     }
-    if (AuthNeeded) {
-        SetStatus("Authenticating...");
-        if (!Connection->Authenticate()) return false;
-    }
-    return true;
+    if (AuthNeeded) SetStatus("Authenticating...");
+    return Connection->Negotiate(AuthNeeded);
 }
 
 // A connection that never made it into the registry.
@@ -166,6 +167,7 @@ bool cTask::ReadServerSettings(const std::string& serverName)
     Connection->Port = settings->Port();
     Connection->TimeOut = settings->TimeoutForTasks();
     Connection->UseTLS = settings->UseTLS();
+    Connection->Compression = settings->Compression();
     Connection->UserName = settings->UserName();
     AuthNeeded = settings->AuthNeeded();
     if (Connection->Server.empty()) {

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -40,6 +43,68 @@ std::string Visible(const std::string& bytes)
     }
     return out;
 }
+
+constexpr const char* CapabilitiesCommand = "CAPABILITIES\r\n";
+constexpr const char* OldServerReply = "500 What?\r\n";
+
+bool StartsWith(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// The server's two raw deflate streams after a compress step.
+class cServerDeflate {
+public:
+    cServerDeflate()
+    {
+        deflateInit2(&Out, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        inflateInit2(&In, -15);
+    }
+    ~cServerDeflate()
+    {
+        deflateEnd(&Out);
+        inflateEnd(&In);
+    }
+    cServerDeflate(const cServerDeflate&) = delete;
+    cServerDeflate& operator=(const cServerDeflate&) = delete;
+
+    std::string Compress(const std::string& bytes)
+    {
+        Out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        Out.avail_in = uInt(bytes.size());
+        return Run(Out, [this] { return deflate(&Out, Z_SYNC_FLUSH); });
+    }
+    // Empty, with ok false, when the client's stream is damaged.
+    std::string Inflate(const char* bytes, size_t size, bool& ok)
+    {
+        In.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        In.avail_in = uInt(size);
+        ok = true;
+        return Run(In, [this, &ok] {
+            const int rc = inflate(&In, Z_SYNC_FLUSH);
+            ok = ok && (rc == Z_OK || rc == Z_BUF_ERROR);
+            return rc;
+        });
+    }
+
+private:
+    template <typename Step>
+    static std::string Run(z_stream& stream, Step step)
+    {
+        std::string out;
+        char block[4096];
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(block);
+            stream.avail_out = sizeof block;
+            if (step() == Z_STREAM_ERROR) break;
+            out.append(block, sizeof block - stream.avail_out);
+        } while (stream.avail_out == 0);
+        return out;
+    }
+
+    z_stream Out{};
+    z_stream In{};
+};
 
 }  // namespace
 
@@ -154,25 +219,53 @@ void cFakeNntpServer::Play(cServerConnection& connection)
 {
     std::string received;
     char buffer[4096];
+    std::unique_ptr<cServerDeflate> compression;
     auto receiveMore = [&](int ms) {
         if (!connection.Pending() && !WaitReadable(connection.Socket(), Stop, ms)) return false;
         const ssize_t n = connection.Receive(buffer, sizeof buffer);
         if (n <= 0) return false;
-        received.append(buffer, size_t(n));
-        return true;
+        bool ok = true;
+        if (compression)
+            received += compression->Inflate(buffer, size_t(n), ok);
+        else
+            received.append(buffer, size_t(n));
+        if (!ok) Problem("the client's compressed data is damaged");
+        return ok;
+    };
+    auto send = [&](const std::string& bytes) {
+        return connection.Send(compression ? compression->Compress(bytes) : bytes);
+    };
+    // A CAPABILITIES the script does not expect gets the old servers' answer.
+    auto answerUnscripted = [&](const std::string& expected) {
+        if (StartsWith(expected, CapabilitiesCommand) || !StartsWith(received, CapabilitiesCommand))
+            return false;
+        received.erase(0, std::strlen(CapabilitiesCommand));
+        return send(OldServerReply);
+    };
+    auto partOfCapabilities = [&](const std::string& expected) {
+        return !StartsWith(expected, CapabilitiesCommand) &&
+               StartsWith(CapabilitiesCommand, received);
     };
     bool lastWasSend = false;
     for (const auto& step : Script.Steps) {
         switch (step.Kind) {
         case cNntpStep::Send:
+        case cNntpStep::SendRaw:
             if (lastWasSend) std::this_thread::sleep_for(std::chrono::milliseconds(ChunkGapMs));
-            if (!connection.Send(step.Bytes)) return Problem("the client went away early");
+            if (!(step.Kind == cNntpStep::Send ? send(step.Bytes) : connection.Send(step.Bytes)))
+                return Problem("the client went away early");
+            break;
+        case cNntpStep::Compress:
+            compression = std::make_unique<cServerDeflate>();
             break;
         case cNntpStep::Expect:
-            while (received.size() < step.Bytes.size())
+            for (;;) {
+                if (answerUnscripted(step.Bytes)) continue;
+                if (received.size() >= step.Bytes.size() && !partOfCapabilities(step.Bytes)) break;
                 if (!receiveMore(ExpectWaitMs))
                     return Problem("waited in vain for \"" + Visible(step.Bytes) + "\", got \"" +
                                    Visible(received) + "\"");
+            }
             if (received.compare(0, step.Bytes.size(), step.Bytes) != 0)
                 Problem("client sent \"" + Visible(received.substr(0, step.Bytes.size())) +
                         "\", expected \"" + Visible(step.Bytes) + "\"");
@@ -185,9 +278,10 @@ void cFakeNntpServer::Play(cServerConnection& connection)
         case cNntpStep::Close:
             return;
         }
-        lastWasSend = step.Kind == cNntpStep::Send;
+        lastWasSend = step.Kind == cNntpStep::Send || step.Kind == cNntpStep::SendRaw;
     }
     // Played to the end: anything more from the client is a fault.
-    while (receiveMore(60000)) {}
+    while (receiveMore(60000))
+        while (answerUnscripted({})) {}
     if (!received.empty()) Problem("client sent more: \"" + Visible(received) + "\"");
 }

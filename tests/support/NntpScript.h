@@ -2,15 +2,18 @@
 // A transcript of one NNTP conversation as the server sees it: what the
 // client must send, byte for byte, and what the server answers, chunk by
 // chunk. Played in memory by cScriptedTransport and over loopback by
-// cFakeNntpServer.
+// cFakeNntpServer. The loopback server answers a CAPABILITIES that the
+// script does not expect with 500, as a server from before the command did.
 
 #include <string>
 #include <vector>
 
 struct cNntpStep {
-    enum eKind { Send, Expect, Stall, Close };
+    enum eKind { Send, Expect, Stall, Close, Compress, SendRaw };
     eKind Kind;
-    std::string Bytes;  // Send: one chunk of the reply; Expect: the client's bytes
+    // Send: one chunk of the reply; SendRaw: bytes put on the wire as they
+    // are, even when compressing; Expect: the client's bytes
+    std::string Bytes;
     int Ms = 0;         // Stall: how long the server says nothing
 };
 
@@ -30,6 +33,19 @@ public:
     cNntpScript& stall(int ms)
     {
         Steps.push_back({cNntpStep::Stall, {}, ms});
+        return *this;
+    }
+    // Over loopback only: from here on both directions are raw deflate, each
+    // chunk sent flushed on its own; expectations see the inflated bytes.
+    cNntpScript& compress()
+    {
+        Steps.push_back({cNntpStep::Compress, {}});
+        return *this;
+    }
+    // Over loopback only: bytes that bypass the compression (damaged data).
+    cNntpScript& serverSendsRaw(std::string bytes)
+    {
+        Steps.push_back({cNntpStep::SendRaw, std::move(bytes)});
         return *this;
     }
     cNntpScript& closeConnection()

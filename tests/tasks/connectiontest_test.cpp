@@ -67,10 +67,25 @@ TEST(ConnectionTest, EachOutcomeIsToldInTheLayersWords)
 {
     const cCase cases[] = {
         {"greeting only", cNntpScript().serverSends(Greeting), false, true,
-         "Connected to 127.0.0.1 port PORT.\nThe server says: 200 news.example ready"},
+         "Connected to 127.0.0.1 port PORT.\nThe server says: 200 news.example ready\n"
+         "Negotiated with 127.0.0.1: no capabilities listed, XOVER."},
         {"login", Login("281 welcome ann\r\n"), true, true,
          "Connected to 127.0.0.1 port PORT and logged in as \"ann\".\n"
-         "The server says: 200 news.example ready"},
+         "The server says: 200 news.example ready\n"
+         "Negotiated with 127.0.0.1: no capabilities listed, XOVER."},
+        {"compression offered", cNntpScript()
+             .serverSends(Greeting)
+             .expectClient("CAPABILITIES\r\n")
+             .serverSends("101 Capabilities\r\nVERSION 2\r\nOVER\r\nCOMPRESS DEFLATE\r\n.\r\n")
+             .expectClient("COMPRESS DEFLATE\r\n")
+             .serverSends("206 Compressing\r\n")
+             .compress(), false, true,
+         "Connected to 127.0.0.1 port PORT.\nThe server says: 200 news.example ready\n"
+         "Negotiated with 127.0.0.1: COMPRESS DEFLATE, OVER."},
+        {"silent after the greeting", cNntpScript().serverSends(Greeting).expectClient("CAPABILITIES\r\n").stall(3000),
+         false, false,
+         "Connected to 127.0.0.1 port PORT, but the server stopped answering.\n"
+         "A timeout has occured while reading from socket. (0)"},
         {"greeting refused", cNntpScript().serverSends("502 access denied\r\n"), false, false,
          "Could not connect to 127.0.0.1 port PORT.\n502 access denied (1)"},
         {"login refused", Login("481 authentication failed\r\n"), true, false,
