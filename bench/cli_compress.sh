@@ -141,6 +141,7 @@ rounds() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 col() { awk "{ print \$$2 }" "$WORK/$1" | median; }
 mb() { awk "BEGIN { printf \"%.1f\", $1 / 1048576 }"; }
+kb() { awk "BEGIN { printf \"%.1f\", $1 / 1024 }"; }
 # The median over the rounds of $1's seconds divided by $2's.
 ratio() { printf %.2f "$(paste "$WORK/$1" "$WORK/$2" | awk '{ print $1 / $6 }' | median)"; }
 
@@ -178,7 +179,7 @@ show() {
     printf '  %-36s %8s %8s %8s %10s %10s\n' "" "wall s" "cpu s" "peak MB" "to server" "from srv"
     for c in $CONTENDERS; do
         printf '  %-36s %8s %8s %8s %10s %10s\n' "$(label "$c")" "$(col "$what.$c" 1)" "$(col "$what.$c" 2)" \
-            "$(col "$what.$c" 3)" "$(mb "$(col "$bytes.$c" 4)") MB" "$(mb "$(col "$bytes.$c" 5)") MB"
+            "$(col "$what.$c" 3)" "$(kb "$(col "$bytes.$c" 4)") KB" "$(mb "$(col "$bytes.$c" 5)") MB"
     done
     printf '  %-36s %7.2fx\n' "compression on / off, wall" "$(ratio "$what.on" "$what.off")"
     printf '  %-36s %7.2fx\n' "compression off / raw pull, wall" "$(ratio "$what.off" "$what.raw")"
