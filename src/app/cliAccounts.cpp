@@ -58,8 +58,8 @@ std::string ReadPasswordLine()
 bool WriteSettings(const cNewAccount& a, cAccountSettings& s)
 {
     return s.SetServer(a.Host) && s.SetPort(a.Port) && s.SetUseTLS(a.Tls) &&
-           s.SetCompression(a.Compression) && s.SetName(a.Name) && s.SetEmail(a.Email) && s.SetAuthNeeded(a.HasUser) && s.SetUserName(a.User) &&
-           s.WritePassword(a.Password);
+           s.SetCompression(a.Compression) && s.SetName(a.Name) && s.SetEmail(a.Email) &&
+           s.SetAuthNeeded(a.HasUser) && s.SetUserName(a.User) && s.WritePassword(a.Password);
 }
 
 int RunAccountAdd(cCliContext& ctx)
