@@ -107,8 +107,8 @@ raw_pull() {
 
 cli_fetch() {
     data="$WORK/data"
-    if [ "$1" = on ]; then inn_bench_account "$data" "$GROUP" "$2"
-    else inn_bench_account "$data" "$GROUP" "$2" --no-compression; fi
+    if [ "$1" = on ]; then inn_bench_account "$data" "$GROUP" "$2" compressed
+    else inn_bench_account "$data" "$GROUP" "$2"; fi
     /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" \
         "$CLI" --data-dir "$data" headers fetch bench "$GROUP" >"$WORK/status" 2>"$WORK/err.$1" ||
         { cat "$WORK/err.$1" >&2; exit 1; }

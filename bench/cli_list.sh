@@ -60,7 +60,7 @@ show() {
 
 # A table row of the last list of $MILLION headers.
 million_row() {
-    bench_row "$MILLION-header open, $1 (tidora-cli list)" \
+    bench_row "$(echo "$MILLION" | sed ':a; s/\B[0-9]\{3\}\>/,&/; ta')-header open, $1 (tidora-cli list)" \
         "$WALL s ($CPU s cpu), $(awk "BEGIN { printf \"%.0f\", $PEAK_KB * 1024 / $MILLION }") B/header" \
         "-" "-" "$2"
 }

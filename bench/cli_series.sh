@@ -128,7 +128,11 @@ PY
 }
 
 # Prints "seconds wire-MB articles" of one raw pull of the bodies.
-raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" 1 body "$@"; }
+# Prints "seconds wire-MB articles" of one raw pull of the bodies.
+raw_pull() {
+    python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" 1 body "$@" |
+        awk '{ print $1, $2, $3 }'
+}
 
 # Prints "seconds processor-seconds decoded-bytes" of one series fetch.
 cli_fetch() {

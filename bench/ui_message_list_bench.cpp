@@ -60,6 +60,14 @@ double Milliseconds(const std::function<void()>& step)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// 1000000 as "1,000,000".
+std::string Grouped(int64_t n)
+{
+    std::string text = std::to_string(n);
+    for (int at = int(text.size()) - 3; at > 0; at -= 3) text.insert(size_t(at), ",");
+    return text;
+}
+
 std::string MsText(double ms)
 {
     char text[32];
@@ -291,7 +299,7 @@ private:
         QObject::disconnect(counting);
         const char* how = resets ? "built again" : "appended in place";
         std::printf("  (%d new conversations, %s)\n", Model->rowCount() - before, how);
-        TableRow("2,500 fetched headers join " + std::to_string(Count) + " shown rows (window)",
+        TableRow("2,500 fetched headers join " + Grouped(Count) + " shown rows (window)",
                  MsText(ms) + ", " + how, "the list shown anew", MsText(ShowThreadedMs), "under 100 ms");
     }
 

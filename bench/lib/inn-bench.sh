@@ -60,13 +60,15 @@ inn_bench_stop() {
 
 # A fresh data directory $1 with the account "bench" on the server, without
 # a download limit (the settings file ends its lines with CR LF), subscribed
-# to the group $2. A port $3 (a proxy's) replaces the server's reader port;
-# further words are options of "account add".
+# to the group $2. A port $3 (a proxy's) replaces the server's reader port.
+# The connection is not compressed unless $4 is "compressed": the raw pulls
+# beside the fetches read plain bytes.
 inn_bench_account() {
     inn_data=$1 inn_group=$2 inn_port=${3:-$INN_READER_PORT}
-    shift 2
-    [ $# -eq 0 ] || shift
-    "$CLI" --data-dir "$inn_data" account add bench --server "$INN_HOST" --port "$inn_port" "$@" >/dev/null
+    inn_compression=--no-compression
+    [ "${4:-}" != compressed ] || inn_compression=
+    "$CLI" --data-dir "$inn_data" account add bench --server "$INN_HOST" --port "$inn_port" \
+        $inn_compression >/dev/null
     sed -i 's/^\[Server\]\r$/[Server]\r\nDownloadLimitExists=0\r/' "$inn_data/News/bench/Settings.ini"
     "$CLI" --data-dir "$inn_data" subscribe bench "$inn_group" >/dev/null
 }
