@@ -610,7 +610,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Button("btnTestConnection")->isEnabled(), 10000);
         QCOMPARE(Child<QLabel>(Dialog.get(), "lblTestResult")->text(),
                  QStringLiteral("Connected to 127.0.0.1 port %1 and logged in as \"ann\".\n"
-                                "The server says: 200 news.example ready").arg(server.Port()));
+                                "The server says: 200 news.example ready\n"
+                                "Negotiated with 127.0.0.1: no capabilities listed, XOVER.")
+                     .arg(server.Port()));
         QCOMPARE(server.Problems(), std::string());
     }
 
