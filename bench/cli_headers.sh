@@ -21,6 +21,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 GROUP=tidora.bench
 PAIRS=${TIDORA_BENCH_PAIRS:-7}
 . "$SRC/bench/lib/inn-bench.sh"
+. "$SRC/bench/lib/table.sh"
 
 inn_bench_require /usr/bin/time
 inn_bench_fill
@@ -66,3 +67,6 @@ printf '%-34s %8s s   (%s s cpu, peak %s MB; %s)\n' "tidora-cli headers fetch" \
     "$(column 5)" "$(column 6)" "$(column 7)" "$(cat "$WORK/status")"
 printf '%-34s %8.2fx   (goal: 1.2x or less)\n' "fetch / raw pull, wall" "$(ratio 5 1)"
 printf '%-34s %8.2fx   (goal: under 2x)\n' "fetch / raw pull, cpu" "$(ratio 6 4)"
+bench_row "200,000-header fetch into an empty store" "$(column 5) s, peak $(column 7) MB" \
+    "raw XOVER pull" "$(column 1) s" "1.2x the pull: $(printf %.2f "$(ratio 5 1)")x"
+bench_row "  its processor time" "$(column 6) s" "raw XOVER pull" "$(column 4) s" "under 2x: $(printf %.2f "$(ratio 6 4)")x"

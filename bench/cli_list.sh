@@ -16,6 +16,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 GROUP=tidora.bench
 RUNS=3
 . "$SRC/bench/lib/inn-bench.sh"
+. "$SRC/bench/lib/table.sh"
 
 inn_bench_require /usr/bin/time
 inn_bench_fill
@@ -28,7 +29,7 @@ inn_bench_account "$DATA" "$GROUP"
 # The listing needs no server.
 inn_bench_stop
 
-# Prints "wall-seconds cpu-seconds peak-MB rows" of the best of $RUNS runs
+# Prints "wall-seconds cpu-seconds peak-MB rows peak-KB" of the best of $RUNS runs
 # (by wall time) of list with the given options. The CPU time (user + system)
 # is the steadier figure on a busy machine.
 best_list() {
@@ -45,14 +46,23 @@ best_list() {
         [ "$kb" -gt "$peak" ] && peak=$kb
         rows=$(wc -l <"$WORK/out")
     done
-    printf '%s %s %.0f %s\n' "$best" "$cpu" "$(awk "BEGIN { print $peak / 1024 }")" "$rows"
+    printf '%s %s %.0f %s %s\n' "$best" "$cpu" "$(awk "BEGIN { print $peak / 1024 }")" "$rows" "$peak"
 }
 
+# Prints the figures of a list; keeps them in WALL, CPU and PEAK_KB.
 show() {
     label=$1
     shift
     set -- $(best_list "$@")
     printf '%-34s %7s s wall %6s s cpu   peak %5s MB   %7s rows\n' "$label" "$1" "$2" "$3" "$4"
+    WALL=$1 CPU=$2 PEAK_KB=$5
+}
+
+# A table row of the last list of $MILLION headers.
+million_row() {
+    bench_row "$(echo "$MILLION" | sed ':a; s/\B[0-9]\{3\}\>/,&/; ta')-header open, $1 (tidora-cli list)" \
+        "$WALL s ($CPU s cpu), $(awk "BEGIN { printf \"%.0f\", $PEAK_KB * 1024 / $MILLION }") B/header" \
+        "-" "-" "$2"
 }
 
 echo "group $GROUP: every header of the group, listed by tidora-cli (best of $RUNS; peak RSS is the largest seen)"
@@ -69,5 +79,7 @@ python3 "$SRC/bench/lib/make_store.py" "$DATA/News/bench/tidora.bench.series.mdx
 echo "$MILLION headers written straight into stores (best of $RUNS)"
 GROUP=tidora.bench.threads
 show "list (threaded)"
+million_row threaded "under 1.0 s, 400 B/header (aim 250)"
 GROUP=tidora.bench.series
 show "list --binary" --binary
+million_row binary "under 0.5 s"

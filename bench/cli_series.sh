@@ -23,6 +23,7 @@ GROUP=tidora.bench.large
 RUNS=${CLI_SERIES_RUNS:-5}
 CONNECTIONS=${CLI_SERIES_CONNECTIONS:-1}
 . "$SRC/bench/lib/inn-bench.sh"
+. "$SRC/bench/lib/table.sh"
 
 inn_bench_require /usr/bin/time
 # nntp_bench fills the group first, so its 50 MB article stays the group's
@@ -131,7 +132,8 @@ for row in open(sys.argv[2], encoding="utf-8"):
 PY
 }
 
-# Prints "seconds wire-MB articles" of one raw pull of the bodies.
+# Prints "seconds wire-MB articles processor-seconds" of one raw pull of the
+# bodies.
 raw_pull() { python3 "$SRC/bench/lib/raw_pull.py" "$INN_HOST" "$INN_READER_PORT" "$GROUP" 1 body "$@"; }
 
 # Prints "seconds processor-seconds decoded-bytes connections-used" of one
@@ -183,5 +185,9 @@ for kind in yenc uu; do
             "$cli" "$(awk "BEGIN { print $wire / $cli }")" "$(awk "BEGIN { print $cli / $raw }")"
         printf '  %-36s %7.2fx the raw pull; %.2f s of processor time; connections used: %s\n' \
             "paired runs (median)" "$ratio" "$cpu" "$(awk '{ print $8 }' "$WORK/pairs" | sort -n | uniq | tr '\n' ' ')"
+        goal=1.3x
+        [ "$kind" = uu ] && goal=1.5x
+        bench_row "100 MB $kind series fetch, $connections connection(s) (best of $RUNS)" "$cli s ($cpu s cpu)" \
+            "raw pull of the bodies" "$raw s" "$goal the pull: $(printf %.2f "$ratio")x (paired)"
     done
 done

@@ -40,8 +40,10 @@ print(round(os.path.getsize(source) / 1e6 / best))
 EOF
 }
 
+. "$(dirname "$0")/lib/table.sh"
 row() {
     printf '%-34s %8s MB/s   %-26s %8s MB/s\n' "$1" "$2" "$3" "$4"
+    bench_row "$1" "$2 MB/s" "$3" "$4 MB/s"
 }
 
 printf '%-34s %13s   %-26s %13s\n' "codec (input MB)" "Halbrek Tidora" "peer" "peer"

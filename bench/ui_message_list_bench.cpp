@@ -60,6 +60,37 @@ double Milliseconds(const std::function<void()>& step)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// 1000000 as "1,000,000".
+std::string Grouped(int64_t n)
+{
+    std::string text = std::to_string(n);
+    for (int at = int(text.size()) - 3; at > 0; at -= 3) text.insert(size_t(at), ",");
+    return text;
+}
+
+std::string MsText(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", ms);
+    return text;
+}
+
+// A row of the table that scripts/run-benchmarks.sh prints, when it asks
+// for one (the tab-separated form of bench/lib/table.sh).
+void TableRow(const std::string& figure, const std::string& value, const std::string& peer,
+              const std::string& peerValue, const std::string& goal)
+{
+    const char* path = std::getenv("TIDORA_BENCH_TABLE");
+    if (!path || !*path) return;
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) load = -1;
+    std::FILE* table = std::fopen(path, "a");
+    if (!table) return;
+    std::fprintf(table, "%s\t%s\t%s\t%s\t%s\t%.2f\n", figure.c_str(), value.c_str(), peer.c_str(),
+                 peerValue.c_str(), goal.c_str(), load);
+    std::fclose(table);
+}
+
 long PeakRssMb()
 {
     rusage usage{};
@@ -184,7 +215,8 @@ public:
         Folders = main->findChild<QTreeView*>(QStringLiteral("lstFolders"));
         Model = static_cast<cMessageListModel*>(Lst->model());
 
-        Print("show threaded", Milliseconds([&] { Enter(threads); }));
+        ShowThreadedMs = Milliseconds([&] { Enter(threads); });
+        Print("show threaded", ShowThreadedMs);
         std::printf("  (%d conversations)\n", Model->rowCount());
         SortEachColumn();
         Print("scroll to the end", Milliseconds([&] { Lst->scrollToBottom(); }));
@@ -262,10 +294,13 @@ private:
         const int before = Model->rowCount();
         int resets = 0;
         const auto counting = QObject::connect(Model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-        Print("2,500 fetched headers join the list", Milliseconds([&] { main.RebuildMessageList(0); }));
+        const double ms = Milliseconds([&] { main.RebuildMessageList(0); });
+        Print("2,500 fetched headers join the list", ms);
         QObject::disconnect(counting);
-        std::printf("  (%d new conversations, %s)\n", Model->rowCount() - before,
-                    resets ? "built again" : "appended in place");
+        const char* how = resets ? "built again" : "appended in place";
+        std::printf("  (%d new conversations, %s)\n", Model->rowCount() - before, how);
+        TableRow("2,500 fetched headers join " + Grouped(Count) + " shown rows (window)",
+                 MsText(ms) + ", " + how, "the list shown anew", MsText(ShowThreadedMs), "under 100 ms");
     }
 
     // 2,500 headers numbered after the stored ones, as a fetch stores them:
@@ -315,6 +350,7 @@ private:
 
     int64_t Count;
     int64_t NextNumber = Count + 1;
+    double ShowThreadedMs = 0;
     QTreeView* Lst = nullptr;
     QTreeView* Folders = nullptr;
     cMessageListModel* Model = nullptr;

@@ -60,9 +60,15 @@ inn_bench_stop() {
 
 # A fresh data directory $1 with the account "bench" on the server, without
 # a download limit (the settings file ends its lines with CR LF), subscribed
-# to the group $2.
+# to the group $2. A port $3 (a proxy's) replaces the server's reader port.
+# The connection is not compressed unless $4 is "compressed": the raw pulls
+# beside the fetches read plain bytes.
 inn_bench_account() {
-    "$CLI" --data-dir "$1" account add bench --server "$INN_HOST" --port "$INN_READER_PORT" >/dev/null
-    sed -i 's/^\[Server\]\r$/[Server]\r\nDownloadLimitExists=0\r/' "$1/News/bench/Settings.ini"
-    "$CLI" --data-dir "$1" subscribe bench "$2" >/dev/null
+    inn_data=$1 inn_group=$2 inn_port=${3:-$INN_READER_PORT}
+    inn_compression=--no-compression
+    [ "${4:-}" != compressed ] || inn_compression=
+    "$CLI" --data-dir "$inn_data" account add bench --server "$INN_HOST" --port "$inn_port" \
+        $inn_compression >/dev/null
+    sed -i 's/^\[Server\]\r$/[Server]\r\nDownloadLimitExists=0\r/' "$inn_data/News/bench/Settings.ini"
+    "$CLI" --data-dir "$inn_data" subscribe bench "$inn_group" >/dev/null
 }

@@ -1,4 +1,4 @@
-// tidora-cli: account add, account list.
+// tidora-cli: account add, account edit, account list.
 
 #include "app/cliCommands.h"
 #include "model/unitUtils.h"
@@ -10,15 +10,16 @@
 
 namespace {
 constexpr const char* AddSynopsis =
-    "account add NAME --server HOST [--port N] [--tls] [--user U --password-stdin] "
-    "[--name N] [--email E] [--connections N]";
+    "account add NAME --server HOST [--port N] [--tls] [--no-compression] "
+    "[--user U --password-stdin] [--name N] [--email E] [--connections N]";
+constexpr const char* EditSynopsis = "account edit NAME --compression|--no-compression";
 constexpr int32_t DefaultTlsPort = 563;
 
 struct cNewAccount {
     std::string Account, Host, User, Name, Email, Password;
     int32_t Port = 119;
     int32_t Connections = AccountKeys::DefaultConnections;
-    bool Tls = false, HasUser = false, PasswordFromStdin = false;
+    bool Tls = false, Compression = true, HasUser = false, PasswordFromStdin = false;
 };
 
 // The options of "account add"; false with the problem (empty when the
@@ -29,6 +30,7 @@ bool ParseAccount(cCliArgs& args, cNewAccount& a, std::string& problem)
     const bool hasPort = args.TakeOption("--port", port);
     const bool hasConnections = args.TakeOption("--connections", connections);
     a.Tls = args.TakeFlag("--tls");
+    a.Compression = !args.TakeFlag("--no-compression");
     a.HasUser = args.TakeOption("--user", a.User);
     a.PasswordFromStdin = args.TakeFlag("--password-stdin");
     args.TakeOption("--name", a.Name);
@@ -62,7 +64,7 @@ std::string ReadPasswordLine()
 bool WriteSettings(const cNewAccount& a, cAccountSettings& s)
 {
     return s.SetServer(a.Host) && s.SetPort(a.Port) && s.SetUseTLS(a.Tls) &&
-           s.SetConnections(a.Connections) && s.SetName(a.Name) &&
+           s.SetCompression(a.Compression) && s.SetConnections(a.Connections) && s.SetName(a.Name) &&
            s.SetEmail(a.Email) && s.SetAuthNeeded(a.HasUser) && s.SetUserName(a.User) &&
            s.WritePassword(a.Password);
 }
@@ -92,28 +94,49 @@ int RunAccountAdd(cCliContext& ctx)
     return ceOK;
 }
 
-// One line per account: name, host, port, "tls" or "plain", user name.
+// Changes the settings of an existing account; compression is the one
+// setting offered so far.
+int RunAccountEdit(cCliContext& ctx)
+{
+    const bool on = ctx.Args.TakeFlag("--compression");
+    const bool off = ctx.Args.TakeFlag("--no-compression");
+    std::vector<std::string> rest;
+    if (!ctx.Args.TakePositionals(1, 1, rest)) return CliBadArgs(ctx, EditSynopsis);
+    if (on == off) return CliBadArgs(ctx, EditSynopsis, "give one of --compression and --no-compression");
+    if (!RequireAccount(ctx, rest[0])) return ceFailed;
+    auto settings = OpenServerSettings(rest[0]);
+    if (!settings->SetCompression(on))
+        return CliFail(ctx, "cannot write the settings of '" + rest[0] + "': " + settings->LastError());
+    return ceOK;
+}
+
+// One line per account: name, host, port, "tls" or "plain", user name,
+// "compress" or "no-compress". New columns go at the end.
 int RunAccountList(cCliContext& ctx)
 {
     std::vector<std::string> none;
     if (!ctx.Args.TakePositionals(0, 0, none)) return CliBadArgs(ctx, "account list");
     for (const auto& account : ListServers()) {
         const auto s = OpenServerSettings(account);
-        std::fprintf(ctx.Out, "%s\t%s\t%d\t%s\t%s\n", account.c_str(), s->Server().c_str(),
-                     int(s->Port()), s->UseTLS() ? "tls" : "plain", s->UserName().c_str());
+        std::fprintf(ctx.Out, "%s\t%s\t%d\t%s\t%s\t%s\n", account.c_str(), s->Server().c_str(),
+                     int(s->Port()), s->UseTLS() ? "tls" : "plain", s->UserName().c_str(),
+                     s->Compression() ? "compress" : "no-compress");
     }
     return ceOK;
 }
 
 const cCliRegistration Registered({
     {"account add",
-     "NAME --server HOST [--port N] [--tls] [--user U --password-stdin] [--name N] [--email E] "
-     "[--connections N]",
-     "create an account (port 119, or 563 with --tls; the password is read from the first "
-     "line of stdin and stored sealed; a series download uses up to N connections, 1 to 50, "
-     "default 4)",
+     "NAME --server HOST [--port N] [--tls] [--no-compression] [--user U --password-stdin] "
+     "[--name N] [--email E] [--connections N]",
+     "create an account (port 119, or 563 with --tls; the connection is compressed when the "
+     "server offers it, unless --no-compression; the password is read from the first line of "
+     "stdin and stored sealed; a series download uses up to N connections, 1 to 50, default 4)",
      10, RunAccountAdd},
-    {"account list", "", "list the accounts: name, host, port, tls or plain, user (TSV)", 11,
+    {"account edit", "NAME --compression|--no-compression",
+     "compress the account's connections when the server offers it, or never", 11, RunAccountEdit},
+    {"account list", "",
+     "list the accounts: name, host, port, tls or plain, user, compress or no-compress (TSV)", 12,
      RunAccountList},
 });
 }  // namespace

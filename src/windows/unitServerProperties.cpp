@@ -156,8 +156,8 @@ QWidget* TfrmServerProperties::ServerSettingsPage()
     return page;
 }
 
-// Address and port, TLS, the download limit and the time-out, at their
-// designed values.
+// Address and port, TLS, compression, the download limit and the time-out,
+// at their designed values.
 QLayout* TfrmServerProperties::ServerRows(QWidget* page)
 {
     edtAddress = Edit("edtAddress", page);
@@ -165,6 +165,8 @@ QLayout* TfrmServerProperties::ServerRows(QWidget* page)
     edtPort->setText(QString::number(AccountKeys::DefaultPort));
     edtPort->setMaximumWidth(edtPort->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     chkUseTLS = CheckBox("chkUseTLS", "Use TLS (NNTPS)", page);
+    chkCompression = CheckBox("chkCompression", "Compress the connection when the server offers it", page);
+    chkCompression->setChecked(true);
     chkFetchLimit = CheckBox("chkFetchLimit", "Fetch", page);
     chkFetchLimit->setChecked(true);
     edtDownloadLimit = Edit("edtDownloadLimit", page);
@@ -187,6 +189,7 @@ QLayout* TfrmServerProperties::ServerRows(QWidget* page)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Address"), Row({edtAddress, new QLabel(QStringLiteral("Port"), page), edtPort}, 0));
     form->addRow(QString(), chkUseTLS);
+    form->addRow(QString(), chkCompression);
     form->addRow(QString(), Row({chkFetchLimit, edtDownloadLimit,
                                  new QLabel(QStringLiteral("maximum new headers in group"), page)}, 2));
     form->addRow(QStringLiteral("Timeout"), Row({TimeoutBar, lblTimeout}, 0));
@@ -248,6 +251,7 @@ void TfrmServerProperties::LoadAccount(const cAccountSettings& settings)
     edtServerName->setEnabled(false);
     edtAddress->setText(Text(settings.Server()));
     chkUseTLS->setChecked(settings.UseTLS());  // before the port, which it would switch
+    chkCompression->setChecked(settings.Compression());
     edtPort->setText(QString::number(settings.Port()));
     chkFetchLimit->setChecked(settings.DownloadLimitExists());
     edtDownloadLimit->setText(QString::number(settings.DownloadLimit()));
@@ -363,8 +367,8 @@ bool TfrmServerProperties::WriteSettings(cAccountSettings& s, int32_t port, int3
     }
     const bool keepPassword = PasswordUnreadable && !PasswordTyped;
     return s.SetServer(Utf8Bytes(edtAddress->text())) && s.SetPort(port) &&
-           s.SetUseTLS(chkUseTLS->isChecked()) && s.SetTimeout(TimeoutBar->value()) &&
-           s.SetConnections(spnConnections->value()) &&
+           s.SetUseTLS(chkUseTLS->isChecked()) && s.SetCompression(chkCompression->isChecked()) &&
+           s.SetTimeout(TimeoutBar->value()) && s.SetConnections(spnConnections->value()) &&
            s.SetDownloadLimitExists(chkFetchLimit->isChecked()) && s.SetDownloadLimit(limit) &&
            s.SetName(Utf8Bytes(edtName->text())) && s.SetEmail(Utf8Bytes(edtEmail->text())) &&
            s.SetAuthNeeded(chkAuth->isChecked()) && s.SetUserName(Utf8Bytes(edtUserName->text())) &&

@@ -1,12 +1,12 @@
 #pragma once
 // TfrmServerProperties: creates an account or edits its settings file: the
-// server, port, TLS, time-out and download limit, the identity, the login
-// and the group name abbreviations. A "Test connection" button tries the
-// fields as they stand on a thread of its own. Bad input (a name that is not
-// a plain folder name or is taken, a port or limit out of range, a pattern
-// the settings file cannot hold) is refused with a message and nothing is
-// written; a stored password the dialog cannot read back is kept unless the
-// user types a new one.
+// server, port, TLS, compression, time-out and download limit, the
+// identity, the login and the group name abbreviations. A "Test connection"
+// button tries the fields as they stand on a thread of its own. Bad input (a
+// name that is not a plain folder name or is taken, a port or limit out of
+// range, a pattern the settings file cannot hold) is refused with a message
+// and nothing is written; a stored password the dialog cannot read back is
+// kept unless the user types a new one.
 
 #include <QDialog>
 #include <QTimer>
@@ -107,6 +107,7 @@ private:
     QLineEdit* edtAddress = nullptr;
     QLineEdit* edtPort = nullptr;
     QCheckBox* chkUseTLS = nullptr;
+    QCheckBox* chkCompression = nullptr;
     QCheckBox* chkFetchLimit = nullptr;
     QLineEdit* edtDownloadLimit = nullptr;
     QSlider* TimeoutBar = nullptr;

@@ -161,7 +161,7 @@ TEST_F(CliAgainstInn, AccountGroupsSubscriptionAndHeadersEndToEnd)
     AddAccount("inn", true);
     auto r = Cli.Run({"account", "list"});
     EXPECT_EQ(r.Code, 0);
-    EXPECT_EQ(r.Out, "inn\t127.0.0.1\t" + std::to_string(Server.ReaderPort) + "\tplain\t\n");
+    EXPECT_EQ(r.Out, "inn\t127.0.0.1\t" + std::to_string(Server.ReaderPort) + "\tplain\t\tcompress\n");
 
     r = Cli.Run({"groups", "fetch", "inn"});
     ASSERT_EQ(r.Code, 0) << r.Err;

@@ -1,10 +1,10 @@
 // The server properties dialog as the user drives it: a new account and the
 // groups list question, editing one, the OK rule, the time-out slider, TLS
-// and the port, the abbreviations page (patterns offered, the proposal,
-// adding with Enter, moving, deleting, the order written, the column widths
-// kept), every refusal of bad input with nothing written, a password that
-// cannot be read back kept, and the connection test against a server that
-// greets, one that refuses and one that never answers.
+// and the port, compression, the abbreviations page (patterns offered, the
+// proposal, adding with Enter, moving, deleting, the order written, the
+// column widths kept), every refusal of bad input with nothing written, a
+// password that cannot be read back kept, and the connection test against a
+// server that greets, one that refuses and one that never answers.
 
 #include "support/FakeNntpServer.h"
 #include "support/ModalAnswer.h"
@@ -344,6 +344,44 @@ private slots:
         Open("odd");
         QCOMPARE(Edit("edtPort")->text(), QStringLiteral("119"));
         QVERIFY(Child<QCheckBox>(Dialog.get(), "chkUseTLS")->isChecked());
+    }
+
+    // The compression box shows the stored choice (on when the key is
+    // missing) and writes the one the user leaves.
+    void compressionIsShownAndWritten_data()
+    {
+        QTest::addColumn<QString>("stored");  // "new", "missing", or the key's value
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new account") << S("new") << false << true << true;
+        QTest::newRow("new account, turned off") << S("new") << true << true << false;
+        QTest::newRow("key missing") << S("missing") << false << true << true;
+        QTest::newRow("stored off") << S("0") << false << false << false;
+        QTest::newRow("stored off, turned on") << S("0") << true << false << true;
+        QTest::newRow("stored on, turned off") << S("1") << true << true << false;
+    }
+    void compressionIsShownAndWritten()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, click);
+        QFETCH(bool, shown);
+        QFETCH(bool, written);
+        const bool isNew = stored == S("new");
+        if (!isNew) MakeAccount("home");
+        if (!isNew && stored != S("missing"))
+            QVERIFY(OpenServerSettings("home")->Ini().WriteString("Server", "Compression", stored.toStdString()));
+        Open(isNew ? "" : "home");
+        if (isNew) FillNew(QStringLiteral("home"));
+        auto* box = Child<QCheckBox>(Dialog.get(), "chkCompression");
+        QCOMPARE(box->text(), QStringLiteral("Compress the connection when the server offers it"));
+        QCOMPARE(box->isChecked(), shown);
+        if (click) box->click();
+        Recorder->QueueAnswer(MsgAnswer::No);
+        ClickOK();
+        QCOMPARE(Dialog->result(), int(QDialog::Accepted));
+        // Read with the other value as the default: the key must be there.
+        QCOMPARE(cIniFile(AccountSettingsFile("home")).ReadBool("Server", "Compression", !written), written);
     }
 
     // Names that are not plain folder names, or taken, are refused; nothing
