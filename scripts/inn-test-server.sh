@@ -14,7 +14,8 @@
 #   INN_HOST, INN_FEED_PORT, INN_READER_PORT, INN_TLS_PORT, INN_TLS_CERT,
 #   INN_USER, INN_PASSWORD
 # Groups: tidora.test.read (filled by feeds only), tidora.test.post (readers
-# may post), tidora.test.private (only for the user who logs in), and
+# may post), tidora.test.private (only for the user who logs in),
+# tidora.test.compress (the compression tests' own), and
 # tidora.bench and tidora.bench.large (for the benchmarks). INN_PASSWORD is
 # made anew for every instance.
 #
@@ -169,6 +170,7 @@ junk 0000000000 0000000001 n
 tidora.test.read 0000000000 0000000001 n
 tidora.test.post 0000000000 0000000001 y
 tidora.test.private 0000000000 0000000001 y
+tidora.test.compress 0000000000 0000000001 n
 tidora.bench 0000000000 0000000001 n
 tidora.bench.large 0000000000 0000000001 n
 EOF

@@ -19,6 +19,7 @@ cConnectionHandle ConnectionLike(const TLiteNNTP2& first)
     c->Port = first.Port;
     c->TimeOut = first.TimeOut;
     c->UseTLS = first.UseTLS;
+    c->Compression = first.Compression;
     c->Limits = first.Limits;
     c->UserName = first.UserName;
     c->Password = first.Password;

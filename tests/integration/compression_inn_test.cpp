@@ -21,7 +21,7 @@
 namespace {
 
 // A group no other integration test counts.
-const char* const Group = "tidora.bench";
+const char* const Group = "tidora.test.compress";
 constexpr int ArticleCount = 120;
 constexpr int LargeArticle = 60;
 
