@@ -193,7 +193,10 @@ QLayout* TfrmServerProperties::ServerRows(QWidget* page)
     form->addRow(QString(), Row({chkFetchLimit, edtDownloadLimit,
                                  new QLabel(QStringLiteral("maximum new headers in group"), page)}, 2));
     form->addRow(QStringLiteral("Timeout"), Row({TimeoutBar, lblTimeout}, 0));
-    form->addRow(QStringLiteral("Connections:"), Row({spnConnections}, 1));
+    // A count of one or two digits: the box keeps its own width.
+    auto* connectionsRow = Row({spnConnections}, -1);
+    connectionsRow->addStretch(1);
+    form->addRow(QStringLiteral("Connections:"), connectionsRow);
     return form;
 }
 
