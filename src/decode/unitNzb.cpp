@@ -1,5 +1,7 @@
 #include "decode/unitNzb.h"
 
+#include "model/unitNewsUtils.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -260,12 +262,6 @@ int XMLCALL cNzbReader::OnExternalEntity(XML_Parser, const XML_Char*, const XML_
 }
 
 }  // namespace
-
-bool IsSendableMessageID(std::string_view id)
-{
-    return id.size() >= 3 && id.size() <= 250 && id.front() == '<' && id.back() == '>' &&
-           std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7F; });
-}
 
 bool ParseNzb(std::string_view text, cNzb& nzb, std::string& error, const cNzbLimits& limits)
 {

@@ -41,10 +41,6 @@ struct cNzbLimits {
     size_t MaxTextLength = 4096;  // an attribute or the text of an element
 };
 
-// True for an id the connection would send: angle brackets round it, at
-// most 250 bytes, printable ASCII without blanks.
-bool IsSendableMessageID(std::string_view id);
-
 // Parses an NZB; false with error set to "line N: reason" when it is
 // refused, and nzb left empty.
 bool ParseNzb(std::string_view text, cNzb& nzb, std::string& error, const cNzbLimits& limits = {});

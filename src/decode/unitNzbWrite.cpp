@@ -4,6 +4,7 @@
 #include "decode/unitNzb.h"
 
 #include "model/unitCharset.h"
+#include "model/unitNewsUtils.h"
 
 namespace {
 

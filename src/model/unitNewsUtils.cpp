@@ -66,6 +66,12 @@ std::string FormatAddress(const std::string& name, const std::string& email)
 
 // ---- References
 
+bool IsSendableMessageID(std::string_view id)
+{
+    return id.size() >= 3 && id.size() <= 250 && id.front() == '<' && id.back() == '>' &&
+           std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
 std::string NormalizeReferences(std::string_view raw, int32_t& count)
 {
     const std::string_view s = TrimBlanks(raw);

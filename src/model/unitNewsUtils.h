@@ -40,6 +40,10 @@ std::string FormatAddress(const std::string& name, const std::string& email);
 // blank; text after the last ">" is dropped. `count` gets the number of ids.
 std::string NormalizeReferences(std::string_view raw, int32_t& count);
 
+// True for an id a connection may send in a command: angle brackets round
+// it, at most 250 bytes, printable ASCII without blanks.
+bool IsSendableMessageID(std::string_view id);
+
 // ---- Decoding
 
 // Quoted-printable article text: "=" + line break is a soft break, "=" + two

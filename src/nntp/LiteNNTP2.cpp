@@ -1,6 +1,7 @@
 #include "nntp/LiteNNTP2.h"
 
 #include "model/unitArticleNumber.h"
+#include "model/unitNewsUtils.h"
 #include "model/unitUtils.h"
 #include "nntp/unitDotDecoder.h"
 #include "nntp/unitLineBuffer.h"
@@ -285,10 +286,7 @@ bool TLiteNNTP2::GetBodyByID(const std::string& MessageID, std::ostream& Stream)
 bool TLiteNNTP2::GetByID(const char* command, const char* code, const std::string& MessageID,
                          std::ostream& Stream)
 {
-    const bool sendable = MessageID.size() >= 3 && MessageID.size() <= 250 && MessageID.front() == '<' &&
-                          MessageID.back() == '>' &&
-                          std::all_of(MessageID.begin(), MessageID.end(), [](char c) { return c > ' ' && c < 0x7F; });
-    if (!sendable) {
+    if (!IsSendableMessageID(MessageID)) {
         SetError("Not a message id that can be sent: " + MessageID, etArticle);
         return false;
     }

@@ -226,7 +226,7 @@ private:
         bool fetched = false;
         try {
             fetched = request.MessageID.empty() ? Connection->GetArticle(akBody, request.Number, body->Stream())
-                                                : Connection->GetArticleByID(request.MessageID, body->Stream());
+                                                : Connection->GetBodyByID(request.MessageID, body->Stream());
         } catch (const std::exception& e) {
             Failure = {etArticle, e.what()};
             return State.Finish(index, ePartOutcome::NotFetched, e.what(), nullptr);

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-// One part: by its message id when that is not empty (the whole article,
-// no group needed), else by its number in the connection's group; a
+// One part: by its message id when that is not empty (its body, no group
+// needed), else by its number in the connection's group; a
 // number below 0 with no id is a part that was never seen.
 struct cPartRequest {
     int64_t Number = -1;

@@ -47,15 +47,6 @@ void TakeFetched(cMessage& shared, cMessage& fetched)
     shared.Attachments = std::move(fetched.Attachments);
 }
 
-std::string Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
-
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string out;
-    for (const auto& t : texts) out += (out.empty() ? "" : "; ") + t;
-    return out;
-}
-
 }  // namespace
 
 void cTask_FetchBody::SetMessage(cMessage* msg) { Msg = cMessageRef::Share(msg); }
@@ -169,9 +160,17 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
     SetStatus("Preparing to fetch " + std::to_string(parts.size()) + " messages in series..");
     cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(parts, Msg->Size));
     std::vector<std::string> failed;
-    const int connections = SeriesConnections(parts);
-    const int missing = connections > 1 ? FetchPartsAtOnce(parts, connections, decoder, failed)
-                                        : FetchPartsInTurn(parts, decoder, failed);
+    const int connections =
+        SeriesConnections(std::count_if(parts.begin(), parts.end(), [](int64_t n) { return n >= 0; }));
+    int missing = 0;
+    if (connections > 1) {
+        cPartsAtOnce atOnce{{}, connections, Newsgroup, [&](size_t i) { return FetchingText(i, parts.size()); },
+                            "never seen"};
+        for (int64_t number : parts) atOnce.Requests.push_back({number, {}});
+        missing = FetchPartsAtOnce(atOnce, decoder, failed);
+    } else {
+        missing = FetchPartsInTurn(parts, decoder, failed);
+    }
     FlushProgress();
     SetStatus("Decoding " + BareFileName(tempPath) + "...");
     cSeriesDecoder::cResult result = decoder.Finish(missing);
@@ -185,13 +184,6 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
         });
     if (!failed.empty())
         ReportError("The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed));
-}
-
-// The account's connections, but no more than there are parts to fetch.
-int cTask_FetchBody::SeriesConnections(const std::vector<int64_t>& parts) const
-{
-    const auto seen = std::count_if(parts.begin(), parts.end(), [](int64_t n) { return n >= 0; });
-    return static_cast<int>(std::min<int64_t>(OpenServerSettings(ServerName)->Connections(), seen));
 }
 
 std::string cTask_FetchBody::FetchingText(size_t index, size_t total) const

@@ -12,14 +12,12 @@
 // thread.
 
 #include "model/unitArticle.h"
-#include "tasks/unitTask.h"
+#include "tasks/unitTask_Series.h"
 
 #include <string>
 #include <vector>
 
-class cSeriesDecoder;
-
-class cTask_FetchBody : public cTask {
+class cTask_FetchBody : public cTask_Series {
 public:
     // Takes a reference to the record, given back when the task ends.
     void SetMessage(cMessage* msg);
@@ -37,12 +35,8 @@ protected:
 private:
     void FetchArticle(const std::string& tempPath);
     void FetchSeries(const std::string& tempPath);
-    int SeriesConnections(const std::vector<int64_t>& parts) const;
     std::string FetchingText(size_t index, size_t total) const;
     int FetchPartsInTurn(const std::vector<int64_t>& parts, cSeriesDecoder& decoder,
-                         std::vector<std::string>& failed);
-    // unitTask_FetchBody_Connections.cpp: the parts over several connections.
-    int FetchPartsAtOnce(const std::vector<int64_t>& parts, int connections, cSeriesDecoder& decoder,
                          std::vector<std::string>& failed);
     bool StoreArticle(cMessage& fetched);
     // The connection can take the next command after a failed one.

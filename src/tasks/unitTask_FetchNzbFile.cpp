@@ -14,19 +14,6 @@
 #include <exception>
 #include <fstream>
 
-namespace {
-
-std::string Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
-
-std::string Joined(const std::vector<std::string>& texts)
-{
-    std::string out;
-    for (const auto& t : texts) out += (out.empty() ? "" : "; ") + t;
-    return out;
-}
-
-}  // namespace
-
 void cTask_FetchNzbFile::SetFile(cNzbFile file, bool faultsLeftToPar2)
 {
     File = std::move(file);
@@ -79,41 +66,57 @@ bool cTask_FetchNzbFile::BeginOperations()
     return !ErrorFlag;
 }
 
-bool cTask_FetchNzbFile::FetchSegment(const cNzbSegment& segment, std::ostream& out)
-{
-    return Connection->GetBodyByID(segment.MessageID, out);
-}
-
 bool cTask_FetchNzbFile::MayGoOn() const { return LastErrorType == etArticle && Connection->Connected(); }
+
+std::string cTask_FetchNzbFile::FetchingText(int part) const
+{
+    return "Fetching " + Quoted(File.Subject) + " (" + std::to_string(part) + "/" +
+           std::to_string(File.Segments.back().Number) + ")";
+}
 
 // Parts run from 1 to the highest segment number; a number the NZB skips is
 // a part that never came.
 void cTask_FetchNzbFile::FetchSegments(const std::string& tempPath)
 {
     const int total = File.Segments.back().Number;
-    const std::string totalText = std::to_string(total);
     cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(std::vector<int64_t>(size_t(total), 0),
                                                                std::max<int64_t>(ProgressMaximum, 0)));
     int missing = 0;
-    auto next = File.Segments.begin();
-    for (int part = 1; part <= total; ++part) {
-        const std::string partText = "part " + std::to_string(part);
-        const bool listed = next != File.Segments.end() && next->Number == part;
-        LogText("Fetching " + Quoted(File.Subject) + " (" + std::to_string(part) + "/" + totalText + ")", lkTask);
-        std::ostream& out = decoder.BeginPart(part);
-        const bool fetched = listed && FetchSegment(*next++, out);
-        if (const std::string problem = decoder.EndPart(fetched); !problem.empty()) Failed.push_back(problem);
-        if (fetched) continue;
-        ++missing;
-        Failed.push_back(partText + (listed ? ": not fetched" : ": not in the NZB"));
-        if (listed && !MayGoOn()) {
-            missing += total - part;
-            if (part < total) Failed.push_back("parts " + std::to_string(part + 1) + " to " + totalText + ": not fetched");
-            break;
-        }
+    if (const int connections = SeriesConnections(int64_t(File.Segments.size())); connections > 1) {
+        cPartsAtOnce atOnce{std::vector<cPartRequest>(size_t(total)), connections, {},
+                            [this](size_t i) { return FetchingText(int(i) + 1); }, "not in the NZB"};
+        for (const auto& s : File.Segments) atOnce.Requests[size_t(s.Number - 1)].MessageID = s.MessageID;
+        missing = FetchPartsAtOnce(atOnce, decoder, Failed);
+    } else {
+        missing = FetchSegmentsInTurn(decoder);
     }
     FlushProgress();
     Deliver(missing, tempPath, decoder);
+}
+
+int cTask_FetchNzbFile::FetchSegmentsInTurn(cSeriesDecoder& decoder)
+{
+    const int total = File.Segments.back().Number;
+    int missing = 0;
+    auto next = File.Segments.begin();
+    for (int part = 1; part <= total; ++part) {
+        const bool listed = next != File.Segments.end() && next->Number == part;
+        LogText(FetchingText(part), lkTask);
+        std::ostream& out = decoder.BeginPart(part);
+        const bool fetched = listed && Connection->GetBodyByID((next++)->MessageID, out);
+        if (const std::string problem = decoder.EndPart(fetched); !problem.empty()) Failed.push_back(problem);
+        if (fetched) continue;
+        ++missing;
+        Failed.push_back("part " + std::to_string(part) + (listed ? ": not fetched" : ": not in the NZB"));
+        if (listed && !MayGoOn()) {
+            missing += total - part;
+            if (part < total)
+                Failed.push_back("parts " + std::to_string(part + 1) + " to " + std::to_string(total) +
+                                 ": not fetched");
+            break;
+        }
+    }
+    return missing;
 }
 
 void cTask_FetchNzbFile::Deliver(int missing, const std::string& tempPath, cSeriesDecoder& decoder)

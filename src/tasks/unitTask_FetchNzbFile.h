@@ -3,21 +3,21 @@
 // segments, whether or not its headers were ever fetched. No group is
 // selected: each segment's body is asked for by id (BODY <id>), and the
 // bodies go through the series decoder into the downloads folder, under the
-// names and with the checks of a series download. A segment that cannot be
-// had leaves a hole in a yEnc file, as a missing part does.
+// names and with the checks of a series download, over as many connections
+// as the account allows. A segment that cannot be had leaves a hole in a
+// yEnc file, as a missing part does.
 //
 // When the download set holds PAR2 files, faults of a file are logged and
 // left to the PAR2 check that follows; otherwise they are reported as a
 // series' faults are.
 
 #include "decode/unitNzb.h"
-#include "tasks/unitTask.h"
+#include "tasks/unitTask_Series.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
-class cTask_FetchNzbFile : public cTask {
+class cTask_FetchNzbFile : public cTask_Series {
 public:
     void SetFile(cNzbFile file, bool faultsLeftToPar2);
     void AttachEvents() override;
@@ -35,9 +35,10 @@ protected:
 
 private:
     void FetchSegments(const std::string& tempPath);
-    // One segment's body, appended to out: one call, so that segments can
-    // later be spread over several connections.
-    bool FetchSegment(const cNzbSegment& segment, std::ostream& out);
+    // One segment after another on the task's connection; returns the parts
+    // that never came.
+    int FetchSegmentsInTurn(class cSeriesDecoder& decoder);
+    std::string FetchingText(int part) const;
     // A missing segment is no reason to stop; a failed connection is.
     bool MayGoOn() const;
     void Deliver(int missing, const std::string& tempPath, class cSeriesDecoder& decoder);

@@ -146,10 +146,12 @@ bool cFakeNewsServer::Answer(int fd, int id, const std::string& line)
         return SendAllBytes(fd, "211 " + std::to_string(Bodies.size()) + " " + std::to_string(low) + " " +
                                     std::to_string(high) + " " + Group + "\r\n");
     }
-    // ARTICLE <n@x> is article n by its message id, with a header of one line.
-    const bool byId = line.rfind("ARTICLE <", 0) == 0 && line.size() > 12 && line.compare(line.size() - 3, 3, "@x>") == 0;
-    if (line.rfind("BODY ", 0) != 0 && !byId) return SendAllBytes(fd, "500 What?\r\n");
-    const int32_t number = std::atoi(line.c_str() + (byId ? 9 : 5));
+    // BODY <n@x> is the body of article n by its message id.
+    if (line.rfind("BODY ", 0) != 0) return SendAllBytes(fd, "500 What?\r\n");
+    const bool byId = line.rfind("BODY <", 0) == 0;
+    if (byId && (line.size() < 10 || line.compare(line.size() - 3, 3, "@x>") != 0))
+        return SendAllBytes(fd, "430 No such article\r\n");
+    const int32_t number = std::atoi(line.c_str() + (byId ? 6 : 5));
     bool drop = false;
     {
         std::lock_guard lock(Lock);
@@ -160,8 +162,7 @@ bool cFakeNewsServer::Answer(int fd, int id, const std::string& line)
     const auto body = Bodies.find(number);
     if (body == Bodies.end()) return SendAllBytes(fd, "430 No such article\r\n");
     const std::string messageId = "<" + std::to_string(number) + "@x>";
-    const std::string reply = byId ? "220 0 " + messageId + "\r\n" + DotStuffedReply("Message-ID: " + messageId + "\r\n\r\n" + body->second)
-                                   : "222 " + std::to_string(number) + " " + messageId + "\r\n" + DotStuffedReply(body->second);
+    const std::string reply = "222 " + std::to_string(byId ? 0 : number) + " " + messageId + "\r\n" + DotStuffedReply(body->second);
     if (drop) {
         SendAllBytes(fd, reply.substr(0, reply.size() / 2));
         return false;

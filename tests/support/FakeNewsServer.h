@@ -1,7 +1,8 @@
 #pragma once
-// An NNTP server on 127.0.0.1 that serves one group's article bodies (BODY
-// n) and articles (ARTICLE <n@x>) to any number of connections at once, each on a thread of its own, in whatever
-// order they ask. Unlike the scripted server it checks no conversation; it
+// An NNTP server on 127.0.0.1 that serves one group's article bodies, by
+// number (BODY n) or by message id (BODY <n@x>), to any number of
+// connections at once, each on a thread of its own, in whatever order they
+// ask. Unlike the scripted server it checks no conversation; it
 // records which connection got which body, how many were open at once, and
 // can drop a connection in the middle of a body.
 
@@ -32,7 +33,7 @@ public:
     // What was served: number → the connections (counted from 1 in the
     // order they came) that sent its whole body.
     std::map<int32_t, std::set<int>> Served();
-    // BODY or ARTICLE commands received for number, whole or not.
+    // BODY commands received for number, whole or not.
     int Asked(int32_t number);
     int MostAtOnce() const { return Most; }
     // Connections open now.

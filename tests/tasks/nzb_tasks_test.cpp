@@ -7,6 +7,7 @@
 #include "decode/unitCrc32.h"
 #include "decode/unitNzb.h"
 #include "platform/unitProcess.h"
+#include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
 #include "support/YEncLines.h"
 #include "tasks/unitNzbDownload.h"
@@ -88,11 +89,13 @@ struct cPosted {
     }
 };
 
+// The scripted server takes one connection: one part after another.
 struct cNzbEnv : cTaskTestEnv {
-    explicit cNzbEnv(int port)
+    explicit cNzbEnv(int port, int connections = 1)
     {
         AddAccount("srv", port);
         Subscribe("srv", "alt.test");
+        EXPECT_TRUE(OpenServerSettings("srv")->SetConnections(connections));
     }
     std::string Downloads() const { return Dir + "Downloads/"; }
     std::string LogText()
@@ -122,6 +125,23 @@ void StoreHeaders(const std::vector<cPosted>& files, int32_t first)
             msg->Date = 45000.5;
             ASSERT_TRUE(store.AddMessage(msg.get()));
         }
+}
+
+// The file in `parts` parts and the PAR2 files of a set made of it (blocks
+// of 1,000 bytes, 12 for recovery), one part each.
+std::vector<cPosted> WithPar2Files(const std::string& name, const std::string& data, int parts)
+{
+    const std::string made = (fs::temp_directory_path() / ("tidora-par2-" + std::to_string(getpid()))).string();
+    fs::create_directories(made);
+    WriteFile(made + "/" + name, data);
+    const std::string create = "cd '" + made + "' && par2 create -q -q -s1000 -c12 -n1 set.par2 " + name;
+    std::vector<cPosted> files{{name, data, parts}};
+    if (std::system(create.c_str()) == 0)
+        for (const auto& e : fs::directory_iterator(made))
+            if (e.path().extension() == ".par2")
+                files.push_back({e.path().filename().string(), ReadFile(e.path().string()), 1});
+    fs::remove_all(made);
+    return files;
 }
 
 }  // namespace
@@ -190,17 +210,8 @@ TEST(NzbTasks, RefusedSegmentIsReportedAndLeavesAHole)
 TEST(NzbTasks, SetWithPar2FilesIsRepairedAfterItsDownload)
 {
     if (FindInstalledProgram("par2").empty()) GTEST_SKIP() << "par2 is not installed";
-    const std::string made = (fs::temp_directory_path() / ("tidora-par2-" + std::to_string(getpid()))).string();
-    fs::create_directories(made);
     const std::string data = RandomBytes(30000, 4);
-    WriteFile(made + "/movie.bin", data);
-    const std::string create = "cd '" + made + "' && par2 create -q -q -s1000 -c12 -n1 set.par2 movie.bin";
-    ASSERT_EQ(std::system(create.c_str()), 0);
-    std::vector<cPosted> files{{"movie.bin", data, 3}};
-    for (const auto& e : fs::directory_iterator(made))
-        if (e.path().extension() == ".par2")
-            files.push_back({e.path().filename().string(), ReadFile(e.path().string()), 1});
-    fs::remove_all(made);
+    const std::vector<cPosted> files = WithPar2Files("movie.bin", data, 3);
     ASSERT_EQ(files.size(), 3u);
 
     cNntpScript script = cNntpScript().serverSends(Greeting);
@@ -220,4 +231,48 @@ TEST(NzbTasks, SetWithPar2FilesIsRepairedAfterItsDownload)
     EXPECT_EQ(dynamic_cast<cTask_Par2&>(*tasks.back()).Outcome(), ePar2Outcome::Repaired);
     // The downloads gave their connection back; the check took none.
     EXPECT_EQ(ConnectionRegistry().Count(), 0);
+}
+
+// What a user of a provider does: an NZB set over three connections. The
+// parts come out of order; one connection drops in the middle of a part,
+// which is fetched again; a part the server lost is repaired by the PAR2
+// check, and the set is whole.
+TEST(NzbTasks, SetOverSeveralConnectionsIsFetchedWholeAndVerified)
+{
+    if (FindInstalledProgram("par2").empty()) GTEST_SKIP() << "par2 is not installed";
+    const std::string data = RandomBytes(30000, 5);
+    const std::vector<cPosted> posted = WithPar2Files("movie.bin", data, 24);
+    ASSERT_EQ(posted.size(), 3u);
+    // The fake server knows articles by number, as <number@x>.
+    std::map<int32_t, std::string> bodies;
+    cNzb nzb;
+    int32_t number = 1;
+    for (const auto& f : posted) {
+        cNzbFile entry = f.Entry();
+        for (auto& segment : entry.Segments) {
+            segment.MessageID = "<" + std::to_string(number) + "@x>";
+            bodies[number++] = YEncBody(f.Name, f.Data, segment.Number, f.Parts);
+        }
+        nzb.Files.push_back(entry);
+    }
+    bodies.erase(9);
+    cFakeNewsServer server("alt.test", bodies);
+    server.DelayBodies(200);
+    server.DropOnce(5);
+    cNzbEnv env(server.Port(), 3);
+
+    const auto tasks = NzbDownloadTasks("srv", nzb, true);
+    ASSERT_EQ(tasks.size(), 4u);
+    EXPECT_FALSE(env.Run(tasks)) << env.Window.ErrorsText();
+    EXPECT_EQ(ReadFile(env.Downloads() + "movie.bin"), data);
+    EXPECT_EQ(dynamic_cast<cTask_Par2&>(*tasks.back()).Outcome(), ePar2Outcome::Repaired);
+    EXPECT_EQ(server.Asked(5), 2) << "the dropped part is asked for again";
+    EXPECT_GE(server.MostAtOnce(), 2);
+    std::set<int> connections;
+    for (const auto& [n, by] : server.Served()) connections.insert(by.begin(), by.end());
+    EXPECT_GE(connections.size(), 2u) << "parts came over several connections";
+    const std::string log = env.LogText();
+    EXPECT_TRUE(Contains(log, "part 9: not fetched (430 No such article)")) << log;
+    EXPECT_TRUE(Contains(log, "(left to the PAR2 check)")) << log;
+    EXPECT_TRUE(fs::is_empty(env.Dir + "Temp"));
 }

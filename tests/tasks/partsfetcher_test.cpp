@@ -67,7 +67,7 @@ TEST(PartsFetcher, PartsByMessageIdReachTheSinkInOrder)
     for (size_t i = 0; i < 4; ++i) {
         const std::string id = requests[i].MessageID;
         EXPECT_EQ(sink.Parts[i], std::to_string(i) + " received ");
-        EXPECT_EQ(sink.Bodies[i], "Message-ID: " + id + "\r\n\r\nbody of " + id.substr(1, 1) + "\r\n.dot line");
+        EXPECT_EQ(sink.Bodies[i], "body of " + id.substr(1, 1) + "\r\n.dot line");
     }
     EXPECT_EQ(sink.Parts[4], "4 never seen ");
     EXPECT_EQ(sink.Parts[5], "5 refused 430 No such article");

@@ -1,12 +1,10 @@
-// cTask_FetchBody: the parts of a series over several connections to the
-// server at once. The task's own connection is the first; the others are
-// opened for the series while they make it faster, logged in as it was,
-// and closed when it ends.
+#include "tasks/unitTask_Series.h"
 
 #include "model/unitUtils.h"
-#include "tasks/unitPartsFetcher.h"
+#include "store/unitInterfaceUtils.h"
 #include "tasks/unitSeriesDecoder.h"
-#include "tasks/unitTask_FetchBody.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,8 +29,9 @@ cConnectionHandle ConnectionLike(const TLiteNNTP2& first)
 // The parts, fetched in any order, go into the decoder in theirs.
 class cSeriesSink : public cPartSink {
 public:
-    cSeriesSink(cSeriesDecoder& decoder, std::vector<std::string>& failed, std::function<void(const std::string&)> log)
-        : Decoder(decoder), Failed(failed), Log(std::move(log))
+    cSeriesSink(cSeriesDecoder& decoder, std::vector<std::string>& failed, std::string neverSeen,
+                std::function<void(const std::string&)> log)
+        : Decoder(decoder), Failed(failed), NeverSeen(std::move(neverSeen)), Log(std::move(log))
     {
     }
     std::ostream& BeginPart(size_t index) override { return Decoder.BeginPart(static_cast<int>(index + 1)); }
@@ -42,7 +41,7 @@ public:
         if (outcome == ePartOutcome::Received) return;
         ++Missing;
         const std::string part = "part " + std::to_string(index + 1);
-        Note(outcome == ePartOutcome::NeverSeen ? part + ": never seen" : part + ": not fetched (" + why + ")");
+        Note(outcome == ePartOutcome::NeverSeen ? part + ": " + NeverSeen : part + ": not fetched (" + why + ")");
     }
     int Missing = 0;
 
@@ -55,44 +54,58 @@ private:
     }
     cSeriesDecoder& Decoder;
     std::vector<std::string>& Failed;
+    std::string NeverSeen;
     std::function<void(const std::string&)> Log;
 };
 
 }  // namespace
 
-int cTask_FetchBody::FetchPartsAtOnce(const std::vector<int64_t>& parts, int connections,
-                                      cSeriesDecoder& decoder, std::vector<std::string>& failed)
+int cTask_Series::FetchPartsAtOnce(const cPartsAtOnce& parts, cSeriesDecoder& decoder,
+                                   std::vector<std::string>& failed)
 {
     const cConnectionHandle first = Connection;
-    const auto logLine = [this](int connection, const std::string& text) {
+    const auto logLine = [](int connection, const std::string& text) {
         return connection == 1 ? text : "[" + std::to_string(connection) + "] " + text;
     };
     cPartsFetcherEvents events;
     events.NewConnection = [first] { return ConnectionLike(*first); };
-    events.LogIn = [this, logLine](TLiteNNTP2& c, int connection) {
+    events.LogIn = [this, logLine, group = parts.Group](TLiteNNTP2& c, int connection) {
         const auto note = [this, logLine, connection](const std::string& text) {
             LogText(logLine(connection, text), lkTask);
         };
         c.OnNegotiated = [note](TLiteSocket&, const std::string& text) { note(text); };
-        return ConnectAndLogIn(c, note, note) && c.SelectGroup(Newsgroup);
+        return ConnectAndLogIn(c, note, note) && (group.empty() || c.SelectGroup(group));
     };
     events.Log = [this, logLine](int connection, const std::string& text, eLogKind kind) {
         LogText(logLine(connection, text), kind);
     };
     events.PartStarted = [this, &parts, logLine](size_t index, int connection) {
-        LogText(logLine(connection, FetchingText(index, parts.size())), lkTask);
+        LogText(logLine(connection, parts.FetchingText(index)), lkTask);
     };
     events.Progress = [this](int64_t bytes) { Progress(bytes); };
     events.Aborted = [this] { return AbortRequested(); };
 
-    std::vector<cPartRequest> requests;
-    for (int64_t number : parts) requests.push_back({number, {}});
-    cSeriesSink sink(decoder, failed, [this](const std::string& text) { LogText(text, lkTask); });
-    LogText("Fetching " + std::to_string(parts.size()) + " parts over up to " + std::to_string(connections) +
-                " connections",
+    cSeriesSink sink(decoder, failed, parts.NeverSeenText, [this](const std::string& text) { LogText(text, lkTask); });
+    LogText("Fetching " + std::to_string(parts.Requests.size()) + " parts over up to " +
+                std::to_string(parts.Connections) + " connections",
             lkTask);
-    cPartsFetcher(first, connections, std::move(events)).Run(requests, sink);
+    cPartsFetcher(first, parts.Connections, std::move(events)).Run(parts.Requests, sink);
     AttachEvents();
     if (AbortRequested()) ReportError("the series was stopped before its end");
     return sink.Missing;
+}
+
+int cTask_Series::SeriesConnections(int64_t partsToFetch) const
+{
+    const int64_t account = OpenServerSettings(ServerName)->Connections();
+    return static_cast<int>(std::max<int64_t>(1, std::min(account, partsToFetch)));
+}
+
+std::string cTask_Series::Quoted(const std::string& text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+
+std::string cTask_Series::Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : "; ") + t;
+    return out;
 }
