@@ -158,16 +158,22 @@ bool cTask_FetchHeaders::PrepareNumberBase()
     }
 }
 
+bool cTask_FetchHeaders::HeldNumbers(cMailbox& store, std::vector<int64_t>& held, int64_t& highest)
+{
+    if (!store.GetArticleNumbers(held, true)) {
+        ReportFailure("cTask_FetchHeaders.StoreHeaders", "The index file of " + store.FileName() + " is damaged");
+        return false;
+    }
+    highest = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
+    return true;
+}
+
 bool cTask_FetchHeaders::ApplyNumberBasePlan(cMailbox& store)
 {
     std::vector<int64_t> held;
-    if (!store.GetArticleNumbers(held, true)) {
-        ReportFailure("cTask_FetchHeaders.StoreHeaders",
-                      "The index file of " + store.FileName() + " is damaged");
-        return false;
-    }
+    int64_t highest = -1;
+    if (!HeldNumbers(store, held, highest)) return false;
     // Only records the purge would drop anyway may go in a rebase.
-    const int64_t highest = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
     std::string ignored;
     const int64_t dropBelow = SafePurgeBelow(Group, highest, ignored);
     const cNumberBasePlan plan = PlanNumberBase(store.ArticleNumberBase(), held, First, Last, dropBelow);
@@ -223,12 +229,9 @@ bool cTask_FetchHeaders::StoreRecords(cMailbox& store)
     // The numbers already stored: those of a run that was killed after it
     // appended records but before it wrote "LastFetchedHeader".
     std::vector<int64_t> held;
-    if (!store.GetArticleNumbers(held, true)) {
-        ReportFailure("cTask_FetchHeaders.StoreHeaders",
-                      "The index file of " + store.FileName() + " is damaged");
-        return false;
-    }
-    HighestHeld = held.empty() ? -1 : *std::max_element(held.begin(), held.end());
+    int64_t highest = -1;
+    if (!HeldNumbers(store, held, highest)) return false;
+    HighestHeld = highest;
     int64_t stored = 0;
     const bool ok = Fetched->StoreInto(store, held, stored);
     UnreadStored = int32_t(std::min<int64_t>(stored, INT32_MAX));

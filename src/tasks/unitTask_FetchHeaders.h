@@ -63,6 +63,9 @@ private:
     // false after a reported failure. The user-interface thread runs it.
     bool PrepareNumberBase();
     bool ApplyNumberBasePlan(cMailbox& store);
+    // The numbers the store holds and the highest of them (-1: none);
+    // false after reporting a damaged index.
+    bool HeldNumbers(cMailbox& store, std::vector<int64_t>& held, int64_t& highest);
     bool StoreRecords(cMailbox& store);
 
     int64_t First = 0;

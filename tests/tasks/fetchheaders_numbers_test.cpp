@@ -247,8 +247,9 @@ TEST(FetchHeadersNumbers, NumbersNoArticleCanHaveAreClearErrorsAndStoreNothing)
         EXPECT_TRUE(env.Run({FetchHeaders()}));
         EXPECT_EQ(server.Problems(), "");
         EXPECT_TRUE(Contains(env.Window.ErrorsText(), c.Error)) << env.Window.ErrorsText();
-        if (c.Overview.empty())
+        if (c.Overview.empty()) {
             EXPECT_TRUE(Contains(env.Window.ErrorsText(), "(211 " + c.Group + " alt.test")) << env.Window.ErrorsText();
+        }
         EXPECT_TRUE(StoredNumbers().empty());
         EXPECT_EQ(LastFetched(), -1);
         EXPECT_EQ(BaseKey(), "missing");
