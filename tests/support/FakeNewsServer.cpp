@@ -1,5 +1,7 @@
 #include "FakeNewsServer.h"
 
+#include "DotStuffed.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -24,20 +26,7 @@ bool SendAllBytes(int fd, const std::string& bytes)
     return true;
 }
 
-// Lines that begin with a dot get another, and the end line follows.
-std::string DotStuffedReply(const std::string& text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        if (text[at] == '.') out += '.';
-        out.append(text, at, end - at);
-        at = end;
-    }
-    return out + ".\r\n";
-}
+std::string DotStuffedReply(const std::string& text) { return DotStuffed(text) + ".\r\n"; }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "decode/UUCode.h"
 #include "decode/unitCrc32.h"
 #include "store/unitDownloadedSeries.h"
+#include "support/DotStuffed.h"
 #include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
 #include "support/YEncLines.h"
@@ -27,21 +28,6 @@ cNntpScript Selected()
 {
     return cNntpScript().serverSends(Greeting).expectClient("GROUP alt.test\r\n").serverSends(
         "211 100 1 100 alt.test\r\n");
-}
-
-// Lines that begin with a dot get another, as a server sends them.
-std::string DotStuffed(const std::string& text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        if (text[at] == '.') out += '.';
-        out.append(text, at, end - at);
-        at = end;
-    }
-    return out;
 }
 
 // A reply carrying text (lines ended by CR LF) as the article or body.

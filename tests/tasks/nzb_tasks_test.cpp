@@ -7,6 +7,7 @@
 #include "decode/unitCrc32.h"
 #include "decode/unitNzb.h"
 #include "platform/unitProcess.h"
+#include "support/DotStuffed.h"
 #include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
 #include "support/YEncLines.h"
@@ -52,18 +53,9 @@ std::string YEncBody(const std::string& name, const std::string& file, int part,
            " pcrc32=" + Hex8(Crc32(data.data(), data.size())) + "\r\n";
 }
 
-// Lines that begin with a dot get another, as a server sends them.
 std::string BodyReply(const std::string& id, const std::string& body)
 {
-    std::string out = "222 0 " + id + "\r\n";
-    for (size_t at = 0; at < body.size();) {
-        size_t end = body.find('\n', at);
-        end = end == std::string::npos ? body.size() : end + 1;
-        if (body[at] == '.') out += '.';
-        out.append(body, at, end - at);
-        at = end;
-    }
-    return out + ".\r\n";
+    return "222 0 " + id + "\r\n" + DotStuffed(body) + ".\r\n";
 }
 
 // A posted file: its NZB entry and the server's side of fetching it.
