@@ -5,6 +5,8 @@
 #include "uikit/unitFileDialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTest>
 
 class FileDialogsTest : public QObject {
@@ -37,6 +39,22 @@ private slots:
         QCOMPARE(open.acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(open.fileMode(), QFileDialog::ExistingFile);
         QVERIFY(!open.testOption(QFileDialog::DontConfirmOverwrite));
+    }
+
+    // Qt's own dialog (offscreen has no native one) gets room for the
+    // size, type and date of a file instead of cutting them short.
+    void qtsOwnDialogFitsItsColumns()
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        SetUpFileDialog(dialog, cFileQuestion{});
+        const QFontMetrics metrics = dialog.fontMetrics();
+        QVERIFY(dialog.width() >= metrics.horizontalAdvance(QStringLiteral("x")) * 100);
+        auto* details = dialog.findChild<QTreeView*>();
+        QVERIFY(details);
+        for (int column = 1; column < details->header()->count(); ++column)
+            QCOMPARE(details->header()->sectionResizeMode(column), QHeaderView::ResizeToContents);
+        QCOMPARE(details->header()->sectionResizeMode(0), QHeaderView::Stretch);
     }
 
     void anAnswererStandsInForTheDialogWhileItLives()
