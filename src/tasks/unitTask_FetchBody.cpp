@@ -55,11 +55,13 @@ void cTask_FetchBody::AttachEvents()
 {
     cTask::AttachEvents();
     if (!Connection) return;
-    // Whether a failed part ends the series depends on what failed.
+    // Whether a failed part ends the series depends on what failed; a part
+    // the server refuses is one of the faults left to the PAR2 check.
     auto report = Connection->OnError;
     Connection->OnError = [this, report](TLiteSocket& sender, ErrorTypes type, const std::string& text) {
         LastErrorType = type;
-        if (report) report(sender, type, text);
+        if (FaultsLeftToPar2 && type == etArticle && sender.Connected()) LogText(LogLineText(text), lkTask);
+        else if (report) report(sender, type, text);
     };
     Connection->OnBodyProgress = [this](TLiteNNTP2&, int64_t size) { Progress(size); };
 }
@@ -182,8 +184,10 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
         OnUiThread([] {
             if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
         });
-    if (!failed.empty())
-        ReportError("The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed));
+    if (failed.empty()) return;
+    const std::string text = "The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed);
+    if (FaultsLeftToPar2 && !Decoded.empty() && !ErrorFlag) LogText(text + " (left to the PAR2 check)", lkTask);
+    else ReportError(text);
 }
 
 std::string cTask_FetchBody::FetchingText(size_t index, size_t total) const

@@ -21,6 +21,9 @@ class cTask_FetchBody : public cTask_Series {
 public:
     // Takes a reference to the record, given back when the task ends.
     void SetMessage(cMessage* msg);
+    // A series downloaded with PAR2 files: its faults are logged and left
+    // to the PAR2 check queued after it, so the queue goes on to the check.
+    void LeaveFaultsToPar2() { FaultsLeftToPar2 = true; }
     void AttachEvents() override;
     bool BeginOperations() override;
     std::string GetDescription() const override { return "Fetch body"; }
@@ -43,6 +46,7 @@ private:
     bool MayGoOn() const;
 
     cMessageRef Msg;
+    bool FaultsLeftToPar2 = false;
     int64_t ProgressMaximum = 0;
     ErrorTypes LastErrorType = etTimeout;
     std::vector<std::string> Decoded;

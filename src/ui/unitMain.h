@@ -110,8 +110,9 @@ public:
     void ShowSelectedMessage();
     void UpdateMessageCommands();
     void DownloadSelected(bool showWindow);
-    // The task queued, or null when the row cannot be fetched.
-    std::shared_ptr<cTask_FetchBody> QueueBodyFetch(cMessage* message, bool showWindow);
+    // The task that fetches the row, not yet queued; null when the row
+    // cannot be fetched.
+    std::shared_ptr<cTask_FetchBody> BodyFetch(cMessage* message, bool showWindow);
     // The record of the focused row, or null.
     cMessage* FocusedMessage() const;
 
@@ -275,8 +276,9 @@ private:
     void CreateNzbActions();
     void AddNzbItems();
     std::vector<cMessageRef> SelectedSeries() const;
-    void QueuePar2CheckAfter(const std::vector<std::string>& subjects,
-                             const std::vector<std::shared_ptr<cTask_FetchBody>>& fetches);
+    // Series downloaded together whose subjects name PAR2 files.
+    static bool WantsPar2Check(const std::vector<std::string>& subjects);
+    void QueuePar2CheckAfter(const std::vector<std::shared_ptr<cTask_FetchBody>>& fetches);
 
     // unitMain_Servers.cpp
     void RemoveFolderNode(cFolderNode* node);

@@ -95,14 +95,14 @@ void TfrmMain::ExportSelectedAsNzb()
         ShowFailure("TfrmMain.ExportSelectedAsNzb", error);
 }
 
-// Series downloaded together that hold PAR2 files get them checked after.
-void TfrmMain::QueuePar2CheckAfter(const std::vector<std::string>& subjects,
-                                   const std::vector<std::shared_ptr<cTask_FetchBody>>& fetches)
+bool TfrmMain::WantsPar2Check(const std::vector<std::string>& subjects)
 {
-    if (fetches.empty() || std::none_of(subjects.begin(), subjects.end(), [](const std::string& s) {
-            return IsPar2Subject(s);
-        }))
-        return;
+    return std::any_of(subjects.begin(), subjects.end(), [](const std::string& s) { return IsPar2Subject(s); });
+}
+
+// Series downloaded together that hold PAR2 files get them checked after.
+void TfrmMain::QueuePar2CheckAfter(const std::vector<std::shared_ptr<cTask_FetchBody>>& fetches)
+{
     auto check = std::make_shared<cTask_Par2>();
     check->SetTaskInfo("", "", true);
     check->SetFilesSource([fetches] {

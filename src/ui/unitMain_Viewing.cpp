@@ -77,21 +77,28 @@ void TfrmMain::DownloadSelected(bool showWindow)
 {
     MessageFrame->ClearView(false);
     if (!IsBinaryView()) {
-        if (cMessage* msg = FocusedMessage()) QueueBodyFetch(msg, showWindow);
+        if (cMessage* msg = FocusedMessage())
+            if (auto task = BodyFetch(msg, showWindow)) task->AddToQueue();
         return;
     }
     std::vector<std::string> subjects;
     std::vector<std::shared_ptr<cTask_FetchBody>> fetches;
     for (const QModelIndex& row : lstMsgs->selectionModel()->selectedRows())
         if (cMessage* msg = MsgsModel->RowMessage(row))
-            if (auto task = QueueBodyFetch(msg, showWindow)) {
+            if (auto task = BodyFetch(msg, showWindow)) {
                 subjects.push_back(msg->Subject);
                 fetches.push_back(std::move(task));
             }
-    QueuePar2CheckAfter(subjects, fetches);
+    // Decided before any is queued: a queued task may start at once.
+    const bool checked = WantsPar2Check(subjects);
+    for (const auto& task : fetches) {
+        if (checked) task->LeaveFaultsToPar2();
+        task->AddToQueue();
+    }
+    if (checked) QueuePar2CheckAfter(fetches);
 }
 
-std::shared_ptr<cTask_FetchBody> TfrmMain::QueueBodyFetch(cMessage* message, bool showWindow)
+std::shared_ptr<cTask_FetchBody> TfrmMain::BodyFetch(cMessage* message, bool showWindow)
 {
     if (IsBinaryView() && message->Incomplete) return nullptr;
     // Only a newsgroup's articles have a server to fetch them from.
@@ -100,7 +107,6 @@ std::shared_ptr<cTask_FetchBody> TfrmMain::QueueBodyFetch(cMessage* message, boo
     auto task = std::make_shared<cTask_FetchBody>();
     task->SetTaskInfo(SelectedServer(), group, showWindow);
     task->SetMessage(message);
-    task->AddToQueue();
     return task;
 }
 

@@ -11,6 +11,7 @@
 #include "decode/unitCrc32.h"
 #include "decode/unitNzb.h"
 #include "platform/unitProcess.h"
+#include "support/DotStuffed.h"
 #include "support/FakeNntpServer.h"
 #include "support/FileBytes.h"
 #include "support/FileNameAnswer.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,24 +56,41 @@ std::string RandomBytes(size_t n, unsigned seed)
     return data;
 }
 
-// The reply to BODY carrying the file as a one-part yEnc series, its lines
-// dot-stuffed as a server sends them.
-std::string YEncReply(int number, const std::string& name, const std::string& file)
+// The reply to BODY carrying part `part` of `parts` equal parts of the
+// file in yEnc, its lines dot-stuffed as a server sends them.
+std::string YEncReply(int number, const std::string& name, const std::string& file, int part = 1, int parts = 1)
 {
+    const size_t step = (file.size() + size_t(parts) - 1) / size_t(parts);
+    const size_t begin = step * size_t(part - 1);
+    const std::string data = file.substr(begin, step);
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", Crc32(file.data(), file.size()));
-    const std::string size = std::to_string(file.size());
-    const std::string body = "=ybegin part=1 total=1 line=128 size=" + size + " name=" + name +
-                             "\r\n=ypart begin=1 end=" + size + "\r\n" + YEncLines(file) + "=yend size=" + size +
-                             " part=1 pcrc32=" + crc + "\r\n";
-    std::string out = "222 " + std::to_string(number) + " <" + std::to_string(number) + "@example.org>\r\n";
-    for (size_t at = 0; at < body.size();) {
-        const size_t end = body.find('\n', at) + 1;
-        if (body[at] == '.') out += '.';
-        out.append(body, at, end - at);
-        at = end;
-    }
-    return out + ".\r\n";
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(data.data(), data.size()));
+    const std::string body = "=ybegin part=" + std::to_string(part) + " total=" + std::to_string(parts) +
+                             " line=128 size=" + std::to_string(file.size()) + " name=" + name +
+                             "\r\n=ypart begin=" + std::to_string(begin + 1) + " end=" +
+                             std::to_string(begin + data.size()) + "\r\n" + YEncLines(data) +
+                             "=yend size=" + std::to_string(data.size()) + " part=" + std::to_string(part) +
+                             " pcrc32=" + crc + "\r\n";
+    return "222 " + std::to_string(number) + " <" + std::to_string(number) + "@example.org>\r\n" +
+           DotStuffed(body) + ".\r\n";
+}
+
+// A set made with par2 of `data` as data.bin: its PAR2 files (name, bytes).
+std::vector<std::pair<std::string, std::string>> Par2FilesOf(const std::string& data, int recoveryBlocks)
+{
+    namespace fs = std::filesystem;
+    const std::string made = AppPaths().DataDir + "made/";
+    fs::create_directories(made);
+    std::ofstream(made + "data.bin", std::ios::binary) << data;
+    const std::string create = "cd '" + made + "' && par2 create -q -q -s1000 -c" + std::to_string(recoveryBlocks) +
+                               " -n1 set.par2 data.bin >/dev/null";
+    std::vector<std::pair<std::string, std::string>> files;
+    if (std::system(create.c_str()) == 0)
+        for (const auto& e : fs::directory_iterator(made))
+            if (e.path().extension() == ".par2") files.push_back({e.path().filename().string(), FileBytes(e.path().string())});
+    std::sort(files.begin(), files.end());
+    fs::remove_all(made);
+    return files;
 }
 
 }  // namespace
@@ -183,18 +202,11 @@ private slots:
     void seriesDownloadedWithPar2FilesAreRepairedAfter()
     {
         if (FindInstalledProgram("par2").empty()) QSKIP("par2 is not installed");
-        namespace fs = std::filesystem;
-        const std::string made = AppPaths().DataDir + "made/";
-        fs::create_directories(made);
         const std::string data = RandomBytes(30000, 5);
-        std::ofstream(made + "data.bin", std::ios::binary) << data;
-        const std::string create = "cd '" + made + "' && par2 create -q -q -s1000 -c5 -n1 set.par2 data.bin >/dev/null";
-        QCOMPARE(std::system(create.c_str()), 0);
         std::string damaged = data;
         damaged[4321] ^= 0x55;
         std::vector<std::pair<std::string, std::string>> files{{"data.bin", damaged}};
-        for (const auto& e : fs::directory_iterator(made))
-            if (e.path().extension() == ".par2") files.push_back({e.path().filename().string(), FileBytes(e.path().string())});
+        for (auto& par2 : Par2FilesOf(data, 5)) files.push_back(std::move(par2));
         QCOMPARE(int(files.size()), 3);
 
         // Rows newest first: the last stored is fetched first.
@@ -206,7 +218,44 @@ private slots:
             script.expectClient("BODY " + std::to_string(10 + i) + "\r\n")
                 .serverSends(YEncReply(10 + i, files[size_t(i)].first, files[size_t(i)].second));
         cFakeNntpServer server(script);
-        Env.AddAccount("srv", server.Port());
+        DownloadAllSeries(server.Port(), articles);
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+        QVERIFY(FileBytes(AppPaths().DownloadsDir + "data.bin") == data);
+    }
+
+    // A part of data.bin the server no longer has: the series' fault does
+    // not stop the queue before the check, which fills the hole.
+    void seriesWithAMissingPartIsRepairedByTheCheckAfter()
+    {
+        if (FindInstalledProgram("par2").empty()) QSKIP("par2 is not installed");
+        const std::string data = RandomBytes(30000, 6);
+        const auto par2 = Par2FilesOf(data, 15);
+        QCOMPARE(int(par2.size()), 2);
+
+        cNntpScript script = cNntpScript().serverSends(Greeting).expectClient("GROUP alt.test\r\n").serverSends(
+            "211 5 10 14 alt.test\r\n");
+        std::vector<cArticle> articles;
+        for (int part = 1; part <= 3; ++part) articles.push_back({9 + part, "data.bin (" + std::to_string(part) + "/3)"});
+        for (int i = 0; i < 2; ++i) articles.push_back({13 + i, par2[size_t(i)].first + " (1/1)"});
+        for (int i = 1; i >= 0; --i)
+            script.expectClient("BODY " + std::to_string(13 + i) + "\r\n")
+                .serverSends(YEncReply(13 + i, par2[size_t(i)].first, par2[size_t(i)].second));
+        script.expectClient("BODY 10\r\n").serverSends(YEncReply(10, "data.bin", data, 1, 3));
+        script.expectClient("BODY 11\r\n").serverSends("430 No such article\r\n");
+        script.expectClient("BODY 12\r\n").serverSends(YEncReply(12, "data.bin", data, 3, 3));
+        cFakeNntpServer server(script);
+        DownloadAllSeries(server.Port(), articles, 1);
+        QCOMPARE(QString::fromStdString(server.Problems()), QString());
+        QVERIFY(FileBytes(AppPaths().DownloadsDir + "data.bin") == data);
+    }
+
+private:
+    // Every series of alt.test on srv downloaded from the binary view, and
+    // the queue waited for (bounded).
+    void DownloadAllSeries(int port, const std::vector<cArticle>& articles, int connections = 4)
+    {
+        Env.AddAccount("srv", port);
+        QVERIFY(OpenServerSettings("srv")->SetConnections(connections));
         const std::string group = GroupStorePath("srv", "alt.test");
         Store(group, articles);
         OpenServerSettings("srv")->SetBinaryView("alt.test", true);
@@ -217,11 +266,8 @@ private slots:
         Env.Action("actDownloadSelected")->trigger();
         FINISH_TASK_THREADS();
         QTRY_VERIFY_WITH_TIMEOUT(!TasksProgressWindow(), 20000);
-        QCOMPARE(QString::fromStdString(server.Problems()), QString());
-        QVERIFY(FileBytes(AppPaths().DownloadsDir + "data.bin") == data);
     }
 
-private:
     cMainWindowEnv Env;
 };
 
