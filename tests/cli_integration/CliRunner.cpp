@@ -1,24 +1,15 @@
 #include "CliRunner.h"
 
+#include "support/FileBytes.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
-#include <sstream>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-}  // namespace
 
 cCliRunner::cCliRunner()
 {
@@ -61,8 +52,8 @@ cCliResult cCliRunner::Run(const std::vector<std::string>& args, const std::stri
     close(err);
     cCliResult result;
     result.Code = Wait(child);
-    result.Out = ReadAll(outPath);
-    result.Err = ReadAll(errPath);
+    result.Out = FileBytes(outPath);
+    result.Err = FileBytes(errPath);
     return result;
 }
 

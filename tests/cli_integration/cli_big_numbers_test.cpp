@@ -10,12 +10,12 @@
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
 #include "support/FakeNntpServer.h"
+#include "support/FileBytes.h"
 #include "support/YEncLines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -58,14 +58,6 @@ cNntpScript Selected(int64_t count, int64_t low, int64_t high)
         .serverSends(Greeting)
         .expectClient("GROUP alt.big\r\n")
         .serverSends("211 " + N(count) + " " + N(low) + " " + N(high) + " alt.big\r\n");
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // The first column of each row: the article numbers as listed.
@@ -139,7 +131,7 @@ TEST_P(CliBigNumbers, FetchesListsAndReadsByTheFullNumbers)
                                    .serverSends("222 " + N(low + 2) + " <x@y>\r\n" + YEncPart(2) + ".\r\n"));
         r = Run(server, {"series", "fetch", "acc", "alt.big", N(low + 1)});
         EXPECT_EQ(r.Code, 0) << r.Err;
-        EXPECT_EQ(ReadAll(r.Out.substr(0, r.Out.find('\n'))), FileData) << r.Out;
+        EXPECT_EQ(FileBytes(r.Out.substr(0, r.Out.find('\n'))), FileData) << r.Out;
     }
 
     // The group runs on past the store's window; the plain article expired.

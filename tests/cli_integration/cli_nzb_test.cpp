@@ -11,7 +11,9 @@
 #include "decode/unitNzb.h"
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
+#include "support/FileBytes.h"
 #include "support/InnTestServer.h"
+#include "support/RandomBytes.h"
 #include "support/YEncLines.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -31,22 +32,6 @@ const std::string RunTag = "nzb-" + std::to_string(getpid()) + "-" +
                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
 
 std::string Id(const std::string& name) { return "<" + name + "-" + RunTag + "@test.invalid>"; }
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(n, '\0');
-    for (char& c : data) c = static_cast<char>(random());
-    return data;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string Hex8(uint32_t v)
 {
@@ -202,7 +187,7 @@ TEST_F(CliNzbAgainstInn, ExportedSeriesAreFetchedByIdThroughAnotherAccountByteEx
     for (const auto& s : Posted()) {
         const std::string path = Cli.DataDir + "Downloads/" + s.Name;
         expectedOut += path + "\n";
-        EXPECT_EQ(ReadAll(path), s.Data) << s.Name;
+        EXPECT_EQ(FileBytes(path), s.Data) << s.Name;
     }
     EXPECT_EQ(r.Out, expectedOut);
     EXPECT_EQ(r.Err.find("GROUP "), std::string::npos) << r.Err;

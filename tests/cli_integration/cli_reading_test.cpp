@@ -11,7 +11,9 @@
 #include "model/unitAppPaths.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailbox.h"
+#include "support/FileBytes.h"
 #include "support/InnTestServer.h"
+#include "support/RandomBytes.h"
 #include "support/RecordingPlatform.h"
 #include "support/YEncLines.h"
 
@@ -21,7 +23,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -36,22 +37,6 @@ const std::string RunTag = std::to_string(getpid()) + "-" +
                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
 
 std::string Id(const std::string& name) { return "<" + name + "-" + RunTag + "@test.invalid>"; }
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(n, '\0');
-    for (char& c : data) c = static_cast<char>(random());
-    return data;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string Hex8(uint32_t v)
 {
@@ -302,7 +287,7 @@ TEST_F(CliReadingAgainstInn, SeriesFetchDecodesYEncAndUuencodedFiles)
         EXPECT_EQ(r.Code, 0) << r.Err;
         const std::string path = Cli.DataDir + "Downloads/" + c.Name;
         EXPECT_EQ(r.Out, path + "\n");
-        EXPECT_EQ(ReadAll(path), c.Data) << c.Name;
+        EXPECT_EQ(FileBytes(path), c.Data) << c.Name;
     }
 }
 
@@ -312,7 +297,7 @@ TEST_F(CliReadingAgainstInn, SeriesWithAMissingPartStillGivesTheFileAndFails)
     const auto r = Cli.Run({"series", "fetch", "inn", Group, std::to_string(head)});
     EXPECT_EQ(r.Code, 1);
     EXPECT_NE(r.Err.find("part 2: never seen"), std::string::npos) << r.Err;
-    const std::string got = ReadAll(Cli.DataDir + "Downloads/gap-" + RunTag + ".bin");
+    const std::string got = FileBytes(Cli.DataDir + "Downloads/gap-" + RunTag + ".bin");
     ASSERT_EQ(got.size(), 30000u);
     EXPECT_EQ(got.substr(0, 10000), Files().GapFile.substr(0, 10000));
     EXPECT_EQ(got.substr(10000, 10000), std::string(10000, '\0'));
@@ -325,7 +310,7 @@ TEST_F(CliReadingAgainstInn, BodyFetchPrintsTheArticleAndSavesItsFile)
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(r.Out.find("Subject: Attached " + RunTag + "\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("\n\nThe file follows.\n"), std::string::npos) << r.Out;
-    EXPECT_EQ(ReadAll(Cli.DataDir + "Downloads/photo-" + RunTag + ".jpg"), Files().Attachment);
+    EXPECT_EQ(FileBytes(Cli.DataDir + "Downloads/photo-" + RunTag + ".jpg"), Files().Attachment);
     EXPECT_EQ(Cli.Run({"body", "fetch", "inn", Group, "999999"}).Code, 1);
 }
 
@@ -347,7 +332,7 @@ TEST_F(CliReadingAgainstInn, PostedArticleWithAFileIsReadBack)
     r = Cli.Run({"body", "fetch", "inn", Group, std::to_string(Number(subject))});
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(r.Out.find("\n\nFirst line\n.dot line\n\nLast line\n"), std::string::npos) << r.Out;
-    EXPECT_EQ(ReadAll(Cli.DataDir + "Downloads/notes-" + RunTag + ".bin"), data);
+    EXPECT_EQ(FileBytes(Cli.DataDir + "Downloads/notes-" + RunTag + ".bin"), data);
 }
 
 TEST_F(CliReadingAgainstInn, RefusedPostIsReportedAndStaysInUnsent)
@@ -419,5 +404,5 @@ TEST_F(CliReadingAgainstInn, PostedArticlesInAnyLanguageReadBackAsTyped)
             for (char ch : line) EXPECT_LT(static_cast<unsigned char>(ch), 0x80u) << line;
         }
     }
-    EXPECT_EQ(ReadAll(Cli.DataDir + "Downloads/grusse-" + RunTag + ".txt"), "Anhang\n");
+    EXPECT_EQ(FileBytes(Cli.DataDir + "Downloads/grusse-" + RunTag + ".txt"), "Anhang\n");
 }

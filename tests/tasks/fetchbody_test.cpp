@@ -9,12 +9,12 @@
 #include "support/DotStuffed.h"
 #include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
+#include "support/RandomBytes.h"
 #include "support/YEncLines.h"
 #include "tasks/unitArticleListener.h"
 #include "tasks/unitTask_FetchBody.h"
 
 #include <cstdio>
-#include <random>
 #include <thread>
 
 using namespace tasktest;
@@ -35,14 +35,6 @@ std::string Reply(const std::string& code, int number, const std::string& text)
 {
     return code + " " + std::to_string(number) + " <" + std::to_string(number) + "@x>\r\n" +
            DotStuffed(text) + ".\r\n";
-}
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(n, '\0');
-    for (char& c : data) c = static_cast<char>(random());
-    return data;
 }
 
 std::string Hex8(uint32_t v)

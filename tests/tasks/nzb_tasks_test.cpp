@@ -10,13 +10,13 @@
 #include "support/DotStuffed.h"
 #include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
+#include "support/RandomBytes.h"
 #include "support/YEncLines.h"
 #include "tasks/unitNzbDownload.h"
 #include "tasks/unitTask_FetchNzbFile.h"
 #include "tasks/unitTask_Par2.h"
 
 #include <cstdio>
-#include <random>
 
 using namespace tasktest;
 
@@ -24,14 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Greeting = "200 news.example ready\r\n";
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(n, '\0');
-    for (char& c : data) c = static_cast<char>(random());
-    return data;
-}
 
 std::string Hex8(uint32_t v)
 {

@@ -5,22 +5,13 @@
 #include "TaskTestEnv.h"
 
 #include "platform/unitProcess.h"
+#include "support/RandomBytes.h"
 #include "tasks/unitTask_Par2.h"
-
-#include <random>
 
 using namespace tasktest;
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(n, '\0');
-    for (char& c : data) c = static_cast<char>(random());
-    return data;
-}
 
 void Damage(const std::string& path, const std::vector<size_t>& offsets)
 {

@@ -15,6 +15,7 @@
 #include "support/FakeNntpServer.h"
 #include "support/FileBytes.h"
 #include "support/FileNameAnswer.h"
+#include "support/RandomBytes.h"
 #include "support/YEncLines.h"
 #include "windows/unitTasksProgress.h"
 
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 using namespace mainwindowtest;
 
@@ -47,14 +47,6 @@ std::string WriteNzbFile(const std::string& name, const std::string& text)
 }
 
 QString Path(const std::string& path) { return QString::fromStdString(path); }
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(n, '\0');
-    for (char& c : data) c = static_cast<char>(random());
-    return data;
-}
 
 // The reply to BODY carrying part `part` of `parts` equal parts of the
 // file in yEnc, its lines dot-stuffed as a server sends them.
