@@ -142,16 +142,19 @@ void cTask_FetchHeaders::ComputeRange(int64_t lastFetched, bool limitExists, int
     Last = high;
 }
 
+bool cTask_FetchHeaders::OpenGroupStore(cMailboxHandle& store)
+{
+    const std::string path = GroupStorePath(ServerName, Newsgroup);
+    if (GetMailboxForFile(path, store)) return true;
+    ReportError("Couldn't obtain table for file! (" + path + ")");
+    return false;
+}
+
 bool cTask_FetchHeaders::PrepareNumberBase()
 {
     try {
         cStoreUse use;
-        const std::string path = GroupStorePath(ServerName, Newsgroup);
-        if (!GetMailboxForFile(path, use.Store)) {
-            ReportError("Couldn't obtain table for file! (" + path + ")");
-            return false;
-        }
-        return ApplyNumberBasePlan(*use.Store);
+        return OpenGroupStore(use.Store) && ApplyNumberBasePlan(*use.Store);
     } catch (const std::exception& e) {
         ReportFailure("cTask_FetchHeaders.PrepareNumberBase", e.what());
         return false;
@@ -203,12 +206,7 @@ bool cTask_FetchHeaders::StoreHeaders()
 {
     try {
         cStoreUse use;
-        const std::string path = GroupStorePath(ServerName, Newsgroup);
-        if (!GetMailboxForFile(path, use.Store)) {
-            ReportError("Couldn't obtain table for file! (" + path + ")");
-            return false;
-        }
-        if (!StoreRecords(*use.Store)) return false;
+        if (!OpenGroupStore(use.Store) || !StoreRecords(*use.Store)) return false;
         // Only once every record is in the store: a run that stops before
         // fetches the same range again.
         const auto settings = OpenServerSettings(ServerName);

@@ -61,6 +61,8 @@ private:
     void ComputeRange(int64_t lastFetched, bool limitExists, int32_t limit);
     // Makes the store's article number base fit the range (unitNumberBasePlan.h);
     // false after a reported failure. The user-interface thread runs it.
+    // The group's store into use; false after reporting why not.
+    bool OpenGroupStore(std::shared_ptr<cMailbox>& store);
     bool PrepareNumberBase();
     bool ApplyNumberBasePlan(cMailbox& store);
     // The numbers the store holds and the highest of them (-1: none);
