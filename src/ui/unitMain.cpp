@@ -325,15 +325,11 @@ void TfrmMain::ShowFolder(cFolderNode* node)
 void TfrmMain::ShowNewsgroup(cFolderNode& node)
 {
     tbBinaryView->setChecked(OpenServerSettings(ServerNameOf(node))->BinaryView(node.Info.Name));
-    if (OptionKeys::FetchHeadersOnEnter.Read()) {
-        // The list fills when the automatic fetch ends, in one rebuild.
-        ClearMessageList();
-        FetchHeaders(true);
-    } else if (IsBinaryView()) {
-        DisplayPostsBinary(false, 0);
-    } else {
-        DisplayPostsThreaded(false, 0);
-    }
+    // What the store holds shows at once, whether or not the server answers
+    // (offline, or the provider down); the automatic fetch adds what is new.
+    if (IsBinaryView()) DisplayPostsBinary(false, 0);
+    else DisplayPostsThreaded(false, 0);
+    if (OptionKeys::FetchHeadersOnEnter.Read()) FetchHeaders(true);
 }
 
 void TfrmMain::UpdateTitle(const cFolderNode* node)

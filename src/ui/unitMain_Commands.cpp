@@ -3,9 +3,12 @@
 
 #include "ui/unitMain.h"
 
+#include "model/unitOneLine.h"
 #include "store/unitInterfaceUtils.h"
 #include "ui/unitFolderTreeModel.h"
 #include "ui/unitMessageFrame.h"
+#include "uikit/unitDisplayText.h"
+#include "uikit/unitElidedText.h"
 #include "uikit/unitIcons.h"
 #include "uikit/unitUiState.h"
 #include "windows/unitAbout.h"
@@ -255,10 +258,10 @@ void TfrmMain::CreateStatusBar()
     TasksPanel->setObjectName(QStringLiteral("TasksPanel"));
     TasksPanel->setFixedWidth(TasksPanelWidth);
     TasksPanel->installEventFilter(this);
-    StatusTextPanel = new QLabel;
+    // Server replies and subjects end up here: plain text on one line, cut
+    // short rather than widening the window.
+    StatusTextPanel = new cElidedLabel;
     StatusTextPanel->setObjectName(QStringLiteral("StatusTextPanel"));
-    // Server replies and subjects end up here: never read as markup.
-    StatusTextPanel->setTextFormat(Qt::PlainText);
     StatusTextPanel->setMinimumWidth(StatusTextWidth);
     StatusCountsPanel = new QLabel;
     StatusCountsPanel->setObjectName(QStringLiteral("StatusCountsPanel"));
@@ -279,7 +282,7 @@ void TfrmMain::ShowTasksRunning(bool running)
 
 void TfrmMain::SetStatusText(const std::string& text)
 {
-    StatusTextPanel->setText(QStringLiteral(" ") + QString::fromUtf8(text));
+    StatusTextPanel->setText(QStringLiteral(" ") + DisplayText(OneLineText(text)));
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)

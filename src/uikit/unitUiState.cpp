@@ -4,10 +4,14 @@
 #include "uikit/unitDisplayText.h"
 #include "uikit/unitQtStrings.h"
 
+#include <algorithm>
+
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTreeView>
 
@@ -25,6 +29,30 @@ int SortMarkOf(const QHeaderView* header, int logical)
     return header->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 2;
 }
 
+// Where the client area of a window with these bounds may lie: the
+// available area of the screen under their centre (or the window's own
+// screen) less the frame the desktop draws round the window, once it has
+// one. Invalid when there is no screen at all.
+QRect RoomFor(const QWidget* window, const QRect& bounds)
+{
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen) screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return screen->availableGeometry().adjusted(client.left() - frame.left(), client.top() - frame.top(),
+                                                client.right() - frame.right(), client.bottom() - frame.bottom());
+}
+
+}
+
+QRect FitToRoom(const QRect& bounds, const QRect& room)
+{
+    if (!room.isValid()) return bounds;
+    QRect fitted(bounds.topLeft(), bounds.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 // The bounds kept are those of the client area of the window in its normal
@@ -46,18 +74,19 @@ void LoadWindowPlacement(QWidget* window, const QString& section, bool sizeOnly)
     const QSize size(ini->ReadInteger(s, "Width", r.width()), ini->ReadInteger(s, "Height", r.height()));
     const bool placed = !sizeOnly && (ini->ValueExists(s, "Left") || ini->ValueExists(s, "Top"));
     if (!placed) {
-        window->resize(size);
+        window->resize(FitToRoom(QRect(r.topLeft(), size), RoomFor(window, r)).size());
         return;
     }
-    const QPoint place(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y()));
-    window->setGeometry(QRect(place, size));
+    const QRect stored(QPoint(ini->ReadInteger(s, "Left", r.x()), ini->ReadInteger(s, "Top", r.y())), size);
+    window->setGeometry(FitToRoom(stored, RoomFor(window, stored)));
 }
 
 void SaveWindowPlacement(const QWidget* window, const QString& section, bool sizeOnly)
 {
     const auto ini = OptionsFile();
     if (!ini) return;
-    const QRect r = PlacementOf(window);
+    const QRect placement = PlacementOf(window);
+    const QRect r = FitToRoom(placement, RoomFor(window, placement));
     cIniValues values;
     if (!sizeOnly) {
         values.emplace_back("Top", std::to_string(r.y()));

@@ -26,6 +26,11 @@ void SaveWindowPlacement(const QWidget* window, const QString& section, bool siz
 // The bounds SaveWindowPlacement keeps for a window.
 QRect PlacementOf(const QWidget* window);
 
+// Bounds moved and shrunk as little as needed to lie within room (a
+// screen's available area): a window is never saved or restored larger
+// than its screen or out of sight. A room that is not valid changes nothing.
+QRect FitToRoom(const QRect& bounds, const QRect& room);
+
 // Keys "Name", "Size", "Colour", "Charset", "Bold", "Italic", "Underline".
 // A stored false never takes a style away from the font.
 void LoadFont(QFont& font, const QString& section);

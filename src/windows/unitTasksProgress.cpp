@@ -1,10 +1,12 @@
 #include "windows/unitTasksProgress.h"
 
 #include "config/unitOptionKeys.h"
+#include "model/unitOneLine.h"
 #include "platform/unitPlatform.h"
 #include "tasks/unitTaskListeners.h"
 #include "tasks/unitTaskQueue.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitElidedText.h"
 #include "uikit/unitFileDialogs.h"
 #include "uikit/unitIcons.h"
 #include "uikit/unitQtStrings.h"
@@ -158,7 +160,7 @@ public:
         Rows->RowChanged(row);
         EnableRestButtons();
     }
-    void OnStatus(const std::string& text) override { lblStatus->setText(DisplayText(text)); }
+    void OnStatus(const std::string& text) override { lblStatus->setText(DisplayText(OneLineText(text))); }
     void OnProgress(int32_t position, int32_t maximum) override;
     void OnLogLine(const cLogLine& line) override;
     void OnLogCleared() override { edtLog->clear(); }
@@ -220,8 +222,9 @@ void TfrmTasksProgress::CreateControls()
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("Running tasks in queue..."), this);
     heading->setObjectName(QStringLiteral("lblHeading"));
-    lblStatus = new QLabel(DisplayText(Queue->StatusText()), this);
-    lblStatus->setTextFormat(Qt::PlainText);  // server replies are never markup
+    // Server replies are never markup, and never more than one line.
+    lblStatus = new cElidedLabel(this);
+    lblStatus->setText(DisplayText(OneLineText(Queue->StatusText())));
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     pb = new QProgressBar(this);
     pb->setObjectName(QStringLiteral("pb"));

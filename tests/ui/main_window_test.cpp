@@ -362,7 +362,7 @@ private slots:
     void stateSurvivesARestart()
     {
         Env.Open();
-        Env.Main->resize(900, 640);
+        Env.Main->resize(700, 640);
         Env.Action("actOnlyUnread")->trigger();
         Env.Action("actStatusBar")->trigger();
         Env.Messages()->header()->moveSection(3, 0);
@@ -370,7 +370,7 @@ private slots:
         Env.CloseMain();
 
         Env.Open();
-        QCOMPARE(Env.Main->size(), QSize(900, 640));
+        QCOMPARE(Env.Main->size(), QSize(700, 640));
         QVERIFY(Env.Action("actOnlyUnread")->isChecked());
         QVERIFY(!Env.Action("actStatusBar")->isChecked());
         QCOMPARE(Env.Messages()->header()->logicalIndex(0), 3);

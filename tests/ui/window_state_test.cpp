@@ -7,10 +7,12 @@
 #include "ReadingArticles.h"
 
 #include "store/unitMailbox.h"
+#include "uikit/unitUiState.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolTip>
@@ -57,9 +59,9 @@ private slots:
     void placementAndPanesComeBackExactlyAtEveryRestart()
     {
         Env.Open();
-        Env.Main->setGeometry(QRect(37, 53, 911, 677));
-        QTRY_COMPARE_WITH_TIMEOUT(Env.Main->geometry(), QRect(37, 53, 911, 677), 5000);
-        Splitter("MainSplitter")->setSizes({213, 690});
+        Env.Main->setGeometry(QRect(37, 53, 711, 677));
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Main->geometry(), QRect(37, 53, 711, 677), 5000);
+        Splitter("MainSplitter")->setSizes({213, 490});
         Splitter("RightSplitter")->setSizes({147, 400});
         const cShape shape = Shape();
         QCOMPARE(shape.Folders.value(0), 213);
@@ -77,8 +79,8 @@ private slots:
     void maximisedWindowComesBackMaximisedWithItsNormalBounds()
     {
         Env.Open();
-        Env.Main->setGeometry(QRect(40, 60, 800, 600));
-        QTRY_COMPARE_WITH_TIMEOUT(Env.Main->geometry(), QRect(40, 60, 800, 600), 5000);
+        Env.Main->setGeometry(QRect(40, 60, 700, 600));
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Main->geometry(), QRect(40, 60, 700, 600), 5000);
         Splitter("RightSplitter")->setSizes({170, 300});
         Env.Main->showMaximized();
         QTRY_VERIFY_WITH_TIMEOUT(Env.Main->isMaximized(), 5000);
@@ -89,8 +91,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Env.Main->isMaximized(), 5000);
         QCOMPARE(Splitter("RightSplitter")->sizes().value(0), maximisedPanes.value(0));
         Env.Main->showNormal();
-        QTRY_COMPARE_WITH_TIMEOUT(Env.Main->geometry(), QRect(40, 60, 800, 600), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Env.Main->geometry(), QRect(40, 60, 700, 600), 5000);
         QCOMPARE(Splitter("RightSplitter")->sizes().value(0), 170);
+    }
+
+    // A window once saved 3,656 px high (its status bar had grown with a
+    // server's reply) collapsed the message list at every later start.
+    void placementLargerThanTheScreenComesBackWithinIt()
+    {
+        const auto ini = OptionsFile();
+        ini->WriteValues("MainWnd", {{"Left", "-300"}, {"Top", "2000"}, {"Width", "5000"}, {"Height", "3656"}});
+        Env.Open();
+        QVERIFY(QTest::qWaitForWindowExposed(Env.Main));
+        const QRect room = Env.Main->screen()->availableGeometry();
+        // The frame is added once the window shows; the next save leaves room for it.
+        QVERIFY(Env.Main->width() <= room.width() && Env.Main->height() <= room.height());
+        Env.Main->setGeometry(QRect(room.topLeft(), room.size() + QSize(400, 3000)));
+        const QRect client = Env.Main->geometry(), frame = Env.Main->frameGeometry();
+        const QMargins frameMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                    frame.right() - client.right(), frame.bottom() - client.bottom());
+        Env.CloseMain();
+        const QRect saved(ini->ReadInteger("MainWnd", "Left", 0), ini->ReadInteger("MainWnd", "Top", 0),
+                          ini->ReadInteger("MainWnd", "Width", 0), ini->ReadInteger("MainWnd", "Height", 0));
+        QVERIFY(room.contains(saved.marginsAdded(frameMargins)));
+    }
+
+    void fitToRoomMovesAndShrinksAsLittleAsNeeded()
+    {
+        const QRect room(0, 0, 1600, 1000);
+        const std::pair<QRect, QRect> cases[] = {
+            {QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
+            {QRect(100, 50, 800, 3656), QRect(100, 0, 800, 1000)},
+            {QRect(-300, 2000, 5000, 600), QRect(0, 400, 1600, 600)},
+            {QRect(1500, 900, 400, 300), QRect(1200, 700, 400, 300)},
+        };
+        for (const auto& [bounds, fitted] : cases) QCOMPARE(FitToRoom(bounds, room), fitted);
+        QCOMPARE(FitToRoom(QRect(5, 5, 9000, 9000), QRect()), QRect(5, 5, 9000, 9000));
     }
 
     void lastFolderAndRowReopen()
