@@ -12,6 +12,7 @@
 #include "support/RandomBytes.h"
 #include "support/YEncLines.h"
 #include "tasks/unitNzbDownload.h"
+#include "tasks/unitTask_FetchBody.h"
 #include "tasks/unitTask_FetchGroups.h"
 #include "tasks/unitTask_FetchHeaders.h"
 
@@ -45,6 +46,30 @@ std::shared_ptr<cTask> FetchHeaders(const std::string& group)
     return task;
 }
 
+std::shared_ptr<cTask> FetchBody(cMessage* msg)
+{
+    auto task = std::make_shared<cTask_FetchBody>();
+    task->SetTaskInfo("srv", "alt.test", false);
+    task->SetMessage(msg);
+    return task;
+}
+
+// srv's alt.test holds articles 1 and 2, fetched up to 2; returns 2.
+cMessageRef HoldTwoArticles()
+{
+    cMailbox store;
+    EXPECT_TRUE(store.LoadFile(GroupStorePath("srv", "alt.test")));
+    cMessageRef second;
+    for (const int32_t number : {1, 2}) {
+        second = cMessageRef::Adopt(NewMessage(false));
+        second->ArticleNumber = number;
+        second->MessageID = "<" + std::to_string(number) + "@x>";
+        EXPECT_TRUE(store.AddMessage(second.get()));
+    }
+    OpenServerSettings("srv")->SetLastFetchedHeader("alt.test", 2);
+    return second;
+}
+
 int CountReports(const std::string& errors)
 {
     int n = 0;
@@ -72,7 +97,8 @@ std::string YEncPart(const std::string& name, const std::string& file, int part,
 // Several tasks queued on one server; the first one's overview stops after
 // its first line, and the rest comes only after the client has given up.
 // The queue stops on that error; run again, the other tasks get a new
-// connection (the main window kept the closed one registered) and work.
+// connection (the main window kept the closed one registered) and work. The
+// body fetch selects its group again: the new session has none.
 TEST(StaleReply, AfterAnOverviewTimedOutTheRestOfTheQueueRunsOnAFreshConnection)
 {
     const cNntpScript timedOut = cNntpScript()
@@ -84,19 +110,20 @@ TEST(StaleReply, AfterAnOverviewTimedOutTheRestOfTheQueueRunsOnAFreshConnection)
                                      .lateReply(Overview(4) + ".\r\n");
     const cNntpScript fresh = cNntpScript()
                                   .serverSends(Greeting)
-                                  .expectClient("GROUP misc.test\r\n")
-                                  .serverSends("211 0 5 4 misc.test\r\n")
+                                  .expectClient("GROUP alt.test\r\n")
+                                  .serverSends("211 100 1 100 alt.test\r\n")
+                                  .expectClient("ARTICLE 2\r\n")
+                                  .serverSends("220 2 <2@x>\r\nSubject: Two\r\nMessage-ID: <2@x>\r\n\r\nHello.\r\n.\r\n")
                                   .expectClient("LIST\r\n")
                                   .serverSends(GroupsReply);
     cFakeNntpServer server({timedOut, fresh});
     cTaskTestEnv env;
     env.AddAccount("srv", server.Port());
     env.Subscribe("srv", "alt.test");
-    env.Subscribe("srv", "misc.test");
     OpenServerSettings("srv")->SetTimeout(1);
-    HoldArticles();
+    const cMessageRef second = HoldTwoArticles();
     env.MainWindow.Server = "srv";
-    const std::vector<std::shared_ptr<cTask>> tasks{FetchHeaders("alt.test"), FetchHeaders("misc.test"),
+    const std::vector<std::shared_ptr<cTask>> tasks{FetchHeaders("alt.test"), FetchBody(second.get()),
                                                      FetchGroups()};
 
     EXPECT_TRUE(env.Run(tasks));
@@ -109,6 +136,7 @@ TEST(StaleReply, AfterAnOverviewTimedOutTheRestOfTheQueueRunsOnAFreshConnection)
 
     for (const auto& task : tasks) EXPECT_EQ(task->HasFailed(), task == tasks.front());
     EXPECT_EQ(CountReports(env.Window.ErrorsText()), 1) << env.Window.ErrorsText();
+    EXPECT_EQ(second->HasBody, 1);
     EXPECT_EQ(server.Connections(), 2);
     EXPECT_EQ(server.Problems(), "");
 }
