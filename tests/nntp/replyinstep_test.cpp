@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -170,6 +171,22 @@ TEST(ReplyInStep, ARefusalKeepsTheConnection)
     EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etGroup, "411 no such group\r\n"},
                                                          {etArticle, "430 no such article\r\n"}}));
     EXPECT_EQ(conn.Problems(), "");
+}
+
+// A record handler that throws (a store that cannot take the record) leaves
+// the rest of the overview unread: the connection goes with it.
+TEST(ReplyInStep, AHandlerThatThrowsInTheMiddleOfAReplyClosesTheConnection)
+{
+    cRecordingNntp nntp;
+    cScriptedConnection conn(nntp);
+    conn.Script.serverSends(Greeting)
+        .expectClient("XOVER 1-2\r\n")
+        .serverSends("224 overview follows\r\n" + Overview(1))
+        .serverSends(Overview(2) + ".\r\n");
+    ASSERT_TRUE(nntp.Connect());
+    EXPECT_THROW(nntp.XOverEach(1, 2, [](cXOverBlock&) { throw std::runtime_error("the store is full"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(nntp.Connected());
 }
 
 // Over loopback with a time-out of one second and a first-line wait of

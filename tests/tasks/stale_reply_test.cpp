@@ -197,7 +197,7 @@ TEST(StaleReply, ADownloadPartThatTimesOutIsFetchedAgainAndTheFileEndsWhole)
 
         EXPECT_FALSE(env.Run(NzbDownloadTasks("srv", nzb, false)));
         EXPECT_EQ(env.Window.ErrorsText(), "");
-        EXPECT_EQ(ReadFile(env.Dir + "Downloads/whole.bin"), data);
+        EXPECT_TRUE(ReadFile(env.Dir + "Downloads/whole.bin") == data) << "whole.bin is not the file posted";
         EXPECT_EQ(server.Asked(2), 2);
     }
 }
