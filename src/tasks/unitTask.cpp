@@ -107,7 +107,7 @@ bool cTask::BeginOperations()
 {
     SetState(tsRunning);
     if (TakeRegisteredConnection()) {
-        // One that a failure closed, or that turns out out of step now, is
+        // One that a failure closed, or that is found out of step now, is
         // opened again in place; its registry entry stays as it is.
         if (KeptConnectionInStep() || OpenConnection()) return true;
         Terminate();
