@@ -61,25 +61,54 @@ void TLiteNNTP2::Progress(const cProgressEvent& event, int64_t value)
     if (event) event(*this, value);
 }
 
+bool TLiteNNTP2::Exchange(const std::string& line, const std::string& loggedLine, const cExpectedReply& reply,
+                          ErrorTypes errType)
+{
+    FReplyName = "reply to " + (line == "." ? std::string("the posted article") : loggedLine);
+    if (!SendCommandLine(line, loggedLine, reply.SlowStart) || !ReadResponse(true, false) ||
+        !CheckStatusLine(FReplyName, errType))
+        return false;
+    const std::string& code = ResponseCode();
+    const bool own = code == reply.Code || (reply.AlsoItsOwn && code == reply.AlsoItsOwn);
+    if (own && reply.DataFollows) return true;
+    // A success that this command cannot have answers another one.
+    if (!own && code[0] >= '1' && code[0] <= '3') {
+        DropConnection("The server's " + FReplyName + " is '" + OneLineExcerpt(ReceivedData().substr(0, StatusLineEnd())) +
+                           "', the answer to another command; the connection was closed.",
+                       errType);
+        return false;
+    }
+    return CheckNothingAfterStatus(FReplyName, errType);
+}
+
 bool TLiteNNTP2::SendCommand(const std::string& line, const std::string& loggedLine,
-                             const char* expectedCode, ErrorTypes errType,
+                             const cExpectedReply& reply, ErrorTypes errType,
                              const std::string& errorPrefix)
 {
-    WriteLine(line, loggedLine);
-    if (!ReadResponse(true, false)) return false;
+    if (!Exchange(line, loggedLine, reply, errType)) return false;
     // The end of a posted article is no command that could be sent again.
     if (ResponseCode() == "480" && !FLoggingIn && line != ".") {
         if (!LogInAgain(ReceivedData())) return false;
-        WriteLine(line, loggedLine);
-        if (!ReadResponse(true, false)) return false;
+        if (!Exchange(line, loggedLine, reply, errType)) return false;
         if (ResponseCode() == "480") {
             SetError(LoginAgainRefusedMessage + ReceivedData(), etAuth);
             return false;
         }
     }
-    if (ResponseCode() == expectedCode) return true;
+    if (ResponseCode() == reply.Code) return true;
     SetError(errorPrefix + ReceivedData(), errType);
     return false;
+}
+
+template <typename Reader>
+bool TLiteNNTP2::ReadWhole(Reader read)
+{
+    try {
+        return read();
+    } catch (...) {
+        AbandonReply();
+        throw;
+    }
 }
 
 bool TLiteNNTP2::LogInAgain(const std::string& refusal)
@@ -101,16 +130,18 @@ std::string_view TLiteNNTP2::DataAfterStatusLine() const
 
 bool TLiteNNTP2::Authenticate()
 {
-    if (!SendCommand("AUTHINFO USER " + UserName, "AUTHINFO USER " + UserName, "381", etAuth,
-                     "While authenticating: "))
+    // A server that needs no password may say 281 at once: a refusal here,
+    // but an answer to this command.
+    if (!SendCommand("AUTHINFO USER " + UserName, "AUTHINFO USER " + UserName, {"381", false, false, "281"},
+                     etAuth, "While authenticating: "))
         return false;
     return SendCommand("AUTHINFO PASS " + Password, std::string("AUTHINFO PASS ") + PasswordMask,
-                       "281", etAuth, "After passing password: ");
+                       {"281"}, etAuth, "After passing password: ");
 }
 
 bool TLiteNNTP2::SelectGroup(const std::string& Name)
 {
-    if (!SendCommand("GROUP " + Name, "211", etGroup)) return false;
+    if (!SendCommand("GROUP " + Name, {"211"}, etGroup)) return false;
     const auto pieces = SplitText(ReceivedData(), ' ');
     int64_t* targets[] = {&TotalMessages, &MessageLow, &MessageHigh};
     std::string problem;
@@ -132,11 +163,11 @@ bool TLiteNNTP2::SelectGroup(const std::string& Name)
 
 bool TLiteNNTP2::GetGroupsList(cStringList& List)
 {
-    if (!SendCommand("LIST", "215", etList)) return false;
+    if (!SendCommand("LIST", {"215", true, true}, etList)) return false;
     cOnExit logOn([this] { SetLoggingEnabled(true); });
     SetLoggingEnabled(false);
     LogReceived("[Groups list follows]");
-    if (!ReadGroupsList(DataAfterStatusLine(), List)) return false;
+    if (!ReadWhole([&] { return ReadGroupsList(DataAfterStatusLine(), List); })) return false;
     SetLoggingEnabled(true);
     LogReceived("[Groups list received]");
     return true;
@@ -150,6 +181,8 @@ bool TLiteNNTP2::ReadGroupsList(std::string_view first, cStringList& List)
         std::string_view line;
         while (buffer.PeekLine(line)) {
             if (line == ".") {
+                buffer.TakeLine();
+                if (!CheckNothingAfterEnd(buffer.Rest(), FReplyName, etList)) return false;
                 Progress(OnListProgress, count);
                 return true;
             }
@@ -191,14 +224,14 @@ bool TLiteNNTP2::XOverEach(int64_t First, int64_t Last, const cXOverRecordEvent&
     if (OnBeforeXOver) OnBeforeXOver(*this);
     if (!LearnOverviewFormat()) return false;
     const char* command = FCapabilities.Has("OVER") ? "OVER " : "XOVER ";
-    if (!SendCommand(command + std::to_string(First) + "-" + std::to_string(Last), "224",
+    if (!SendCommand(command + std::to_string(First) + "-" + std::to_string(Last), {"224", true, true},
                      etXOver))
         return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);
         LogReceived("[Headers incoming...]");
-        if (!ReadOverview(DataAfterStatusLine(), First, Last, OnRecord)) return false;
+        if (!ReadWhole([&] { return ReadOverview(DataAfterStatusLine(), First, Last, OnRecord); })) return false;
         LogReceived("[Headers received]");
         if (!FOversizedNumber.empty()) {
             SetError("The server sent the article number " + FOversizedNumber +
@@ -231,6 +264,8 @@ bool TLiteNNTP2::ReadOverview(std::string_view first, int64_t First, int64_t Las
         std::string_view line;
         while (buffer.PeekLine(line)) {
             if (line == ".") {
+                buffer.TakeLine();
+                if (!CheckNothingAfterEnd(buffer.Rest(), FReplyName, etXOver)) return false;
                 Progress(OnXOverProgress, Last);
                 return true;
             }
@@ -297,12 +332,12 @@ bool TLiteNNTP2::RetrieveArticle(const std::string& command, const char* expecte
                                  std::ostream& Stream)
 {
     if (OnBeforeBody) OnBeforeBody(*this);
-    if (!SendCommand(command, expectedCode, etArticle)) return false;
+    if (!SendCommand(command, {expectedCode, true, true}, etArticle)) return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);
         LogReceived("[Message body follows]");
-        if (!ReadArticleData(DataAfterStatusLine(), Stream)) return false;
+        if (!ReadWhole([&] { return ReadArticleData(DataAfterStatusLine(), Stream); })) return false;
         LogReceived("[Body received]");
     }
     if (OnAfterBody) OnAfterBody(*this);
@@ -343,6 +378,7 @@ bool TLiteNNTP2::ReadArticleData(std::string_view first, std::ostream& Stream)
             stored += std::streamoff(data.size());
         }
         if (!chunk.empty()) Progress(OnBodyProgress, stored);
+        if (done && !CheckNothingAfterEnd(decoder.AfterEnd(), FReplyName, etArticle)) return false;
         if (done) break;
         if (!ReadResponse(false, false)) return false;
         chunk = ReceivedData();
@@ -356,7 +392,7 @@ bool TLiteNNTP2::ReadArticleData(std::string_view first, std::ostream& Stream)
 bool TLiteNNTP2::Post(const cStringList& Lines)
 {
     if (OnBeforePost) OnBeforePost(*this);
-    if (!SendCommand("POST", "340", etPost)) return false;
+    if (!SendCommand("POST", {"340"}, etPost)) return false;
     {
         cOnExit logOn([this] { SetLoggingEnabled(true); });
         SetLoggingEnabled(false);
@@ -375,7 +411,7 @@ bool TLiteNNTP2::Post(const cStringList& Lines)
         }
     }
     LogReceived("[Message sent]");
-    if (!SendCommand(".", "240", etPost)) return false;
+    if (!SendCommand(".", {"240"}, etPost)) return false;
     if (OnAfterPost) OnAfterPost(*this);
     return true;
 }

@@ -4,7 +4,9 @@
 // HEAD/BODY/ARTICLE and POST. It never sends QUIT; a connection ends when its
 // socket is closed. A command the server answers with 480 (a login is
 // required, as after a server-side session time-out) is sent once more
-// after logging in again; a second 480 is an error.
+// after logging in again; a second 480 is an error. A refusal (a 4xx or 5xx
+// status) leaves the connection in step and usable; a reply that cannot
+// answer the command sent closes it.
 
 #include "model/unitStringList.h"
 #include "nntp/LiteSocket.h"
@@ -109,13 +111,31 @@ public:
     bool Post(const cStringList& Lines);
 
 private:
+    // What the reply to a command may be.
+    struct cExpectedReply {
+        const char* Code;               // its success
+        bool DataFollows = false;       // data after the success status line
+        bool SlowStart = false;         // a large reply, which may be slow to start
+        const char* AlsoItsOwn = nullptr;  // another success the command may have
+    };
+    // Sends the command and reads its status line. False after reporting
+    // when no reply came, or when the reply cannot answer the command: no
+    // status line, another command's success, bytes after a reply that
+    // ends with its status line. The connection is then closed.
+    bool Exchange(const std::string& line, const std::string& loggedLine, const cExpectedReply& reply,
+                  ErrorTypes errType);
+    // Exchange, then anything but the success is a refusal, reported.
     bool SendCommand(const std::string& line, const std::string& loggedLine,
-                     const char* expectedCode, ErrorTypes errType,
+                     const cExpectedReply& reply, ErrorTypes errType,
                      const std::string& errorPrefix = {});
-    bool SendCommand(const std::string& line, const char* expectedCode, ErrorTypes errType)
+    bool SendCommand(const std::string& line, const cExpectedReply& reply, ErrorTypes errType)
     {
-        return SendCommand(line, line, expectedCode, errType);
+        return SendCommand(line, line, reply, errType);
     }
+    // Runs a reader of multi-line data. A handler that throws leaves the
+    // rest of the reply unread, so the connection goes with it.
+    template <typename Reader>
+    bool ReadWhole(Reader read);
     // What the status read received after the status line.
     std::string_view DataAfterStatusLine() const;
     bool ReadGroupsList(std::string_view first, cStringList& List);
@@ -135,8 +155,9 @@ private:
     bool RequestCompression(std::string& outcome);
     // LIST OVERVIEW.FMT, once per connection, when the server lists it.
     bool LearnOverviewFormat();
-    // A command whose refusal is no failure: false only when no reply came.
-    bool Ask(const std::string& line);
+    // A command whose refusal is no failure: false only when no reply came
+    // or it could not answer the command.
+    bool Ask(const std::string& line, const cExpectedReply& reply);
     // The lines of a short multi-line reply (the status line already read).
     bool ReadShortList(std::vector<std::string>& lines);
     void Negotiated(const std::string& text);
@@ -150,4 +171,6 @@ private:
     // The first overview number field past 2^63-1 of the transfer, if any.
     std::string FOversizedNumber;
     bool FLoggingIn = false;
+    // "reply to XOVER 1-9": the reply being read, as messages name it.
+    std::string FReplyName;
 };

@@ -18,6 +18,8 @@ bool TLiteNNTP2::Connect()
     FCompressed = false;
     FOverviewFormatAsked = false;
     FOverviewFormat = {};
+    // A new session has no group selected.
+    FCurrNewsgroup.clear();
     return TLiteSocket::Connect();
 }
 
@@ -37,7 +39,7 @@ bool TLiteNNTP2::Negotiate(bool LogIn)
 bool TLiteNNTP2::ReadCapabilities()
 {
     FCapabilities.Clear();
-    if (!Ask("CAPABILITIES")) return false;
+    if (!Ask("CAPABILITIES", {"101", true})) return false;
     if (ResponseCode() != "101") return true;
     std::vector<std::string> lines;
     if (!ReadShortList(lines)) return false;
@@ -59,7 +61,8 @@ bool TLiteNNTP2::RequestCompression(std::string& outcome)
         outcome = "compression turned off for this account";
         return true;
     }
-    if (!Ask("COMPRESS DEFLATE")) return false;
+    // What follows 206 is the start of the server's compressed stream.
+    if (!Ask("COMPRESS DEFLATE", {"206", true})) return false;
     if (ResponseCode() != "206") {
         outcome = "COMPRESS DEFLATE refused (" + ResponseCode() + " " + ResponseText() + ")";
         return true;
@@ -75,7 +78,7 @@ bool TLiteNNTP2::LearnOverviewFormat()
     if (FOverviewFormatAsked) return true;
     FOverviewFormatAsked = true;
     if (!FCapabilities.HasArgument("LIST", "OVERVIEW.FMT")) return true;
-    if (!Ask("LIST OVERVIEW.FMT")) return false;
+    if (!Ask("LIST OVERVIEW.FMT", {"215", true})) return false;
     if (ResponseCode() != "215") return true;
     std::vector<std::string> lines;
     if (!ReadShortList(lines)) return false;
@@ -89,10 +92,9 @@ bool TLiteNNTP2::LearnOverviewFormat()
     return true;
 }
 
-bool TLiteNNTP2::Ask(const std::string& line)
+bool TLiteNNTP2::Ask(const std::string& line, const cExpectedReply& reply)
 {
-    WriteLine(line);
-    return ReadResponse(true, false);
+    return Exchange(line, line, reply, etConnect);
 }
 
 bool TLiteNNTP2::ReadShortList(std::vector<std::string>& lines)
@@ -101,7 +103,10 @@ bool TLiteNNTP2::ReadShortList(std::vector<std::string>& lines)
     for (;;) {
         std::string_view line;
         while (buffer.PeekLine(line)) {
-            if (line == ".") return true;
+            if (line == ".") {
+                buffer.TakeLine();
+                return CheckNothingAfterEnd(buffer.Rest(), FReplyName, etConnect);
+            }
             if (lines.size() >= MaxShortListLines) {
                 DropConnection("The server's list has more than " +
                                    std::to_string(MaxShortListLines) +

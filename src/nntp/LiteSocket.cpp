@@ -13,7 +13,26 @@ void Raise(const TLiteSocket::TNotifyEvent& event, TLiteSocket& sender)
     if (event) event(sender);
 }
 
+bool IsStatusCode(const std::string& code)
+{
+    return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Closing(const std::string& text) { return text + "; the connection was closed."; }
+
 }  // namespace
+
+std::string OneLineExcerpt(std::string_view bytes)
+{
+    const size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    std::string out;
+    for (const char c : bytes.substr(0, std::min(end, MaxExcerpt)))
+        out += c == '\t' ? ' ' : (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    // A line end that only closes the one line cuts nothing.
+    const size_t lineEnd = bytes.find_first_not_of("\r\n", end);
+    if (end > MaxExcerpt || lineEnd != std::string_view::npos) out += "...";
+    return out;
+}
 
 TLiteSocket::~TLiteSocket()
 {
@@ -55,13 +74,16 @@ bool TLiteSocket::Connect()
     // to shut.
     if (FAborted) Abort();
     StartReplyClock();
-    if (!ReadResponse(true, false)) return false;
+    FSlowStart = false;
+    if (!ReadResponse(true, false) || !CheckStatusLine("greeting", etConnect)) return false;
     FWelcomingMessage = FReceivedData;
     if (!CheckWelcome()) {
-        // The socket stays open until the component goes.
+        // The refusal answers the connect; nothing more is read from it.
+        SetTransport(nullptr);
         SetError(FReceivedData, etConnect);
         return false;
     }
+    if (!CheckNothingAfterStatus("greeting", etConnect)) return false;
     FConnected = true;
     Raise(OnConnect, *this);
     return true;
@@ -89,6 +111,87 @@ void TLiteSocket::ClearAbort()
     SetTransport(nullptr);
     FConnected = false;
     PeerGone = false;
+}
+
+bool TLiteSocket::InStep(std::string& Why)
+{
+    Why = NotConnectedMessage;
+    if (!Connected()) return false;
+    std::string stray;
+    if (NothingWaits(stray)) return true;
+    Why = stray.empty() ? ClosedMessage : UnaskedBytesMessage(stray);
+    return false;
+}
+
+bool TLiteSocket::NothingWaits(std::string& stray)
+{
+    if (!Transport || PeerGone || FAborted || !Transport->Readable()) return true;
+    if (!FChunk) FChunk = std::make_unique<char[]>(ReadChunkSize);
+    std::ptrdiff_t n = cSocketTransport::PeerClosed;
+    try {
+        n = Transport->Read(FChunk.get(), ReadChunkSize);
+    } catch (const cSocketError&) {
+        // A broken connection is as closed as one the server ended.
+    }
+    if (n == cSocketTransport::NothingYet) return true;
+    if (n > 0) {
+        stray.assign(FChunk.get(), size_t(n));
+        if (FLoggingEnabled && OnReadFromSocket) OnReadFromSocket(*this, stray);
+        Transport->Shutdown();
+    }
+    NoticeClose();
+    return false;
+}
+
+std::string TLiteSocket::UnaskedBytesMessage(const std::string& stray)
+{
+    return Closing("The server sent '" + OneLineExcerpt(stray) +
+                   "', which answers no command sent (a late reply?)");
+}
+
+bool TLiteSocket::SendCommandLine(const std::string& Text, const std::string& LoggedText, bool SlowStart)
+{
+    std::string stray;
+    if (!NothingWaits(stray)) {
+        SetError(stray.empty() ? ClosedMessage : UnaskedBytesMessage(stray), etConnect);
+        return false;
+    }
+    FSlowStart = SlowStart;
+    if (WriteLine(Text, LoggedText) || !Transport || PeerGone || FAborted) return true;
+    // A command cut short leaves the server reading the rest of it from
+    // whatever comes next.
+    DropConnection(Closing("The command could not be sent whole"), etConnect);
+    return false;
+}
+
+bool TLiteSocket::CheckStatusLine(const std::string& Reply, ErrorTypes ErrType)
+{
+    if (IsStatusCode(FResponseCode)) return true;
+    DropConnection(Closing("The server's " + Reply + " is no status line: '" + OneLineExcerpt(FReceivedData) + "'"),
+                   ErrType);
+    return false;
+}
+
+bool TLiteSocket::CheckNothingAfterStatus(const std::string& Reply, ErrorTypes ErrType)
+{
+    if (FStatusLineEnd >= FReceivedData.size()) return true;
+    const std::string_view after = std::string_view(FReceivedData).substr(FStatusLineEnd);
+    DropConnection(Closing("The server sent '" + OneLineExcerpt(after) + "' after its " + Reply + " '" +
+                           OneLineExcerpt(std::string_view(FReceivedData).substr(0, FStatusLineEnd)) + "'"),
+                   ErrType);
+    return false;
+}
+
+bool TLiteSocket::CheckNothingAfterEnd(std::string_view Rest, const std::string& Reply, ErrorTypes ErrType)
+{
+    if (Rest.empty()) return true;
+    DropConnection(Closing("The server sent '" + OneLineExcerpt(Rest) + "' after the end of its " + Reply), ErrType);
+    return false;
+}
+
+int TLiteSocket::FirstLineWait() const
+{
+    return Limits.FirstLineSeconds > 0 ? Limits.FirstLineSeconds : std::max(4 * TimeOut, MinFirstLineSeconds);
 }
 
 void TLiteSocket::StartReplyClock()
@@ -176,10 +279,10 @@ bool TLiteSocket::ReadChunk(bool Append)
         }
         if (!CheckReplyTime()) return false;
         if (!waited) {
-            deadline = Clock::now() + std::chrono::seconds(TimeOut);
+            deadline = Clock::now() + std::chrono::seconds(FSlowStart ? FirstLineWait() : TimeOut);
             waited = true;
         } else if (Clock::now() >= deadline) {
-            SetError(TimeoutMessage, etTimeout);
+            DropConnection(TimeoutMessage, etTimeout);
             return false;
         }
         Transport->WaitForData(ReadSliceMs);
@@ -198,6 +301,9 @@ bool TLiteSocket::ReadResponse(bool ParseCode, bool Append)
     } else {
         FResponseCode.clear();
     }
+    // Once a data line has come, silence is measured by TimeOut again.
+    if (FSlowStart && FReceivedData.find('\n', ParseCode ? FStatusLineEnd : before) != std::string::npos)
+        FSlowStart = false;
     if (FLoggingEnabled && OnReadFromSocket) OnReadFromSocket(*this, FReceivedData);
     return true;
 }
@@ -286,9 +392,15 @@ void TLiteSocket::FailOverlongLine()
     DropConnection(OverlongLineMessage, etConnect);
 }
 
+// Closed before the report, so that its handler sees the connection gone.
 void TLiteSocket::DropConnection(const std::string& Text, ErrorTypes ErrType)
 {
+    AbandonReply();
     SetError(Text, ErrType);
+}
+
+void TLiteSocket::AbandonReply()
+{
     if (Transport) Transport->Shutdown();
     NoticeClose();
 }

@@ -1,11 +1,16 @@
 #pragma once
 // TLiteSocket: a client for a line-oriented text protocol over one TCP (or
-// TLS) connection. Reads take whatever has arrived, up to 64 KB at a time,
-// each with a time-out, and the whole reply to a command has a deadline of its own that
-// moves on with the bytes received;
+// TLS) connection. Reads take whatever has arrived, up to 64 KB at a time;
+// the time-out is the longest silence between two reads (longer before the
+// first line of a large reply), and the whole reply to a command has a
+// deadline of its own that moves on with the bytes received;
 // what is sent and received is reported through text events and every
 // failure through one error event with a category. It runs entirely on the
 // thread that calls it, except Abort, which any thread may call.
+//
+// A connection is either in step with the server or closed: a time-out, an
+// abort, an overlong line or a reply that cannot answer the command sent
+// closes it, so no late reply is ever read as the answer to a later command.
 
 #include "nntp/unitSocketUtils.h"
 
@@ -17,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // The numbers are shown to the user after error messages, so they are fixed.
 enum ErrorTypes : int {
@@ -58,7 +64,20 @@ struct cReplyLimits {
     // one that trickles slower than that ends.
     int CommandSeconds = 2 * 60 * 60;
     int64_t MinBytesPerSecond = 1024;
+    // The longest silence before the first line of a large reply (an
+    // overview, a group list, an article): a server may think a while
+    // before it starts 200,000 overview lines. 0: the larger of four times
+    // TimeOut and MinFirstLineSeconds.
+    int FirstLineSeconds = 0;
 };
+
+inline constexpr int MinFirstLineSeconds = 120;
+
+// The first line of bytes from a server, as one short line of a message:
+// control bytes shown as '?', cut with "..." after MaxExcerpt characters or
+// where a line ends before more bytes.
+inline constexpr std::size_t MaxExcerpt = 80;
+std::string OneLineExcerpt(std::string_view bytes);
 
 class TLiteSocket {
 public:
@@ -77,7 +96,7 @@ public:
 
     std::string Server;
     int Port = 0;
-    int TimeOut = 30;  // seconds, per read and for opening the connection
+    int TimeOut = 30;  // seconds of silence a read waits, and for opening the connection
     bool UseTLS = false;
     cReplyLimits Limits;
     const std::string& WelcomingMessage() const { return FWelcomingMessage; }
@@ -107,6 +126,11 @@ public:
     // Makes the component usable again after an abort; the aborted
     // connection is dropped (a later Connect opens a new one).
     void ClearAbort();
+    // Between commands: true while nothing waits unread. Bytes that wait
+    // answer no command sent (a late reply) and the connection is closed;
+    // so it is when the server has closed it. Why then says what was found.
+    // Reports nothing through the events.
+    bool InStep(std::string& Why);
 
     const std::string& ReceivedData() const { return FReceivedData; }
     const std::string& ResponseCode() const { return FResponseCode; }
@@ -127,9 +151,28 @@ protected:
     // Reports a server line that grew past MaxPendingLine and drops the
     // connection, whose remaining bytes could never be read sensibly.
     void FailOverlongLine();
-    // Reports Text and drops the connection: the rest of a reply that is
+    // Drops the connection and reports Text: the rest of a reply that is
     // given up on must never be read as the reply to the next command.
     void DropConnection(const std::string& Text, ErrorTypes ErrType);
+    // Drops the connection without a report: a reply left unread because a
+    // handler threw, which reports itself.
+    void AbandonReply();
+    // Sends a command line. Bytes that wait unread would be taken for its
+    // reply: they close the connection and are reported (etConnect), and
+    // nothing is sent. SlowStart: the reply may take the first-line wait
+    // before its first data line. False after reporting.
+    bool SendCommandLine(const std::string& Text, const std::string& LoggedText, bool SlowStart);
+    // After a status read: false after reporting (the connection dropped)
+    // when the first line is no status line (three digits first), or when
+    // bytes came after the status line of a reply that ends there. Reply
+    // names it in the message: "greeting", "reply to GROUP".
+    bool CheckStatusLine(const std::string& Reply, ErrorTypes ErrType);
+    bool CheckNothingAfterStatus(const std::string& Reply, ErrorTypes ErrType);
+    // After the end line of a multi-line reply: false after reporting
+    // (dropped) when Rest, what came after it, is not empty.
+    bool CheckNothingAfterEnd(std::string_view Rest, const std::string& Reply, ErrorTypes ErrType);
+    // The silence a read waits before the first line of a large reply.
+    int FirstLineWait() const;
     // From now on both directions go through raw deflate; bytes that came
     // after the last status line are the first of the server's stream.
     // False after reporting when it cannot be set up (the connection is
@@ -154,6 +197,10 @@ private:
     bool WaitForStatusLine(std::size_t searchFrom);
     void ParseStatusLine();
     void NoticeClose();
+    static std::string UnaskedBytesMessage(const std::string& stray);
+    // Reads what waits before a command: false when bytes (put into stray)
+    // or the server's close were found; the connection is then closed.
+    bool NothingWaits(std::string& stray);
 
     std::string FWelcomingMessage;
     std::string FReceivedData;
@@ -164,6 +211,9 @@ private:
     bool FConnected = false;
     bool FLoggingEnabled = true;
     bool PeerGone = false;
+    // The reply to the command just sent may start slowly (see
+    // FirstLineSeconds) and no data line of it has come yet.
+    bool FSlowStart = false;
     std::atomic<bool> FAborted{false};
     std::chrono::steady_clock::time_point FReplyStart{};
     int64_t FReplyBytes = 0;

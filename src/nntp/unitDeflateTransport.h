@@ -29,6 +29,7 @@ public:
     // Inflated bytes; damaged data shuts the connection and throws cSocketError.
     std::ptrdiff_t Read(char* buffer, std::size_t max) override;
     std::size_t Write(std::string_view data) override;
+    bool Readable() override { return InflateReady() || Inner->Readable(); }
     void Shutdown() override { Inner->Shutdown(); }
 
 private:

@@ -67,5 +67,6 @@ bool cDotDecoder::Feed(std::string_view chunk, std::string& out)
             break;
         }
     }
+    if (State == sDone) Rest = chunk.substr(i);
     return State == sDone;
 }

@@ -12,6 +12,9 @@ public:
     // (whatever follows it in the chunk is not data).
     bool Feed(std::string_view chunk, std::string& out);
     bool Finished() const { return State == sDone; }
+    // Once finished: what followed the end line in the chunk that held it
+    // (a view into that chunk).
+    std::string_view AfterEnd() const { return Rest; }
 
 private:
     enum eState { sLineStart, sInLine, sInLineCR, sDot, sDotCR, sDone };
@@ -21,4 +24,5 @@ private:
     // The CR LF of the last line, written only once the next line is known
     // not to be the end line.
     bool HeldLineBreak = false;
+    std::string_view Rest;
 };

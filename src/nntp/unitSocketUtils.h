@@ -33,6 +33,10 @@ public:
     // Writes every byte unless the peer stops taking them for
     // WriteCompletionMs or the connection broke; returns how many went out.
     virtual std::size_t Write(std::string_view data) = 0;
+    // Never blocks: true when bytes (or the peer's close) may wait to be
+    // read. A transport that cannot tell without reading says false; stray
+    // bytes are then found only when the next reply is read.
+    virtual bool Readable() { return false; }
     // May be called from any thread: a waiting or later read sees the
     // connection closed at once.
     virtual void Shutdown() = 0;

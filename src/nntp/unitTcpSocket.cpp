@@ -142,6 +142,11 @@ std::size_t cTcpTransport::Write(std::string_view data)
     return sent;
 }
 
+bool cTcpTransport::Readable()
+{
+    return PollSocket(Fd, POLLIN, 0) != 0;
+}
+
 void cTcpTransport::Shutdown()
 {
     shutdown(Fd, SHUT_RDWR);

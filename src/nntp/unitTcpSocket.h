@@ -29,6 +29,7 @@ public:
     void WaitForData(int ms) override;
     std::ptrdiff_t Read(char* buffer, std::size_t max) override;
     std::size_t Write(std::string_view data) override;
+    bool Readable() override;
     void Shutdown() override;
 
 private:

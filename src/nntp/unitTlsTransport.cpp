@@ -67,6 +67,9 @@ public:
     void WaitForData(int ms) override;
     std::ptrdiff_t Read(char* buffer, std::size_t max) override;
     std::size_t Write(std::string_view data) override;
+    // A record that holds no data (a session ticket) makes the socket
+    // readable too; reading it then gives NothingYet.
+    bool Readable() override { return SSL_pending(Ssl) > 0 || PollSocket(Fd, POLLIN, 0) != 0; }
     void Shutdown() override { shutdown(Fd, SHUT_RDWR); }
 
 private:

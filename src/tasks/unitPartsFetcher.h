@@ -6,8 +6,9 @@
 // next part nobody has taken yet; a body that arrives before its turn is
 // held (cPartBuffer) and the connections stay at most a few parts ahead of
 // the sink. A part the server refuses is a missing part; a part whose
-// connection drops is fetched again, on another connection or on this one
-// opened anew, a few times at most. The connections opened here are closed
+// connection fails (it drops, times out or answers out of step, which
+// closes it) is fetched again, on another connection or on a new one in its
+// place, a few times at most. The connections opened here are closed
 // when Run ends; the first, the caller's, stays open.
 
 #include "nntp/LiteNNTP2.h"
@@ -69,7 +70,7 @@ struct cPartsFetcherEvents {
 
 class cPartsFetcher {
 public:
-    // How often a part is asked for again after its connection dropped.
+    // How often a part is asked for at most when its connection fails.
     static constexpr int MaxAttempts = 3;
     // Parts the connections may run ahead of the sink, per connection.
     static constexpr size_t PartsAheadPerConnection = 4;

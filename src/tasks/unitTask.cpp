@@ -107,9 +107,9 @@ bool cTask::BeginOperations()
 {
     SetState(tsRunning);
     if (TakeRegisteredConnection()) {
-        // One that the server has closed since (noticed by a failed read)
-        // is opened again in place; its registry entry stays as it is.
-        if (Connection->Connected() || OpenConnection()) return true;
+        // One that a failure closed, or that is found out of step now, is
+        // opened again in place; its registry entry stays as it is.
+        if (KeptConnectionInStep() || OpenConnection()) return true;
         Terminate();
         return false;
     }
@@ -135,6 +135,18 @@ bool cTask::TakeRegisteredConnection()
     InheritsConnectionUse = false;
     UseConnection(registry[index].Holder);
     return true;
+}
+
+// A kept connection may have been closed by the server meanwhile, or hold
+// bytes that answer no command (a reply that came after its time-out):
+// then it is closed, with one line in the log, and not used as it is.
+bool cTask::KeptConnectionInStep()
+{
+    if (!Connection->Connected()) return false;
+    std::string why;
+    if (Connection->InStep(why)) return true;
+    LogText(why + " A new connection is opened.", lkTask);
+    return false;
 }
 
 // Settings, connect, login; false after the failure was reported.

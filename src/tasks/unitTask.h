@@ -132,6 +132,7 @@ private:
     // What ReportError does for a task that was aborted.
     void ReportStopped(const std::string& text);
     bool TakeRegisteredConnection();
+    bool KeptConnectionInStep();
     bool OpenConnection();
     void DropConnection();
     void DetachEvents();

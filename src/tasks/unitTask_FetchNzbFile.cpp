@@ -20,21 +20,6 @@ void cTask_FetchNzbFile::SetFile(cNzbFile file, bool faultsLeftToPar2)
     LeaveFaultsToPar2 = faultsLeftToPar2;
 }
 
-// A segment the server refuses is one of the file's faults, not the task's
-// end; anything else is reported as by every task.
-void cTask_FetchNzbFile::AttachEvents()
-{
-    cTask::AttachEvents();
-    if (!Connection) return;
-    auto report = Connection->OnError;
-    Connection->OnError = [this, report](TLiteSocket& sender, ErrorTypes type, const std::string& text) {
-        LastErrorType = type;
-        if (type == etArticle && sender.Connected()) LogText(LogLineText(text), lkTask);
-        else if (report) report(sender, type, text);
-    };
-    Connection->OnBodyProgress = [this](TLiteNNTP2&, int64_t size) { Progress(size); };
-}
-
 void cTask_FetchNzbFile::ShowProgress(int64_t value)
 {
     SetProgressAndStatus(static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)),
@@ -66,8 +51,6 @@ bool cTask_FetchNzbFile::BeginOperations()
     return !ErrorFlag;
 }
 
-bool cTask_FetchNzbFile::MayGoOn() const { return LastErrorType == etArticle && Connection->Connected(); }
-
 std::string cTask_FetchNzbFile::FetchingText(int part) const
 {
     return "Fetching " + Quoted(File.Subject) + " (" + std::to_string(part) + "/" +
@@ -75,48 +58,20 @@ std::string cTask_FetchNzbFile::FetchingText(int part) const
 }
 
 // Parts run from 1 to the highest segment number; a number the NZB skips is
-// a part that never came.
+// a part that never came. The parts fetcher serves a single connection too:
+// a part whose connection failed (a time-out, a drop) is fetched again on a
+// new one, and a refused one is a fault of the file, not the task's end.
 void cTask_FetchNzbFile::FetchSegments(const std::string& tempPath)
 {
     const int total = File.Segments.back().Number;
     cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(std::vector<int64_t>(size_t(total), 0),
                                                                std::max<int64_t>(ProgressMaximum, 0)));
-    int missing = 0;
-    if (const int connections = SeriesConnections(int64_t(File.Segments.size())); connections > 1) {
-        cPartsAtOnce atOnce{std::vector<cPartRequest>(size_t(total)), connections, {},
-                            [this](size_t i) { return FetchingText(int(i) + 1); }, "not in the NZB"};
-        for (const auto& s : File.Segments) atOnce.Requests[size_t(s.Number - 1)].MessageID = s.MessageID;
-        missing = FetchPartsAtOnce(atOnce, decoder, Failed);
-    } else {
-        missing = FetchSegmentsInTurn(decoder);
-    }
+    cPartsAtOnce atOnce{std::vector<cPartRequest>(size_t(total)), SeriesConnections(int64_t(File.Segments.size())),
+                        {}, [this](size_t i) { return FetchingText(int(i) + 1); }, "not in the NZB"};
+    for (const auto& s : File.Segments) atOnce.Requests[size_t(s.Number - 1)].MessageID = s.MessageID;
+    const int missing = FetchPartsAtOnce(atOnce, decoder, Failed);
     FlushProgress();
     Deliver(missing, tempPath, decoder);
-}
-
-int cTask_FetchNzbFile::FetchSegmentsInTurn(cSeriesDecoder& decoder)
-{
-    const int total = File.Segments.back().Number;
-    int missing = 0;
-    auto next = File.Segments.begin();
-    for (int part = 1; part <= total; ++part) {
-        const bool listed = next != File.Segments.end() && next->Number == part;
-        LogText(FetchingText(part), lkTask);
-        std::ostream& out = decoder.BeginPart(part);
-        const bool fetched = listed && Connection->GetBodyByID((next++)->MessageID, out);
-        if (const std::string problem = decoder.EndPart(fetched); !problem.empty()) Failed.push_back(problem);
-        if (fetched) continue;
-        ++missing;
-        Failed.push_back("part " + std::to_string(part) + (listed ? ": not fetched" : ": not in the NZB"));
-        if (listed && !MayGoOn()) {
-            missing += total - part;
-            if (part < total)
-                Failed.push_back("parts " + std::to_string(part + 1) + " to " + std::to_string(total) +
-                                 ": not fetched");
-            break;
-        }
-    }
-    return missing;
 }
 
 void cTask_FetchNzbFile::Deliver(int missing, const std::string& tempPath, cSeriesDecoder& decoder)

@@ -20,7 +20,6 @@
 class cTask_FetchNzbFile : public cTask_Series {
 public:
     void SetFile(cNzbFile file, bool faultsLeftToPar2);
-    void AttachEvents() override;
     bool BeginOperations() override;
     std::string GetDescription() const override { return "Fetch NZB file"; }
     std::string RowDescription() const override { return "Fetch NZB file: " + File.Subject; }
@@ -35,18 +34,12 @@ protected:
 
 private:
     void FetchSegments(const std::string& tempPath);
-    // One segment after another on the task's connection; returns the parts
-    // that never came.
-    int FetchSegmentsInTurn(class cSeriesDecoder& decoder);
     std::string FetchingText(int part) const;
-    // A missing segment is no reason to stop; a failed connection is.
-    bool MayGoOn() const;
     void Deliver(int missing, const std::string& tempPath, class cSeriesDecoder& decoder);
 
     cNzbFile File;
     bool LeaveFaultsToPar2 = false;
     int64_t ProgressMaximum = 0;
-    ErrorTypes LastErrorType = etTimeout;
     std::vector<std::string> Decoded;
     std::vector<std::string> Failed;
 };

@@ -86,8 +86,8 @@ int cTask_Series::FetchPartsAtOnce(const cPartsAtOnce& parts, cSeriesDecoder& de
     events.Aborted = [this] { return AbortRequested(); };
 
     cSeriesSink sink(decoder, failed, parts.NeverSeenText, [this](const std::string& text) { LogText(text, lkTask); });
-    LogText("Fetching " + std::to_string(parts.Requests.size()) + " parts over up to " +
-                std::to_string(parts.Connections) + " connections",
+    LogText("Fetching " + std::to_string(parts.Requests.size()) + " part(s) over up to " +
+                std::to_string(parts.Connections) + " connection(s)",
             lkTask);
     cPartsFetcher(first, parts.Connections, std::move(events)).Run(parts.Requests, sink);
     AttachEvents();

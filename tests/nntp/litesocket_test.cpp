@@ -196,11 +196,13 @@ TEST(LiteSocket, SilentServerTimesOutAfterTimeOutPlusAtMostOneSlice)
     EXPECT_FALSE(nntp.Connected());
 }
 
-TEST(LiteSocket, StallInTheMiddleOfAReplyTimesOutAndTheConnectionStays)
+// The rest of the reply may still come: the connection is closed, so that
+// it is never read as the reply to the next command.
+TEST(LiteSocket, StallInTheMiddleOfAReplyTimesOutAndClosesTheConnection)
 {
     cNntpScript script;
     script.serverSends("200 hi\r\n").expectClient("BODY 1\r\n")
-        .serverSends("222 1 <a@b>\r\npart").stall(2500);
+        .serverSends("222 1 <a@b>\r\nline\r\npart").stall(2500);
     cFakeNntpServer server(script);
     cRecordingNntp nntp;
     PointAt(nntp, server);
@@ -208,9 +210,9 @@ TEST(LiteSocket, StallInTheMiddleOfAReplyTimesOutAndTheConnectionStays)
     nntp.TimeOut = 0;
     std::ostringstream out;
     EXPECT_FALSE(nntp.GetArticle(akBody, 1, out));
-    EXPECT_EQ(out.str(), "part");
+    EXPECT_EQ(out.str(), "line\r\npart");
     EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etTimeout, TimeoutMessage}}));
-    EXPECT_TRUE(nntp.Connected());
+    EXPECT_FALSE(nntp.Connected());
 }
 
 TEST(LiteSocket, ServerClosingWhileAReadWaitsFailsAtOnce)

@@ -89,6 +89,7 @@ TEST_F(TlsConnection, StallAfterTheHandshakeTimesOut)
     Use(nntp, "localhost", server);
     ASSERT_TRUE(nntp.Connect());
     nntp.TimeOut = 0;
+    nntp.Limits.FirstLineSeconds = 1;  // a list may be slow to start, but not this slow
     cStringList groups;
     EXPECT_FALSE(nntp.GetGroupsList(groups));
     EXPECT_EQ(nntp.Errors, (std::vector<cRecordedError>{{etTimeout, TimeoutMessage}}));

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int PollStepMs = 50;
+constexpr int StallLimitMs = 30000;
 
 bool SendAllBytes(int fd, const std::string& bytes)
 {
@@ -57,6 +58,12 @@ void cFakeNewsServer::DropOnce(int32_t number)
 {
     std::lock_guard lock(Lock);
     ToDrop.insert(number);
+}
+
+void cFakeNewsServer::StallOnce(int32_t number)
+{
+    std::lock_guard lock(Lock);
+    ToStall.insert(number);
 }
 
 std::map<int32_t, std::set<int>> cFakeNewsServer::Served()
@@ -141,17 +148,27 @@ bool cFakeNewsServer::Answer(int fd, int id, const std::string& line)
     if (byId && (line.size() < 10 || line.compare(line.size() - 3, 3, "@x>") != 0))
         return SendAllBytes(fd, "430 No such article\r\n");
     const int32_t number = std::atoi(line.c_str() + (byId ? 6 : 5));
-    bool drop = false;
+    bool drop = false, stall = false;
     {
         std::lock_guard lock(Lock);
         ++AskedFor[number];
         drop = ToDrop.erase(number) > 0;
+        stall = ToStall.erase(number) > 0;
+    }
+    const auto body = Bodies.find(number);
+    const std::string messageId = "<" + std::to_string(number) + "@x>";
+    const std::string reply = body == Bodies.end() ? "430 No such article\r\n"
+                                                   : "222 " + std::to_string(byId ? 0 : number) + " " + messageId +
+                                                         "\r\n" + DotStuffedReply(body->second);
+    if (stall && body != Bodies.end()) {
+        const size_t firstLine = reply.find("\r\n", reply.find("\r\n") + 2) + 2;
+        SendAllBytes(fd, reply.substr(0, firstLine));
+        Wait(fd, StallLimitMs);
+        SendAllBytes(fd, reply.substr(firstLine));
+        return false;
     }
     if (!Wait(fd, BodyDelayMs)) return false;
-    const auto body = Bodies.find(number);
-    if (body == Bodies.end()) return SendAllBytes(fd, "430 No such article\r\n");
-    const std::string messageId = "<" + std::to_string(number) + "@x>";
-    const std::string reply = "222 " + std::to_string(byId ? 0 : number) + " " + messageId + "\r\n" + DotStuffedReply(body->second);
+    if (body == Bodies.end()) return SendAllBytes(fd, reply);
     if (drop) {
         SendAllBytes(fd, reply.substr(0, reply.size() / 2));
         return false;

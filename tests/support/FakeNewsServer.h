@@ -27,6 +27,10 @@ public:
     int Port() const { return ListenPort; }
     // The first BODY of number is cut off half-way and its connection closed.
     void DropOnce(int32_t number);
+    // The first BODY of number stops after its first line until its client
+    // goes (a time-out), 30 s at most; the rest is then sent all the same,
+    // too late.
+    void StallOnce(int32_t number);
     // Each BODY reply waits this long first, so several connections overlap.
     void DelayBodies(int ms) { BodyDelayMs = ms; }
 
@@ -55,6 +59,7 @@ private:
     std::atomic<int> Most{0};
     std::mutex Lock;
     std::set<int32_t> ToDrop;
+    std::set<int32_t> ToStall;
     std::map<int32_t, std::set<int>> ServedBy;
     std::map<int32_t, int> AskedFor;
     std::vector<std::thread> Threads;

@@ -1,5 +1,6 @@
 #include "FakeNntpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,8 @@ constexpr int PollStepMs = 50;
 // Long enough for the client to read one chunk before the next is sent.
 constexpr int ChunkGapMs = 60;
 constexpr int ExpectWaitMs = 10000;
+constexpr int LateReplyWaitMs = 10000;  // and for a pause
+constexpr int SentWaitMs = 10000;
 
 // Once stop is set, only what has already arrived counts: bytes the client
 // sent just before Problems() are still read and checked.
@@ -157,7 +160,17 @@ private:
 };
 
 cFakeNntpServer::cFakeNntpServer(cNntpScript script, const cTestCertificate* tls, bool ipv6)
-    : Script(std::move(script)), Tls(tls)
+    : Scripts{std::move(script)}, Tls(tls)
+{
+    Listen(ipv6);
+}
+
+cFakeNntpServer::cFakeNntpServer(std::vector<cNntpScript> scripts) : Scripts(std::move(scripts)), Tls(nullptr)
+{
+    Listen(false);
+}
+
+void cFakeNntpServer::Listen(bool ipv6)
 {
     sockaddr_storage storage{};
     socklen_t length;
@@ -192,31 +205,65 @@ std::string cFakeNntpServer::Problems()
 {
     Stop = true;
     if (Worker.joinable()) Worker.join();
+    for (auto& player : Players) player.join();
+    Players.clear();
     std::lock_guard<std::mutex> lock(Lock);
     return Faults;
 }
 
-void cFakeNntpServer::Problem(const std::string& text)
+void cFakeNntpServer::Problem(size_t index, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(Lock);
+    if (Scripts.size() > 1) Faults += "connection " + std::to_string(index + 1) + ": ";
     Faults += text + "\n";
 }
 
-void cFakeNntpServer::Run()
+void cFakeNntpServer::Sent(const std::string& bytes)
 {
-    if (!WaitReadable(ListenFd, Stop, 30000)) {
-        Problem("no client connected");
-        return;
-    }
-    const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
-    cServerConnection connection(fd, Tls);
-    if (!connection.Handshake()) return;
-    Play(connection);
+    std::lock_guard<std::mutex> lock(Lock);
+    SentChunks.push_back(bytes);
+    SentChanged.notify_all();
 }
 
-void cFakeNntpServer::Play(cServerConnection& connection)
+void cFakeNntpServer::Resume()
 {
+    std::lock_guard<std::mutex> lock(Lock);
+    ++Resumes;
+    SentChanged.notify_all();
+}
+
+bool cFakeNntpServer::WaitUntilSent(const std::string& bytes)
+{
+    std::unique_lock<std::mutex> lock(Lock);
+    return SentChanged.wait_for(lock, std::chrono::milliseconds(SentWaitMs), [&] {
+        return std::find(SentChunks.begin(), SentChunks.end(), bytes) != SentChunks.end();
+    });
+}
+
+// Each connection is played on a thread of its own while the next one is
+// waited for; the last on this one.
+void cFakeNntpServer::Run()
+{
+    for (size_t i = 0; i < Scripts.size(); ++i) {
+        if (!WaitReadable(ListenFd, Stop, 30000)) {
+            Problem(i, "no client connected");
+            return;
+        }
+        const int fd = accept4(ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        ++Taken;
+        auto play = [this, fd, i] {
+            cServerConnection connection(fd, Tls);
+            if (connection.Handshake()) Play(connection, Scripts[i], i);
+        };
+        if (i + 1 < Scripts.size()) Players.emplace_back(play);
+        else play();
+    }
+}
+
+void cFakeNntpServer::Play(cServerConnection& connection, const cNntpScript& script, size_t index)
+{
+    auto fault = [this, index](const std::string& text) { Problem(index, text); };
     std::string received;
     char buffer[4096];
     std::unique_ptr<cServerDeflate> compression;
@@ -229,11 +276,13 @@ void cFakeNntpServer::Play(cServerConnection& connection)
             received += compression->Inflate(buffer, size_t(n), ok);
         else
             received.append(buffer, size_t(n));
-        if (!ok) Problem("the client's compressed data is damaged");
+        if (!ok) fault("the client's compressed data is damaged");
         return ok;
     };
     auto send = [&](const std::string& bytes) {
-        return connection.Send(compression ? compression->Compress(bytes) : bytes);
+        const bool sent = connection.Send(compression ? compression->Compress(bytes) : bytes);
+        if (sent) Sent(bytes);
+        return sent;
     };
     // A CAPABILITIES the script does not expect gets the old servers' answer.
     auto answerUnscripted = [&](const std::string& expected) {
@@ -247,13 +296,13 @@ void cFakeNntpServer::Play(cServerConnection& connection)
                StartsWith(CapabilitiesCommand, received);
     };
     bool lastWasSend = false;
-    for (const auto& step : Script.Steps) {
+    for (const auto& step : script.Steps) {
         switch (step.Kind) {
         case cNntpStep::Send:
         case cNntpStep::SendRaw:
             if (lastWasSend) std::this_thread::sleep_for(std::chrono::milliseconds(ChunkGapMs));
             if (!(step.Kind == cNntpStep::Send ? send(step.Bytes) : connection.Send(step.Bytes)))
-                return Problem("the client went away early");
+                return fault("the client went away early");
             break;
         case cNntpStep::Compress:
             compression = std::make_unique<cServerDeflate>();
@@ -263,11 +312,11 @@ void cFakeNntpServer::Play(cServerConnection& connection)
                 if (answerUnscripted(step.Bytes)) continue;
                 if (received.size() >= step.Bytes.size() && !partOfCapabilities(step.Bytes)) break;
                 if (!receiveMore(ExpectWaitMs))
-                    return Problem("waited in vain for \"" + Visible(step.Bytes) + "\", got \"" +
+                    return fault("waited in vain for \"" + Visible(step.Bytes) + "\", got \"" +
                                    Visible(received) + "\"");
             }
             if (received.compare(0, step.Bytes.size(), step.Bytes) != 0)
-                Problem("client sent \"" + Visible(received.substr(0, step.Bytes.size())) +
+                fault("client sent \"" + Visible(received.substr(0, step.Bytes.size())) +
                         "\", expected \"" + Visible(step.Bytes) + "\"");
             received.erase(0, step.Bytes.size());
             break;
@@ -275,6 +324,20 @@ void cFakeNntpServer::Play(cServerConnection& connection)
             for (int waited = 0; waited < step.Ms && !Stop; waited += PollStepMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(PollStepMs));
             break;
+        case cNntpStep::LateReply:
+            if (received.empty() && !connection.Pending() &&
+                !WaitReadable(connection.Socket(), Stop, LateReplyWaitMs))
+                fault("the client neither sent again nor went away");
+            send(step.Bytes);
+            break;
+        case cNntpStep::Pause: {
+            std::unique_lock<std::mutex> lock(Lock);
+            if (!SentChanged.wait_for(lock, std::chrono::milliseconds(LateReplyWaitMs), [&] { return Resumes > 0; }))
+                Faults += "the test never let the server go on\n";
+            else
+                --Resumes;
+            break;
+        }
         case cNntpStep::Close:
             return;
         }
@@ -283,5 +346,5 @@ void cFakeNntpServer::Play(cServerConnection& connection)
     // Played to the end: anything more from the client is a fault.
     while (receiveMore(60000))
         while (answerUnscripted({})) {}
-    if (!received.empty()) Problem("client sent more: \"" + Visible(received) + "\"");
+    if (!received.empty()) fault("client sent more: \"" + Visible(received) + "\"");
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 struct cNntpStep {
-    enum eKind { Send, Expect, Stall, Close, Compress, SendRaw };
+    enum eKind { Send, Expect, Stall, Close, Compress, SendRaw, LateReply, Pause };
     eKind Kind;
     // Send: one chunk of the reply; SendRaw: bytes put on the wire as they
-    // are, even when compressing; Expect: the client's bytes
+    // are, even when compressing; Expect: the client's bytes; LateReply:
+    // the bytes sent late
     std::string Bytes;
     int Ms = 0;         // Stall: how long the server says nothing
 };
@@ -46,6 +47,22 @@ public:
     cNntpScript& serverSendsRaw(std::string bytes)
     {
         Steps.push_back({cNntpStep::SendRaw, std::move(bytes)});
+        return *this;
+    }
+    // Over loopback only: the server says nothing until the client sends
+    // again or goes (10 s at most), then sends bytes all the same: a reply
+    // that comes after the client gave up waiting for it. A client that has
+    // gone is no fault.
+    cNntpScript& lateReply(std::string bytes)
+    {
+        Steps.push_back({cNntpStep::LateReply, std::move(bytes)});
+        return *this;
+    }
+    // Over loopback only: the server says nothing until the test lets it go
+    // on (cFakeNntpServer::Resume), 10 s at most.
+    cNntpScript& pause()
+    {
+        Steps.push_back({cNntpStep::Pause, {}});
         return *this;
     }
     cNntpScript& closeConnection()

@@ -210,7 +210,7 @@ TEST(NzbTasks, SetWithPar2FilesIsRepairedAfterItsDownload)
     EXPECT_EQ(server.Problems(), "");
     EXPECT_EQ(ReadFile(env.Downloads() + "movie.bin"), data);
     const std::string log = env.LogText();
-    EXPECT_TRUE(Contains(log, "part 2: not fetched (left to the PAR2 check)")) << log;
+    EXPECT_TRUE(Contains(log, "part 2: not fetched (430 no such article) (left to the PAR2 check)")) << log;
     EXPECT_TRUE(Contains(log, "set.par2: repaired")) << log;
     EXPECT_EQ(dynamic_cast<cTask_Par2&>(*tasks.back()).Outcome(), ePar2Outcome::Repaired);
     // The downloads gave their connection back; the check took none.

@@ -174,7 +174,9 @@ TEST(TaskConnection, ATimeOutIsReportedWithCategoryZero)
     cFakeNntpServer server(cNntpScript().serverSends(Greeting).expectClient("LIST\r\n").stall(2500));
     env.AddAccount("slow", server.Port());
     OpenServerSettings("slow")->SetTimeout(1);
-    EXPECT_TRUE(env.Run({FetchGroups("slow")}));
+    auto task = FetchGroups("slow");
+    task->ReplyLimits.FirstLineSeconds = 1;  // a list may be slow to start, but not this slow
+    EXPECT_TRUE(env.Run({task}));
     EXPECT_TRUE(Contains(env.Window.ErrorsText(),
                          "\r\nA timeout has occured while reading from socket. (0)\r\n"))
         << env.Window.ErrorsText();
