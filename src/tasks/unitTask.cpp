@@ -8,6 +8,7 @@
 #include "tasks/unitTaskThreads.h"
 
 #include <exception>
+#include <utility>
 
 namespace {
 constexpr const char* IncompleteSettings = "Incomplete or invalid server settings";
@@ -163,8 +164,18 @@ bool cTask::OpenConnection()
 bool cTask::ConnectAndLogIn(TLiteNNTP2& connection, const cStepText& status, const cStepText& fail) const
 {
     status("Connecting to " + connection.Server + "...");
-    if (!connection.Connect()) {
-        fail("Could not connect to " + connection.Server);
+    // Why the connection failed joins the one report of the failure, so
+    // the status bar names both the server and the cause.
+    std::string why;
+    auto reportError = std::exchange(connection.OnError, [&why](TLiteSocket&, ErrorTypes type, const std::string& text) {
+        if (why.empty()) why = LogLineText(text) + " (" + std::to_string(int(type)) + ")";
+    });
+    const bool connected = connection.Connect();
+    connection.OnError = std::move(reportError);
+    if (!connected) {
+        // The system's failures name the server already; a refused greeting does not.
+        const bool named = !why.empty() && why.find(connection.Server) != std::string::npos;
+        fail(named ? why : "Could not connect to " + connection.Server + (why.empty() ? "" : ": " + why));
         return false;
     }
     if (AuthNeeded) status("Authenticating...");

@@ -67,15 +67,28 @@ TEST(TaskConnection, MissingHostIsReportedWithoutAConnectionAttempt)
     EXPECT_EQ(CurrentTaskQueue()->Rows()[0].State, tsFailed);
 }
 
-TEST(TaskConnection, RefusedConnectionGivesBothReports)
+// One report, naming the server and the cause: the status bar shows the last.
+TEST(TaskConnection, RefusedConnectionGivesOneReportWithHostAndCause)
 {
     cTaskTestEnv env;
-    env.AddAccount("refused", ClosedPort());
+    const int port = ClosedPort();
+    env.AddAccount("refused", port);
     EXPECT_TRUE(env.Run({FetchGroups("refused")}));
     const std::string errors = env.Window.ErrorsText();
-    EXPECT_TRUE(Contains(errors, " (1)\r\n***")) << errors;
-    EXPECT_TRUE(Contains(errors, "\r\nCould not connect to 127.0.0.1\r\n***")) << errors;
+    EXPECT_TRUE(Contains(errors, "\r\nCannot connect to 127.0.0.1 port " + std::to_string(port) + ": Connection refused (1)\r\n***")) << errors;
+    EXPECT_EQ(errors.find("The following error has occurred:"), errors.rfind("The following error has occurred:"));
     EXPECT_EQ(ConnectionRegistry().Count(), 0);
+}
+
+TEST(TaskConnection, RefusedGreetingIsOneReportNamingTheServer)
+{
+    cTaskTestEnv env;
+    cFakeNntpServer server(cNntpScript().serverSends("502 no permission\r\n"));
+    env.AddAccount("closed", server.Port());
+    EXPECT_TRUE(env.Run({FetchGroups("closed")}));
+    const std::string errors = env.Window.ErrorsText();
+    EXPECT_TRUE(Contains(errors, "\r\nCould not connect to 127.0.0.1: 502 no permission (1)\r\n***")) << errors;
+    EXPECT_EQ(errors.find("The following error has occurred:"), errors.rfind("The following error has occurred:"));
 }
 
 TEST(TaskConnection, RefusedLoginIsReportedAndTheConnectionNeverRegistered)
