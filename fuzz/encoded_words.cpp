@@ -5,6 +5,7 @@
 
 #include "model/unitCharset.h"
 #include "model/unitNewsUtils.h"
+#include "model/unitPartCounter.h"
 #include "platform/unitPlatformConsole.h"
 
 #include <cstdio>
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string key;
     int32_t part = 0, total = 0;
-    DetectPartNumbers(text, key, part, total);
+    if (DetectPartNumbers(text, key, part, total))
+        Check(part >= 1 && part <= total && total <= MaxSeriesParts, "a part counter within its bounds");
+    Check(SubjectFileName(text).size() <= text.size(), "a file name out of the subject");
     CheckPlainFileName(text);
 
     // The first line names a charset for the rest.

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -242,46 +241,6 @@ std::string DecodeEncodedWords(const std::string& text)
 void DecodeEncodedWordsInPlace(std::string& text)
 {
     if (text.find("=?") != npos) text = DecodeEncodedWords(text);
-}
-
-// ---- Part counters
-
-bool ReplaceTrailingNumber(const std::string& s, std::string& key, int& p, int32_t& number)
-{
-    if (p < 1 || p > static_cast<int>(s.size())) return false;
-    int first = p; // 1-based position of the run's first digit
-    while (first >= 1 && s[first - 1] >= '0' && s[first - 1] <= '9') --first;
-    const int runStart = first + 1;
-    const int runLength = p - first;
-    p = first;
-    if (runLength == 0) return false;
-    int64_t value = 0;
-    for (int i = runStart; i < runStart + runLength; ++i) {
-        value = value * 10 + (s[i - 1] - '0');
-        if (value > INT32_MAX) return false;
-    }
-    if (static_cast<size_t>(runStart - 1 + runLength) > key.size()) return false;
-    key.replace(runStart - 1, runLength, PartPlaceholder);
-    number = static_cast<int32_t>(value);
-    return true;
-}
-
-bool DetectPartNumbers(const std::string& subject, std::string& key, int32_t& part,
-                       int32_t& total)
-{
-    const std::string s(TrimBlanks(subject));
-    if (s.empty()) return false;
-    std::string k = s;
-    int p = static_cast<int>(s.size()) - 1;
-    if (!ReplaceTrailingNumber(s, k, p, total)) return false;
-    for (const std::string separator : {"/", " of "}) {
-        int q = p - static_cast<int>(separator.size());
-        if (ReplaceTrailingNumber(s, k, q, part)) {
-            key = k;
-            return true;
-        }
-    }
-    return false;
 }
 
 // ---- Files

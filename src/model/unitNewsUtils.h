@@ -1,9 +1,9 @@
 #pragma once
 // Header utilities shared by the tasks, the parser, the views and the compose
 // window: addresses and the user's identity, References, quoted-printable
-// text and encoded words, the part counter of a binary post's subject, free
-// names in the downloads folder, the attribution line of a reply, and the
-// outgoing side (date and zone text, message id, header block).
+// text and encoded words, free names in the downloads folder, the
+// attribution line of a reply, and the outgoing side (date and zone text,
+// message id, header block). Part counters of binary posts: unitPartCounter.
 //
 // Positions in texts count from 1 where an interface names one.
 
@@ -19,8 +19,6 @@ inline constexpr const char* ProgramName = "Halbrek Tidora";
 std::string VersionText();
 // The version as headers write it: two decimals after a dot, in every locale.
 std::string HeaderVersionText();
-// Stands in for the two numbers of a part counter in a series key.
-inline constexpr const char* PartPlaceholder = "(%Korvu_Part)";
 inline constexpr const char* NoNameFileName = "No name";
 inline constexpr const char* DefaultReplyLine = "$a wrote:";
 
@@ -61,20 +59,6 @@ std::string DecodeEncodedWords(const std::string& text);
 // The same on the text itself, which stays untouched (no copy made) when it
 // holds no "=?".
 void DecodeEncodedWordsInPlace(std::string& text);
-
-// ---- Part counters of binary posts
-
-// Takes the run of digits of `s` ending at 1-based position `p` (going
-// towards the start). `p` moves to the character before the run. On a run
-// that fits 32 bits: `number` gets its value, the run's positions in `key`
-// are replaced by PartPlaceholder, and the result is true. Otherwise false,
-// `key` unchanged.
-bool ReplaceTrailingNumber(const std::string& s, std::string& key, int& p, int32_t& number);
-// The "(3/12)" or "[3 of 12]" counter at the end of a subject. `key` is the
-// subject with both numbers replaced, so all parts of one post share it.
-// The caller checks 1 <= part <= total.
-bool DetectPartNumbers(const std::string& subject, std::string& key, int32_t& part,
-                       int32_t& total);
 
 // ---- Files
 

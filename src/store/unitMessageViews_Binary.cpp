@@ -5,7 +5,7 @@
 // shows the subject of part 1. These are display data of the view, kept in
 // the view's own header table; the store keeps its own values.
 
-#include "model/unitNewsUtils.h"
+#include "model/unitPartCounter.h"
 #include "store/unitMessageViews.h"
 #include "store/unitMessageViews_Internal.h"
 
@@ -16,9 +16,6 @@
 #include <unordered_set>
 
 namespace {
-
-// A counter that announces more parts than this is not believed.
-constexpr int32_t MaxSeriesParts = 100000;
 
 struct cSeriesKey {
     std::string Key;
@@ -58,20 +55,17 @@ public:
 
     void Visit(int32_t record)
     {
-        cSeriesKey key;
         int32_t part = 0;
-        Subject.assign(Table.Text(record, htSubject));
-        if (!DetectPartNumbers(Subject, key.Key, part, key.Total) || part < 1 ||
-            part > key.Total || key.Total > MaxSeriesParts)
+        if (!DetectPartNumbers(Table.Text(record, htSubject), Key.Key, part, Key.Total))
             return;  // not a part of a series: not shown in this view
-        if (key.Total > 1) {
-            const auto found = Index.find(key);
+        if (Key.Total > 1) {
+            const auto found = Index.find(Key);
             if (found != Index.end()) {
                 AddPart(found->second, part, record);
                 return;  // the head stands for the series
             }
         }
-        StartSeries(std::move(key), part, record);
+        StartSeries(part, record);
     }
 
     // Series still pending at the end are incomplete.
@@ -87,15 +81,16 @@ public:
     }
 
 private:
-    void StartSeries(cSeriesKey key, int32_t part, int32_t head)
+    // A series starts with the key of the part just read.
+    void StartSeries(int32_t part, int32_t head)
     {
-        cPendingSeries series{nullptr, head, head, key.Total, {}, 0, nullptr};
+        cPendingSeries series{nullptr, head, head, Key.Total, {}, 0, nullptr};
         RecordPart(series, part, head, false);
         if (series.Seen() == series.Total) {
             AddSeriesRow(series);
             return;
         }
-        series.Key = &Index.emplace(std::move(key), Pending.size()).first->first;
+        series.Key = &Index.emplace(std::move(Key), Pending.size()).first->first;
         Pending.push_back(std::move(series));
     }
 
@@ -156,7 +151,7 @@ private:
     const cViewOptions& Options;
     cMessageTreeBuilder& Rows;
     cHeaderTable& Table;
-    std::string Subject;  // the one being looked at, in a buffer that is kept
+    cSeriesKey Key;  // of the part being looked at, in a buffer that is kept
     std::vector<cPendingSeries> Pending;
     std::unordered_map<cSeriesKey, size_t, cSeriesKeyHash> Index;
 };

@@ -6,6 +6,7 @@
 #include "ui/unitMain.h"
 
 #include "config/unitSafeFileWrite.h"
+#include "model/unitPartCounter.h"
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
 #include "tasks/unitNzbDownload.h"
@@ -85,7 +86,9 @@ void TfrmMain::ExportSelectedAsNzb()
     question.Caption = QStringLiteral("Export as NZB");
     question.NameFilters = {QString::fromLatin1(NzbFilter), QString::fromLatin1(AllFilesFilter)};
     question.DefaultSuffix = QStringLiteral("nzb");
-    question.SuggestedName = DisplayText(SanitizeFileName(series.front()->Subject));
+    std::vector<std::string> subjects;
+    for (const cMessageRef& s : series) subjects.push_back(s->Subject);
+    question.SuggestedName = DisplayText(SanitizeFileName(SeriesFileName(subjects) + ".nzb"));
     const QString path = AskFileName(this, question);
     if (path.isEmpty()) return;
     cNzb nzb;

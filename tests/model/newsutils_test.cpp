@@ -153,62 +153,6 @@ TEST_F(NewsUtils, DecodeEncodedWords)
     }
 }
 
-TEST_F(NewsUtils, DetectPartNumbers)
-{
-    struct Case {
-        const char* Subject;
-        bool Found;
-        int32_t Part, Total;
-        const char* Key;
-    };
-    const Case cases[] = {
-        {"pics - a.jpg (03/12)", true, 3, 12, "pics - a.jpg ((%Korvu_Part)/(%Korvu_Part))"},
-        {"pics - a.jpg [3 of 12]", true, 3, 12, "pics - a.jpg [(%Korvu_Part) of (%Korvu_Part)]"},
-        // The last character is always skipped.
-        {"file 3/12", true, 3, 1, "file (%Korvu_Part)/(%Korvu_Part)2"},
-        {"(1/2) not at the end", false, 0, 0, ""},
-        {"no counter ()", false, 0, 0, ""},
-        {"  ", false, 0, 0, ""},
-        {"12)", false, 0, 0, ""},
-        {"big (1/99999999999)", false, 0, 0, ""},
-        {"(x/5)", false, 0, 0, ""},
-    };
-    for (const auto& c : cases) {
-        std::string key = "unchanged";
-        int32_t part = 0, total = 0;
-        EXPECT_EQ(DetectPartNumbers(c.Subject, key, part, total), c.Found) << c.Subject;
-        if (!c.Found) continue;
-        EXPECT_EQ(part, c.Part) << c.Subject;
-        EXPECT_EQ(total, c.Total) << c.Subject;
-        EXPECT_EQ(key, c.Key) << c.Subject;
-    }
-    std::string k1, k2;
-    int32_t p, t;
-    ASSERT_TRUE(DetectPartNumbers("movie.avi (01/40)", k1, p, t));
-    ASSERT_TRUE(DetectPartNumbers("movie.avi (39/40)", k2, p, t));
-    EXPECT_EQ(k1, k2);
-}
-
-TEST_F(NewsUtils, ReplaceTrailingNumberMovesThePosition)
-{
-    const std::string s = "ab12cd";
-    std::string key = s;
-    int p = 4;
-    int32_t number = 0;
-    ASSERT_TRUE(ReplaceTrailingNumber(s, key, p, number));
-    EXPECT_EQ(number, 12);
-    EXPECT_EQ(p, 2);
-    EXPECT_EQ(key, "ab(%Korvu_Part)cd");
-    // No digit at p: p stays, nothing changes.
-    key = s;
-    p = 5;
-    EXPECT_FALSE(ReplaceTrailingNumber(s, key, p, number));
-    EXPECT_EQ(p, 5);
-    EXPECT_EQ(key, s);
-    p = 0;
-    EXPECT_FALSE(ReplaceTrailingNumber(s, key, p, number));
-}
-
 TEST_F(NewsUtils, UniqueDownloadPathCountsUpWhenTaken)
 {
     const std::string dir = AppPaths().DownloadsDir;

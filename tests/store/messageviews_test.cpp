@@ -343,13 +343,8 @@ std::ostream& operator<<(std::ostream& out, const cSeriesRow& r)
     return out << "]" << (r.Incomplete ? " incomplete" : "");
 }
 
-std::vector<cSeriesRow> Binary(std::vector<cMessageRef> parts, bool showIncomplete)
+std::vector<cSeriesRow> SeriesRows(const cMessageTree& tree, const cViewCounts& counts)
 {
-    cViewOptions options;
-    options.ShowIncomplete = showIncomplete;
-    cMessageTree tree;
-    cViewCounts counts;
-    BuildBinaryView(cMessageList(parts.begin(), parts.end()), options, tree, counts);
     EXPECT_EQ(counts.MessageCount, tree.TopLevelCount());
     EXPECT_EQ(counts.UnreadCount, 0);
     EXPECT_EQ(tree.NodeCount(), tree.TopLevelCount());
@@ -360,6 +355,16 @@ std::vector<cSeriesRow> Binary(std::vector<cMessageRef> parts, bool showIncomple
         rows.push_back({m->ArticleNumber, m->Subject, m->Size, m->SeriesParts, m->Incomplete == 1});
     }
     return rows;
+}
+
+std::vector<cSeriesRow> Binary(std::vector<cMessageRef> parts, bool showIncomplete)
+{
+    cViewOptions options;
+    options.ShowIncomplete = showIncomplete;
+    cMessageTree tree;
+    cViewCounts counts;
+    BuildBinaryView(cMessageList(parts.begin(), parts.end()), options, tree, counts);
+    return SeriesRows(tree, counts);
 }
 
 TEST(BinaryView, SeriesCases)
@@ -398,14 +403,14 @@ TEST(BinaryView, SeriesCases)
     for (auto& c : cases) EXPECT_EQ(Binary(std::move(c.Parts), c.ShowIncomplete), c.Expected) << c.Name;
 }
 
-// A part counter announces 100,000 parts: only the parts present take
-// room. 500 such records once took 200 MB; the rows still read as series
-// of 100,000 parts with the one present.
+// A part counter announces 20,000 parts, the most believed: only the parts
+// present take room. 500 such records once took 40 MB; the rows still read
+// as series of 20,000 parts with the one present.
 TEST(BinaryView, AnnouncedPartsCostNothingUntilTheyArrive)
 {
     std::vector<cMessageRef> parts;
-    for (int32_t i = 0; i < 500; ++i) parts.push_back(Part(i + 1, "big" + std::to_string(i) + " (1/100000)"));
-    parts.push_back(Part(501, "big0 (77777/100000)"));
+    for (int32_t i = 0; i < 500; ++i) parts.push_back(Part(i + 1, "big" + std::to_string(i) + " (1/20000)"));
+    parts.push_back(Part(501, "big0 (7777/20000)"));
     cViewOptions options;
     options.ShowIncomplete = true;
     cMessageTree tree;
@@ -416,12 +421,12 @@ TEST(BinaryView, AnnouncedPartsCostNothingUntilTheyArrive)
     EXPECT_LT(heapAfter, heapBefore + (size_t(1) << 20));
     ASSERT_EQ(tree.TopLevelCount(), 500);
     const cSeriesParts& first = *tree.Headers().SeriesParts(tree.Node(tree.Child(-1, 0)).Record);
-    EXPECT_EQ(first.size(), 100000u);
+    EXPECT_EQ(first.size(), 20000u);
     EXPECT_EQ(first.PresentCount(), 2u);
     EXPECT_EQ(first[0], 1);
-    EXPECT_EQ(first[77776], 501);
+    EXPECT_EQ(first[7776], 501);
     EXPECT_EQ(first[1], -1);
-    EXPECT_EQ(first[99999], -1);
+    EXPECT_EQ(first[19999], -1);
 }
 
 TEST(BinaryView, CompletedSeriesLeaveThePendingListInPlace)
@@ -471,6 +476,56 @@ TEST_F(ViewStoreTest, PurgeErasesOldRecordsButKeepsTheirFiles)
     cMessageList left = List();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0]->ArticleNumber, 100);
+}
+
+// A group as posting tools fill it: sets of files, each file's parts
+// after one another, with the set's counter, a quoted name and the file's
+// size around the part counter; a description post numbered 0 and a reply
+// quoting a part's subject in between.
+TEST_F(ViewStoreTest, PostedSetsGiveOneCompleteRowPerFile)
+{
+    std::vector<std::string> subjects{"\"intro.nfo\" yEnc (0/5)"};
+    const auto file = [&subjects](const std::string& pattern, int32_t total) {
+        for (int32_t part = 1; part <= total; ++part) {
+            std::string subject = pattern;
+            subject.replace(subject.find('#'), 1, std::to_string(part));
+            subjects.push_back(subject);
+        }
+    };
+    file("[1/7] - \"manual.pdf\" yEnc (#/4) 250016", 4);
+    file("[1/7] - \"noise-c.bin\" yEnc (#/4) 524288", 4);
+    file("[3/7] - \"big-random.bin\" yEnc (#/8) 1500000", 8);
+    file("[#/3] sources-1.0.zip", 3);
+    file("random-45x1000.bin - part # of 4", 4);
+    file("holiday-001.png (#/3)", 2);
+    subjects.push_back("Re: holiday-001.png (1/3)");
+    subjects.push_back("holiday-001.png (3/3)");
+    for (size_t i = 0; i < subjects.size(); ++i)
+        ASSERT_TRUE(Store->AddMessage(HeaderRecord(subjects[i], int64_t(i) + 1).get()));
+
+    cViewOptions options;
+    options.ShowIncomplete = true;
+    cMessageTree tree;
+    cViewCounts counts;
+    ASSERT_TRUE(DisplayPostsBinary(*Store, options, tree, counts));
+    // HeaderRecord gives article n the size 1000 + n.
+    const auto row = [](int64_t first, int32_t total, const std::string& subject) {
+        cSeriesRow r{first, subject, 0, {}, false};
+        for (int64_t n = first; n < first + total; ++n) {
+            r.Size += int32_t(1000 + n);
+            r.Parts.push_back(n);
+        }
+        return r;
+    };
+    cSeriesRow holiday = row(25, 3, "holiday-001.png (1/3)");
+    holiday.Parts.back() = 28;
+    holiday.Size += 1;
+    EXPECT_EQ(SeriesRows(tree, counts),
+              (std::vector<cSeriesRow>{row(2, 4, "[1/7] - \"manual.pdf\" yEnc (1/4) 250016"),
+                                       row(6, 4, "[1/7] - \"noise-c.bin\" yEnc (1/4) 524288"),
+                                       row(10, 8, "[3/7] - \"big-random.bin\" yEnc (1/8) 1500000"),
+                                       row(18, 3, "[1/3] sources-1.0.zip"),
+                                       row(21, 4, "random-45x1000.bin - part 1 of 4"), holiday}));
 }
 
 TEST_F(ViewStoreTest, DamagedStoreListsTheRecordsBeforeTheDamage)
