@@ -5,10 +5,10 @@
 #include "model/unitArticleCopy.h"
 #include "model/unitNewsUtils.h"
 #include "model/unitUtils.h"
-#include "store/unitDownloadedSeries.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
+#include "tasks/unitDownloadRecord.h"
 #include "tasks/unitSeriesDecoder.h"
 
 #include <algorithm>
@@ -178,14 +178,15 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
     cSeriesDecoder::cResult result = decoder.Finish(missing);
     failed.insert(failed.end(), result.Problems.begin(), result.Problems.end());
     Decoded = std::move(result.Files);
-    RememberSeriesFiles(Msg->MessageID, Decoded);
+    NoteSeriesDownload(Msg->MessageID, Decoded, failed);
     SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
     if (!Decoded.empty())
         OnUiThread([] {
             if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
         });
     if (failed.empty()) return;
-    const std::string text = "The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed);
+    const std::string text =
+        "The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed) + SavedDamagedText(Decoded);
     if (FaultsLeftToPar2 && !Decoded.empty() && !ErrorFlag) LogText(text + " (left to the PAR2 check)", lkTask);
     else ReportError(text);
 }
