@@ -2,6 +2,7 @@
 // message id (and checked with their PAR2 files when it has them); series of
 // a group's binary view are written as an NZB.
 
+#include "app/cliDamaged.h"
 #include "app/cliTasks.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
@@ -25,11 +26,14 @@ int RunNzbFetch(cCliContext& ctx)
     if (!ReadNzbFile(words[1], nzb, error)) return CliFail(ctx, "the NZB '" + words[1] + "' is refused: " + error);
     const auto tasks = NzbDownloadTasks(words[0], nzb, true);
     const int code = RunTasks(ctx, tasks);
-    // Files with faults are still saved.
+    // Files with faults are still saved; those the PAR2 check did not make
+    // whole fail the command.
+    std::vector<std::string> saved;
     for (const auto& task : tasks)
         if (const auto* fetch = dynamic_cast<const cTask_FetchNzbFile*>(task.get()))
-            for (const auto& path : fetch->DecodedFiles()) std::fprintf(ctx.Out, "%s\n", path.c_str());
-    return code;
+            saved.insert(saved.end(), fetch->DecodedFiles().begin(), fetch->DecodedFiles().end());
+    for (const auto& path : saved) std::fprintf(ctx.Out, "%s\n", path.c_str());
+    return ReportDamagedFiles(ctx, saved, code);
 }
 
 bool ParseNumbers(const std::vector<std::string>& words, std::vector<int64_t>& numbers, std::string& bad)
@@ -86,8 +90,9 @@ const cCliRegistration Registered({
     {"nzb fetch", "ACCOUNT FILE.nzb",
      "download every file the NZB lists, by message id, into the downloads folder (decoded as a "
      "series download is); when the NZB holds PAR2 files, the downloads are verified and repaired "
-     "where needed with the installed par2 program. Prints the new files' paths. A malformed NZB "
-     "is refused with its line and the reason",
+     "where needed with the installed par2 program. Prints the new files' paths; a file already "
+     "downloaded whole is skipped. A file left damaged is named with its faults on stderr and "
+     "the command fails. A malformed NZB is refused with its line and the reason",
      52, RunNzbFetch},
     {"nzb export", "ACCOUNT GROUP NUMBER...",
      "write the binary series that begin with the given articles (numbers as 'list --binary' "

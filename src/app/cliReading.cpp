@@ -1,6 +1,7 @@
 // tidora-cli: list, body fetch, series fetch. The list is the message list
 // of the newsreader, built by the same code: threaded or binary.
 
+#include "app/cliDamaged.h"
 #include "app/cliRowFormat.h"
 #include "app/cliTasks.h"
 #include "config/unitOptionKeys.h"
@@ -203,7 +204,7 @@ int RunSeriesFetch(cCliContext& ctx)
     code = RunTasks(ctx, {task});
     // A series with parts missing still leaves its file.
     for (const auto& path : task->DecodedFiles()) std::fprintf(ctx.Out, "%s\n", path.c_str());
-    return code;
+    return ReportDamagedFiles(ctx, task->DecodedFiles(), code);
 }
 
 const cCliRegistration Registered({
@@ -224,7 +225,8 @@ const cCliRegistration Registered({
     {"series fetch", "ACCOUNT GROUP NUMBER",
      "fetch the binary series headed by (or holding) the article and decode it (yEnc or "
      "uuencoded) into the downloads folder; prints the new file's path. Missing parts leave "
-     "holes in a yEnc file, and the file is still saved",
+     "holes in a yEnc file, and the file is still saved; a file saved with faults is named "
+     "with them on stderr and the command fails",
      51, RunSeriesFetch},
 });
 

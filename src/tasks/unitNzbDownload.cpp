@@ -25,6 +25,20 @@ bool HasPar2(const cNzb& nzb)
     return std::any_of(nzb.Files.begin(), nzb.Files.end(), [](const cNzbFile& f) { return IsPar2Subject(f.Subject); });
 }
 
+// What the PAR2 check after the downloads works on: the new files and,
+// when there are any, the files skipped as already downloaded (a repair
+// may need their blocks). Nothing new, nothing to check.
+std::vector<std::string> FilesToCheck(const std::vector<std::shared_ptr<cTask_FetchNzbFile>>& fetches)
+{
+    std::vector<std::string> files, present;
+    for (const auto& f : fetches) {
+        files.insert(files.end(), f->DecodedFiles().begin(), f->DecodedFiles().end());
+        if (!f->PresentFile().empty()) present.push_back(f->PresentFile());
+    }
+    if (!files.empty()) files.insert(files.end(), present.begin(), present.end());
+    return files;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<cTask>> NzbDownloadTasks(const std::string& account, const cNzb& nzb, bool showWindow)
@@ -42,11 +56,7 @@ std::vector<std::shared_ptr<cTask>> NzbDownloadTasks(const std::string& account,
     if (!par2) return tasks;
     auto check = std::make_shared<cTask_Par2>();
     check->SetTaskInfo("", "", showWindow);
-    check->SetFilesSource([fetches] {
-        std::vector<std::string> files;
-        for (const auto& f : fetches) files.insert(files.end(), f->DecodedFiles().begin(), f->DecodedFiles().end());
-        return files;
-    });
+    check->SetFilesSource([fetches] { return FilesToCheck(fetches); });
     tasks.push_back(check);
     return tasks;
 }

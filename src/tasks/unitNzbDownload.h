@@ -14,7 +14,8 @@
 class cMailbox;
 
 // One task per file of the NZB, in its order, and when the NZB holds PAR2
-// files a PAR2 check of what they downloaded after them.
+// files a PAR2 check of what they downloaded after them. A file already
+// downloaded whole is skipped by its task (cTask_FetchNzbFile).
 std::vector<std::shared_ptr<cTask>> NzbDownloadTasks(const std::string& account, const cNzb& nzb,
                                                      bool showWindow);
 

@@ -5,10 +5,10 @@
 #include "model/unitArticleCopy.h"
 #include "model/unitNewsUtils.h"
 #include "model/unitUtils.h"
-#include "store/unitDownloadedSeries.h"
 #include "store/unitInterfaceUtils.h"
 #include "store/unitMailboxFactory.h"
 #include "tasks/unitArticleListener.h"
+#include "tasks/unitDownloadRecord.h"
 #include "tasks/unitSeriesDecoder.h"
 
 #include <algorithm>
@@ -54,16 +54,7 @@ void cTask_FetchBody::SetMessage(cMessage* msg) { Msg = cMessageRef::Share(msg);
 void cTask_FetchBody::AttachEvents()
 {
     cTask::AttachEvents();
-    if (!Connection) return;
-    // Whether a failed part ends the series depends on what failed; a part
-    // the server refuses is one of the faults left to the PAR2 check.
-    auto report = Connection->OnError;
-    Connection->OnError = [this, report](TLiteSocket& sender, ErrorTypes type, const std::string& text) {
-        LastErrorType = type;
-        if (FaultsLeftToPar2 && type == etArticle && sender.Connected()) LogText(LogLineText(text), lkTask);
-        else if (report) report(sender, type, text);
-    };
-    Connection->OnBodyProgress = [this](TLiteNNTP2&, int64_t size) { Progress(size); };
+    if (Connection) Connection->OnBodyProgress = [this](TLiteNNTP2&, int64_t size) { Progress(size); };
 }
 
 void cTask_FetchBody::ShowProgress(int64_t value)
@@ -149,11 +140,6 @@ bool cTask_FetchBody::StoreArticle(cMessage& fetched)
     return stored;
 }
 
-bool cTask_FetchBody::MayGoOn() const
-{
-    return LastErrorType == etArticle && Connection->Connected();
-}
-
 // Parts that cannot be had (never seen, refused) are skipped: a yEnc file
 // gets a hole there. What came is decoded whatever failed.
 void cTask_FetchBody::FetchSeries(const std::string& tempPath)
@@ -162,30 +148,28 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
     SetStatus("Preparing to fetch " + std::to_string(parts.size()) + " messages in series..");
     cSeriesDecoder decoder(tempPath, cSeriesDecoder::SizeBound(parts, Msg->Size));
     std::vector<std::string> failed;
+    // One connection or several: a part whose connection failed (a time-out,
+    // a drop) is fetched again on a new one; a refused part is a fault.
     const int connections =
         SeriesConnections(std::count_if(parts.begin(), parts.end(), [](int64_t n) { return n >= 0; }));
-    int missing = 0;
-    if (connections > 1) {
-        cPartsAtOnce atOnce{{}, connections, Newsgroup, [&](size_t i) { return FetchingText(i, parts.size()); },
-                            "never seen"};
-        for (int64_t number : parts) atOnce.Requests.push_back({number, {}});
-        missing = FetchPartsAtOnce(atOnce, decoder, failed);
-    } else {
-        missing = FetchPartsInTurn(parts, decoder, failed);
-    }
+    cPartsAtOnce atOnce{{}, connections, Newsgroup, [&](size_t i) { return FetchingText(i, parts.size()); },
+                        "never seen"};
+    for (int64_t number : parts) atOnce.Requests.push_back({number, {}});
+    const int missing = FetchPartsAtOnce(atOnce, decoder, failed);
     FlushProgress();
     SetStatus("Decoding " + BareFileName(tempPath) + "...");
     cSeriesDecoder::cResult result = decoder.Finish(missing);
     failed.insert(failed.end(), result.Problems.begin(), result.Problems.end());
     Decoded = std::move(result.Files);
-    RememberSeriesFiles(Msg->MessageID, Decoded);
+    NoteSeriesDownload(Msg->MessageID, Decoded, failed);
     SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
     if (!Decoded.empty())
         OnUiThread([] {
             if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
         });
     if (failed.empty()) return;
-    const std::string text = "The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed);
+    const std::string text =
+        "The series " + Quoted(Msg->Subject) + " has faults: " + Joined(failed) + SavedDamagedText(Decoded);
     if (FaultsLeftToPar2 && !Decoded.empty() && !ErrorFlag) LogText(text + " (left to the PAR2 check)", lkTask);
     else ReportError(text);
 }
@@ -193,35 +177,4 @@ void cTask_FetchBody::FetchSeries(const std::string& tempPath)
 std::string cTask_FetchBody::FetchingText(size_t index, size_t total) const
 {
     return "Fetching " + Quoted(Msg->Subject) + " (" + std::to_string(index + 1) + "/" + std::to_string(total) + ")";
-}
-
-// One part after another on the task's connection; a connection that fails
-// ends the loop. Returns the parts that never came.
-int cTask_FetchBody::FetchPartsInTurn(const std::vector<int64_t>& parts, cSeriesDecoder& decoder,
-                                      std::vector<std::string>& failed)
-{
-    const std::string total = std::to_string(parts.size());
-    int missing = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string part = std::to_string(i + 1);
-        LogText(FetchingText(i, parts.size()), lkTask);
-        std::ostream& out = decoder.BeginPart(static_cast<int>(i + 1));
-        const bool fetched = parts[i] >= 0 && Connection->GetArticle(akBody, parts[i], out);
-        const std::string problem = decoder.EndPart(fetched);
-        if (!problem.empty()) {
-            failed.push_back(problem);
-            LogText(problem, lkTask);
-        }
-        if (fetched) continue;
-        ++missing;
-        failed.push_back("part " + part + (parts[i] < 0 ? ": never seen" : ": not fetched"));
-        LogText(failed.back(), lkTask);
-        if (parts[i] >= 0 && !MayGoOn()) {
-            missing += static_cast<int>(parts.size() - i - 1);
-            if (i + 1 < parts.size())
-                failed.push_back("parts " + std::to_string(i + 2) + " to " + total + ": not fetched");
-            break;
-        }
-    }
-    return missing;
 }

@@ -39,15 +39,10 @@ private:
     void FetchArticle(const std::string& tempPath);
     void FetchSeries(const std::string& tempPath);
     std::string FetchingText(size_t index, size_t total) const;
-    int FetchPartsInTurn(const std::vector<int64_t>& parts, cSeriesDecoder& decoder,
-                         std::vector<std::string>& failed);
     bool StoreArticle(cMessage& fetched);
-    // The connection can take the next command after a failed one.
-    bool MayGoOn() const;
 
     cMessageRef Msg;
     bool FaultsLeftToPar2 = false;
     int64_t ProgressMaximum = 0;
-    ErrorTypes LastErrorType = etTimeout;
     std::vector<std::string> Decoded;
 };

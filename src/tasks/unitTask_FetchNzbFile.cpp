@@ -3,9 +3,9 @@
 #include "decode/unitDownloadFile.h"
 #include "model/unitNewsUtils.h"
 #include "model/unitUtils.h"
-#include "store/unitDownloadedSeries.h"
 #include "store/unitInterfaceUtils.h"
 #include "tasks/unitArticleListener.h"
+#include "tasks/unitDownloadRecord.h"
 #include "tasks/unitSeriesDecoder.h"
 
 #include <algorithm>
@@ -35,6 +35,12 @@ bool cTask_FetchNzbFile::BeginOperations()
         Terminate();
         return false;
     }
+    // Checked with the connection in hand: the task before hands its use of
+    // the connection on to this one, which must hand it on in turn.
+    if (AlreadyDownloaded()) {
+        Terminate();
+        return true;
+    }
     std::string tempPath;
     try {
         tempPath = NewTempFileName();
@@ -49,6 +55,18 @@ bool cTask_FetchNzbFile::BeginOperations()
     if (!tempPath.empty()) std::remove(tempPath.c_str());
     Terminate();
     return !ErrorFlag;
+}
+
+// The file came whole before (by its first segment) and is still as it
+// came: fetching it again would only add a copy under a new name.
+bool cTask_FetchNzbFile::AlreadyDownloaded()
+{
+    Present = WholeDownloadPresent(File.Segments.front().MessageID);
+    if (Present.empty()) return false;
+    const std::string text = "Skipped " + Quoted(File.Subject) + ", already downloaded: " + BareFileName(Present);
+    LogText(text, lkTask);
+    SetStatus(text);
+    return true;
 }
 
 std::string cTask_FetchNzbFile::FetchingText(int part) const
@@ -80,14 +98,15 @@ void cTask_FetchNzbFile::Deliver(int missing, const std::string& tempPath, cSeri
     cSeriesDecoder::cResult result = decoder.Finish(missing);
     Failed.insert(Failed.end(), result.Problems.begin(), result.Problems.end());
     Decoded = std::move(result.Files);
-    RememberSeriesFiles(File.Segments.front().MessageID, Decoded);
+    NoteSeriesDownload(File.Segments.front().MessageID, Decoded, Failed);
     SetStatus((Decoded.empty() ? std::string(NoNameFileName) : BareFileName(Decoded.front())) + " decoded");
     if (!Decoded.empty())
         OnUiThread([] {
             if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
         });
     if (Failed.empty() || ErrorFlag) return;
-    const std::string text = "The file " + Quoted(File.Subject) + " has faults: " + Joined(Failed);
+    const std::string text =
+        "The file " + Quoted(File.Subject) + " has faults: " + Joined(Failed) + SavedDamagedText(Decoded);
     if (LeaveFaultsToPar2 && !Decoded.empty()) LogText(text + " (left to the PAR2 check)", lkTask);
     else ReportError(text);
 }

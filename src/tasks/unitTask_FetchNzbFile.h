@@ -7,6 +7,10 @@
 // as the account allows. A segment that cannot be had leaves a hole in a
 // yEnc file, as a missing part does.
 //
+// A file that an earlier download brought whole and that is still in the
+// downloads folder with the size and CRC it came with is skipped, and the
+// log says so.
+//
 // When the download set holds PAR2 files, faults of a file are logged and
 // left to the PAR2 check that follows; otherwise they are reported as a
 // series' faults are.
@@ -28,12 +32,15 @@ public:
     const std::vector<std::string>& DecodedFiles() const { return Decoded; }
     // Faults of the file that were left to the PAR2 check.
     const std::vector<std::string>& Faults() const { return Failed; }
+    // The file already downloaded, when the task skipped it; else empty.
+    const std::string& PresentFile() const { return Present; }
 
 protected:
     void ShowProgress(int64_t value) override;
 
 private:
     void FetchSegments(const std::string& tempPath);
+    bool AlreadyDownloaded();
     std::string FetchingText(int part) const;
     void Deliver(int missing, const std::string& tempPath, class cSeriesDecoder& decoder);
 
@@ -42,4 +49,5 @@ private:
     int64_t ProgressMaximum = 0;
     std::vector<std::string> Decoded;
     std::vector<std::string> Failed;
+    std::string Present;
 };

@@ -4,11 +4,15 @@
 #include "decode/unitPar2Names.h"
 #include "model/unitAppPaths.h"
 #include "platform/unitProcess.h"
+#include "tasks/unitArticleListener.h"
+#include "tasks/unitDownloadRecord.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iterator>
 #include <map>
+#include <system_error>
 
 namespace {
 
@@ -36,6 +40,25 @@ std::string SetName(const std::string& path)
 }
 
 std::string Plural(long n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// "walkset.bin.1" is a backup of "walkset.bin"; empty when name is none.
+std::string BackupOf(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    const bool digits = std::all_of(name.begin() + long(dot) + 1, name.end(),
+                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+    return digits ? name.substr(0, dot) : std::string();
+}
 
 }  // namespace
 
@@ -84,12 +107,13 @@ bool cTask_Par2::BeginOperations()
 void cTask_Par2::CheckSet(const std::string& program, const std::vector<std::string>& set)
 {
     if (AbortRequested()) return;
-    if (NamesStayInFolder(set)) Run(program, set.front());
+    std::vector<std::string> names;
+    if (NamesStayInFolder(set, names)) Run(program, set.front(), names);
     else Result = ePar2Outcome::Failed;
 }
 
 // A repair writes the files the set names: each must be a plain name.
-bool cTask_Par2::NamesStayInFolder(const std::vector<std::string>& set)
+bool cTask_Par2::NamesStayInFolder(const std::vector<std::string>& set, std::vector<std::string>& named)
 {
     for (const auto& file : set) {
         std::vector<std::string> names;
@@ -104,11 +128,12 @@ bool cTask_Par2::NamesStayInFolder(const std::vector<std::string>& set)
                             "\"; the set was not used");
                 return false;
             }
+        named.insert(named.end(), names.begin(), names.end());
     }
     return true;
 }
 
-void cTask_Par2::Run(const std::string& program, const std::string& par2File)
+void cTask_Par2::Run(const std::string& program, const std::string& par2File, const std::vector<std::string>& names)
 {
     const std::string set = BareFileName(par2File);
     SetProgressMax(100);
@@ -123,9 +148,39 @@ void cTask_Par2::Run(const std::string& program, const std::string& par2File)
     run.OnLine = [this, &output](std::string_view line) { TakeLine(output, line); };
     run.StopRequested = [this] { return AbortRequested(); };
     std::string error;
+    const std::set<std::string> before = FolderNames(run.Folder);
     const int code = RunInstalledProgram(run, error);
     FlushProgress();
     Conclude(set, output, code, error);
+    if (Result == ePar2Outcome::Verified || Result == ePar2Outcome::Repaired) AfterWhole(before, names);
+}
+
+// The set's files are whole: downloads noted as damaged are no longer, and
+// the backups of a repair go.
+void cTask_Par2::AfterWhole(const std::set<std::string>& before, const std::vector<std::string>& names)
+{
+    RemoveRepairBackups(before);
+    std::vector<std::string> whole;
+    for (const auto& name : names) whole.push_back(AppPaths().DownloadsDir + name);
+    NoteFilesWhole(whole);
+    OnUiThread([] {
+        if (auto* listener = ArticleListener()) listener->OnDownloadsChanged();
+    });
+}
+
+// par2 keeps each file it repaired as "name.1" ("name.2" when that is
+// taken). The backups this run made of the download's own files go; any
+// other file stays.
+void cTask_Par2::RemoveRepairBackups(const std::set<std::string>& before)
+{
+    std::set<std::string> downloaded;
+    for (const auto& f : DataFiles) downloaded.insert(BareFileName(f));
+    for (const auto& name : FolderNames(AppPaths().DownloadsDir)) {
+        if (before.count(name) || !downloaded.count(BackupOf(name))) continue;
+        std::error_code error;
+        if (std::filesystem::remove(AppPaths().DownloadsDir + name, error))
+            LogText("Removed the backup " + name, lkTask);
+    }
 }
 
 void cTask_Par2::TakeLine(cPar2Output& output, std::string_view line)

@@ -6,7 +6,9 @@
 // main PAR2 file, and the other downloaded files named too, so a file that
 // landed under a changed name is still scanned for its blocks. The log says
 // whether the files were verified or repaired, or how many blocks are
-// missing. A PAR2 file that names a file outside its folder is refused
+// missing. Once the files are whole, the backups par2 made of the files it
+// repaired are removed (the PAR2 files stay), and downloads noted as
+// damaged are noted whole. A PAR2 file that names a file outside its folder is refused
 // before anything runs. The task needs no connection, and has no server:
 // queued with one, it would be handed the connection of the download
 // before it and keep it.
@@ -15,6 +17,7 @@
 #include "tasks/unitTask.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +45,12 @@ protected:
 
 private:
     void CheckSet(const std::string& program, const std::vector<std::string>& set);
-    bool NamesStayInFolder(const std::vector<std::string>& set);
-    void Run(const std::string& program, const std::string& par2File);
+    // named: the files the set names.
+    bool NamesStayInFolder(const std::vector<std::string>& set, std::vector<std::string>& named);
+    void Run(const std::string& program, const std::string& par2File, const std::vector<std::string>& names);
+    // before: the downloads folder's names before par2 ran.
+    void AfterWhole(const std::set<std::string>& before, const std::vector<std::string>& names);
+    void RemoveRepairBackups(const std::set<std::string>& before);
     void Conclude(const std::string& set, const cPar2Output& output, int exitCode, const std::string& runError);
     void TakeLine(cPar2Output& output, std::string_view line);
 

@@ -29,13 +29,24 @@ int StateImage(const tRecord& msg)
 // A binary series whose files were downloaded.
 constexpr int DownloadedState = -2;
 
+// In the binary view a downloaded series shows how it came: damaged
+// whatever else it is, downloaded when it was complete.
+int SeriesImage(const std::string& messageId, bool incomplete, int own)
+{
+    switch (SeriesState(messageId)) {
+    case eSeriesState::Damaged: return imgDamaged;
+    case eSeriesState::Downloaded: return incomplete ? own : DownloadedState;
+    default: return own;
+    }
+}
+
 // The row's read image with its state image beside it, drawn once per
 // combination.
 QPixmap RowImages(bool read, int state)
 {
-    static QPixmap cache[2][5];
+    static QPixmap cache[2][6];
     const int slot = state == imgIncomplete ? 1 : state == imgAttachment ? 2 : state == imgFromMe ? 3
-                   : state == DownloadedState ? 4 : 0;
+                   : state == DownloadedState ? 4 : state == imgDamaged ? 5 : 0;
     QPixmap& pixmap = cache[read ? 1 : 0][slot];
     if (pixmap.isNull()) {
         const int side = cMessageListModel::ImageSide;
@@ -411,10 +422,13 @@ QVariant cMessageListModel::data(const QModelIndex& index, int role) const
     const cHeaderRecord& row = table.Record(record);
     const uint8_t read = opened ? opened->Read : row.Read;
     if (role == Qt::DecorationRole && index.column() == clnSubject) {
-        const bool downloaded =
-            Binary && !row.Incomplete && SeriesDownloaded(std::string(table.MessageID(record)));
         const int state = opened ? StateImage(*opened) : StateImage(row);
-        return RowImages(read == 1, downloaded ? DownloadedState : state);
+        return RowImages(read == 1, Binary ? SeriesImage(std::string(table.MessageID(record)), row.Incomplete, state)
+                                           : state);
+    }
+    if (role == Qt::ToolTipRole && index.column() == clnSubject && Binary) {
+        const std::string id(table.MessageID(record));
+        if (SeriesState(id) == eSeriesState::Damaged) return DisplayText("Damaged download: " + SeriesFaults(id));
     }
     if (role == Qt::FontRole && !Binary && read != 1) {
         QFont bold;

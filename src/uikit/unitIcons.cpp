@@ -1,5 +1,7 @@
 #include "uikit/unitIcons.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QString>
 
 // Static libraries drop a resource nobody refers to; this refers to it.
@@ -32,6 +34,7 @@ constexpr cIconSource ImageSources[] = {
     {imgRead, "mail-read", "read.svg"},
     {imgFromMe, nullptr, "from-me.svg"},
     {imgIncomplete, "dialog-warning", "incomplete.svg"},
+    {imgDamaged, nullptr, "damaged.svg"},
 };
 
 constexpr cIconSource CommandSources[] = {
@@ -89,3 +92,19 @@ QIcon CommandIcon(eCommandIcon command) { return Lookup(CommandSources, command)
 QIcon TaskStateIcon(int state) { return Lookup(TaskStateSources, state); }
 
 QIcon ProgramIcon() { return Drawing("program.svg"); }
+
+QIcon WithDamagedMark(const QIcon& icon)
+{
+    QIcon marked;
+    for (const int side : {16, 32}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        icon.paint(&painter, 0, 0, side, side);
+        const int mark = side * 5 / 8;
+        ImageIcon(imgDamaged).paint(&painter, side - mark, side - mark, mark, mark);
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
+}

@@ -18,6 +18,7 @@ inline constexpr int imgUnread = 14;
 inline constexpr int imgRead = 15;
 inline constexpr int imgFromMe = 16;       // state image of a row
 inline constexpr int imgIncomplete = 21;   // state image of a binary series row
+inline constexpr int imgDamaged = 24;      // a download saved with faults
 
 // The icon of an image number; a null icon for a number the list lacks
 // (a row without a state image).
@@ -49,3 +50,6 @@ QIcon TaskStateIcon(int state);
 
 // The program's own icon (window icons, the about box).
 QIcon ProgramIcon();
+
+// A file's icon with the damaged image in its lower right quarter.
+QIcon WithDamagedMark(const QIcon& icon);

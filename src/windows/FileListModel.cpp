@@ -88,6 +88,7 @@ QVariant cFileListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= Count()) return {};
     const cNodeInfo& e = Entries[size_t(index.row())];
     if (role == Qt::DecorationRole && index.column() == fcName) return e.Icon;
+    if (role == Qt::ToolTipRole && !e.Faults.isEmpty()) return QStringLiteral("Damaged download: ") + e.Faults;
     if (role == Qt::TextAlignmentRole && index.column() == fcSize)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};

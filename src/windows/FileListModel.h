@@ -2,7 +2,7 @@
 // The rows of a TFileListView: one entry of a folder each, with the four
 // columns " Name", " Size", " Type", " Modified Date", kept in the list's
 // own order (folders first, ".." first, then the sort column, maybe
-// reversed).
+// reversed). A download saved with faults has them as its row's tooltip.
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -23,6 +23,7 @@ struct cNodeInfo {
     QString TypeText;
     QString DateText;
     QIcon Icon;
+    QString Faults;     // a download saved with faults: what they are
 };
 
 enum eFileColumn { fcNone = -1, fcName = 0, fcSize, fcType, fcModifiedDate, fcCount };

@@ -4,7 +4,9 @@
 #include "model/unitDateFormat.h"
 #include "model/unitUtils.h"
 #include "platform/unitPlatform.h"
+#include "store/unitDownloadedSeries.h"
 #include "uikit/unitDisplayText.h"
+#include "uikit/unitIcons.h"
 #include "uikit/unitQtStrings.h"
 
 #include <QDir>
@@ -52,6 +54,8 @@ cNodeInfo NodeInfoFor(const std::string& path)
     e.TypeText = TypeText(e.Name, e.Directory);
     e.DateText = DisplayText(FormatDateTime(Platform().Locale().ShortDateFormat, DayCount(e.Modified)));
     e.Icon = Icons().icon(info);
+    if (!e.Directory) e.Faults = DisplayText(DownloadFaults(path, e.Size));
+    if (!e.Faults.isEmpty()) e.Icon = WithDamagedMark(e.Icon);
     return e;
 }
 

@@ -1,7 +1,9 @@
 // tidora-cli nzb export and nzb fetch against the INN test server: series
 // of the test group written as an NZB by one account, then fetched by id
 // through an account that never fetched the group's headers, the files
-// compared byte for byte; a malformed NZB refused with its line and reason.
+// compared byte for byte, and skipped when fetched again; a file with a
+// segment the server lacks named as damaged; a malformed NZB refused with
+// its line and reason.
 
 #include "CliRunner.h"
 
@@ -191,6 +193,34 @@ TEST_F(CliNzbAgainstInn, ExportedSeriesAreFetchedByIdThroughAnotherAccountByteEx
     }
     EXPECT_EQ(r.Out, expectedOut);
     EXPECT_EQ(r.Err.find("GROUP "), std::string::npos) << r.Err;
+
+    // Imported again: the files are there as they came.
+    r = Cli.Run({"nzb", "fetch", "other", nzbPath});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    for (const auto& s : Posted())
+        EXPECT_NE(r.Err.find(", already downloaded: " + s.Name + "\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("BODY "), std::string::npos) << r.Err;
+}
+
+TEST_F(CliNzbAgainstInn, FileWithASegmentTheServerLacksIsNamedAsDamaged)
+{
+    const cSeries& movie = Posted()[0];
+    cNzb nzb;
+    nzb.Files.push_back({"feeder@test.invalid", 1704103200, movie.Subject(1), {Group}, {}});
+    for (int p = 1; p <= movie.Parts; ++p)
+        nzb.Files[0].Segments.push_back({p, 50000, Id(movie.Name + "." + std::to_string(p == 2 ? 99 : p))});
+    std::string text, error;
+    ASSERT_TRUE(WriteNzb(nzb, text, error)) << error;
+    const std::string nzbPath = Cli.Root + "gap.nzb";
+    std::ofstream(nzbPath, std::ios::binary) << text;
+
+    const auto r = Cli.Run({"nzb", "fetch", "other", nzbPath});
+    EXPECT_EQ(r.Code, 1);
+    const std::string path = Cli.DataDir + "Downloads/" + movie.Name;
+    EXPECT_EQ(r.Out, path + "\n") << "saved under its own name";
+    EXPECT_NE(r.Err.find("tidora-cli: damaged file " + path + ": part 2: not fetched"), std::string::npos) << r.Err;
+    EXPECT_EQ(FileBytes(path).size(), movie.Data.size());
 }
 
 TEST_F(CliNzbAgainstInn, MalformedNzbIsRefusedWithItsLineAndReason)

@@ -296,8 +296,10 @@ TEST_F(CliReadingAgainstInn, SeriesWithAMissingPartStillGivesTheFileAndFails)
     const int32_t head = Number("gap-" + RunTag + ".bin (1/3)", {"--binary", "--incomplete"});
     const auto r = Cli.Run({"series", "fetch", "inn", Group, std::to_string(head)});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_NE(r.Err.find("part 2: never seen"), std::string::npos) << r.Err;
-    const std::string got = FileBytes(Cli.DataDir + "Downloads/gap-" + RunTag + ".bin");
+    const std::string path = Cli.DataDir + "Downloads/gap-" + RunTag + ".bin";
+    EXPECT_NE(r.Err.find("tidora-cli: damaged file " + path + ": part 2: never seen\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, path + "\n") << "saved under its own name";
+    const std::string got = FileBytes(path);
     ASSERT_EQ(got.size(), 30000u);
     EXPECT_EQ(got.substr(0, 10000), Files().GapFile.substr(0, 10000));
     EXPECT_EQ(got.substr(10000, 10000), std::string(10000, '\0'));

@@ -1,5 +1,6 @@
 // The body fetch: one article parsed and stored, and binary series joined
-// and decoded (uuencoded and yEnc), with refused, missing and damaged parts.
+// and decoded (uuencoded and yEnc), with refused, missing and damaged parts;
+// a series saved with faults remembered as damaged.
 
 #include "TaskTestEnv.h"
 
@@ -275,6 +276,7 @@ TEST(FetchBody, YEncSeriesIsDecodedAtItsOffsets)
     cFakeNntpServer server(script);
     cBodyEnv env(server.Port());
     cMessageRef series = SeriesRecord("data.bin (1/3)", {20, 21, 22}, 310000);
+    series->MessageID = "<data@x>";
     auto task = FetchBody(series.get());
     EXPECT_FALSE(env.Run({task}));
     EXPECT_EQ(server.Problems(), "");
@@ -282,6 +284,13 @@ TEST(FetchBody, YEncSeriesIsDecodedAtItsOffsets)
     EXPECT_EQ(ReadFile(env.Downloads() + "data.bin"), file);
     EXPECT_EQ(task->LastStatus(), "data.bin decoded");
     EXPECT_EQ(task->DecodedFiles(), std::vector<std::string>{env.Downloads() + "data.bin"});
+    // Noted whole, with what a later import checks the file against.
+    EXPECT_EQ(SeriesState("<data@x>"), eSeriesState::Downloaded);
+    const auto noted = SeriesRecords("<data@x>");
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].Size, int64_t(file.size()));
+    EXPECT_EQ(noted[0].Crc, Crc32(file.data(), file.size()));
+    EXPECT_EQ(noted[0].Faults, "");
     EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
 }
 
@@ -297,8 +306,8 @@ TEST(FetchBody, YEncSeriesWhoseWholeFileCrcDisagreesIsReported)
     auto task = FetchBody(series.get());
     EXPECT_TRUE(env.Run({task}));
     EXPECT_EQ(server.Problems(), "");
-    EXPECT_EQ(task->LastError(),
-              "The series 'w.bin (1/2)' has faults: the whole file's CRC does not match its =yend line");
+    EXPECT_EQ(task->LastError(), "The series 'w.bin (1/2)' has faults: the whole file's CRC does not match "
+                                 "its =yend line. Saved damaged: w.bin");
     EXPECT_EQ(ReadFile(env.Downloads() + "w.bin"), file);
 }
 
@@ -320,6 +329,7 @@ TEST(FetchBody, YEncSeriesWithRefusedAndDamagedPartsStillGivesTheFile)
                                );
     cBodyEnv env(server.Port());
     cMessageRef series = SeriesRecord("holes.bin (1/4)", {31, 32, 33, -1}, 40000);
+    series->MessageID = "<holes@x>";
     auto task = FetchBody(series.get());
     EXPECT_TRUE(env.Run({task}));
     EXPECT_EQ(server.Problems(), "");
@@ -330,13 +340,15 @@ TEST(FetchBody, YEncSeriesWithRefusedAndDamagedPartsStillGivesTheFile)
     EXPECT_EQ(got.substr(10000, 10000), std::string(10000, '\0'));
     EXPECT_EQ(got.substr(30000), std::string(10000, '\0'));
     const std::string errors = env.Window.ErrorsText();
-    EXPECT_TRUE(Contains(errors, "\r\n430 No such article (2)\r\n")) << errors;
-    EXPECT_TRUE(Contains(errors, "The series 'holes.bin (1/4)' has faults: part 2: not fetched; "
-                                 "part 3: CRC mismatch; part 4: never seen"))
-        << errors;
-    EXPECT_EQ(task->LastError(), "The series 'holes.bin (1/4)' has faults: part 2: not fetched; "
-                                  "part 3: CRC mismatch; part 4: never seen");
+    // One report: the refusal is named among the series' faults.
+    EXPECT_EQ(errors.find("The following error has occurred:"), errors.rfind("The following error has occurred:"));
+    const std::string faults = "part 2: not fetched (430 No such article); part 3: CRC mismatch; part 4: never seen";
+    EXPECT_TRUE(Contains(errors, "The series 'holes.bin (1/4)' has faults: " + faults)) << errors;
+    EXPECT_EQ(task->LastError(), "The series 'holes.bin (1/4)' has faults: " + faults + ". Saved damaged: holes.bin");
     EXPECT_TRUE(HasStatus(env.Window, "holes.bin decoded"));
+    // Saved under its own name, and remembered as damaged with its faults.
+    EXPECT_EQ(SeriesState("<holes@x>"), eSeriesState::Damaged);
+    EXPECT_EQ(DownloadFaults(env.Downloads() + "holes.bin", 40000), faults);
     EXPECT_TRUE(DirEntries(env.Dir + "Temp").empty());
 }
 
@@ -358,7 +370,9 @@ TEST(FetchBody, UUSeriesWithAMissingPartDecodesWhatCame)
     EXPECT_EQ(got.substr(0, 3000), file.substr(0, 3000));
 }
 
-TEST(FetchBody, ALostConnectionEndsTheSeriesAndDecodesWhatCame)
+// The parts after the drop are asked for again on new connections, which
+// this server no longer takes: what came is decoded.
+TEST(FetchBody, ALostConnectionThatCannotBeOpenedAgainDecodesWhatCame)
 {
     const std::string file = RandomBytes(30000, 13);
     const size_t cuts[] = {0, 10000, 20000, file.size()};
@@ -371,7 +385,8 @@ TEST(FetchBody, ALostConnectionEndsTheSeriesAndDecodesWhatCame)
     cMessageRef series = SeriesRecord("cut.bin (1/3)", {51, 52, 53}, 30000);
     EXPECT_TRUE(env.Run({FetchBody(series.get())}));
     EXPECT_EQ(server.Problems(), "");
-    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "part 2: not fetched; parts 3 to 3: not fetched"))
+    EXPECT_TRUE(Contains(env.Window.ErrorsText(), "part 2: not fetched (The server closed the connection.); "
+                                                  "part 3: not fetched ("))
         << env.Window.ErrorsText();
     const std::string got = ReadFile(env.Downloads() + "cut.bin");
     ASSERT_EQ(got.size(), file.size());
@@ -491,7 +506,8 @@ TEST(FetchBodyConnections, DroppedConnectionRefetchesAndRefusedPartStaysMissing)
     auto task = FetchBody(series.get());
     EXPECT_TRUE(env.Run({task}));
     EXPECT_EQ(task->LastError(),
-              "The series 'drop.bin (1/8)' has faults: part 7: not fetched (430 No such article)");
+              "The series 'drop.bin (1/8)' has faults: part 7: not fetched (430 No such article). "
+              "Saved damaged: drop.bin");
     EXPECT_EQ(server.Asked(104), 2);
     const std::string got = ReadFile(env.Downloads() + "drop.bin");
     ASSERT_EQ(got.size(), c.File.size());

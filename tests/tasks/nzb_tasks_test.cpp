@@ -1,12 +1,14 @@
 // NZB downloads: series of a group exported as an NZB and fetched back by
-// message id (no group selected), a segment the server refuses, and a set
-// with PAR2 files repaired after its download.
+// message id (no group selected), a segment the server refuses (the file
+// remembered as damaged), a set with PAR2 files repaired after its download
+// (whole again, no backups left), and an NZB imported twice.
 
 #include "TaskTestEnv.h"
 
 #include "decode/unitCrc32.h"
 #include "decode/unitNzb.h"
 #include "platform/unitProcess.h"
+#include "store/unitDownloadedSeries.h"
 #include "support/DotStuffed.h"
 #include "support/FakeNewsServer.h"
 #include "support/FakeNntpServer.h"
@@ -183,6 +185,7 @@ TEST(NzbTasks, RefusedSegmentIsReportedAndLeavesAHole)
     EXPECT_EQ(server.Problems(), "");
     EXPECT_TRUE(Contains(env.Window.ErrorsText(), "The file '\"gap.bin\" yEnc (1/3)' has faults: part 2: not fetched"))
         << env.Window.ErrorsText();
+    EXPECT_EQ(DownloadFaults(env.Downloads() + "gap.bin", 3000), "part 2: not fetched (430 no such article)");
     const std::string got = ReadFile(env.Downloads() + "gap.bin");
     ASSERT_EQ(got.size(), 3000u);
     EXPECT_EQ(got.substr(0, 1000) + got.substr(2000), file.Data.substr(0, 1000) + file.Data.substr(2000));
@@ -210,8 +213,13 @@ TEST(NzbTasks, SetWithPar2FilesIsRepairedAfterItsDownload)
     EXPECT_EQ(server.Problems(), "");
     EXPECT_EQ(ReadFile(env.Downloads() + "movie.bin"), data);
     const std::string log = env.LogText();
-    EXPECT_TRUE(Contains(log, "part 2: not fetched (430 no such article) (left to the PAR2 check)")) << log;
+    EXPECT_TRUE(Contains(log, "part 2: not fetched (430 no such article). Saved damaged: movie.bin (left to the PAR2 check)")) << log;
     EXPECT_TRUE(Contains(log, "set.par2: repaired")) << log;
+    // Repaired: no longer damaged, and par2's backup of the damaged file is gone.
+    EXPECT_EQ(SeriesState(files[0].Id(1)), eSeriesState::Downloaded);
+    EXPECT_EQ(DownloadFaults(env.Downloads() + "movie.bin", int64_t(data.size())), "");
+    EXPECT_FALSE(fs::exists(env.Downloads() + "movie.bin.1"));
+    EXPECT_TRUE(fs::exists(env.Downloads() + "set.par2"));
     EXPECT_EQ(dynamic_cast<cTask_Par2&>(*tasks.back()).Outcome(), ePar2Outcome::Repaired);
     // The downloads gave their connection back; the check took none.
     EXPECT_EQ(ConnectionRegistry().Count(), 0);
@@ -259,4 +267,40 @@ TEST(NzbTasks, SetOverSeveralConnectionsIsFetchedWholeAndVerified)
     EXPECT_TRUE(Contains(log, "part 9: not fetched (430 No such article)")) << log;
     EXPECT_TRUE(Contains(log, "(left to the PAR2 check)")) << log;
     EXPECT_TRUE(fs::is_empty(env.Dir + "Temp"));
+}
+
+// An NZB imported again fetches nothing that is still in the downloads
+// folder as it came; a file changed since is fetched again (under a new
+// name: the changed one stays).
+TEST(NzbTasks, FileDownloadedWholeIsSkippedUntilItChanges)
+{
+    const cPosted song{"song.ogg", RandomBytes(5000, 6), 2};
+    cNzb nzb;
+    nzb.Files = {song.Entry()};
+    std::map<int32_t, std::string> bodies;  // the server knows <n@x>
+    for (auto& segment : nzb.Files[0].Segments) {
+        segment.MessageID = "<" + std::to_string(segment.Number) + "@x>";
+        bodies[segment.Number] = YEncBody(song.Name, song.Data, segment.Number, song.Parts);
+    }
+    cFakeNewsServer server("alt.test", bodies);
+    cNzbEnv env(server.Port());
+    const auto bodiesAsked = [&] { return server.Asked(1) + server.Asked(2); };
+
+    EXPECT_FALSE(env.Run(NzbDownloadTasks("srv", nzb, true))) << env.Window.ErrorsText();
+    EXPECT_EQ(bodiesAsked(), 2);
+    EXPECT_FALSE(env.Run(NzbDownloadTasks("srv", nzb, true))) << env.Window.ErrorsText();
+    EXPECT_EQ(bodiesAsked(), 2) << "no BODY the second time";
+    EXPECT_TRUE(Contains(env.LogText(), "Skipped '\"song.ogg\" yEnc (1/2)', already downloaded: song.ogg\n"))
+        << env.LogText();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(env.Downloads())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"song.ogg"});
+
+    std::string changed = song.Data;
+    changed[100] = char(changed[100] ^ 1);
+    WriteFile(env.Downloads() + "song.ogg", changed);
+    EXPECT_FALSE(env.Run(NzbDownloadTasks("srv", nzb, true))) << env.Window.ErrorsText();
+    EXPECT_EQ(bodiesAsked(), 4);
+    EXPECT_EQ(ReadFile(env.Downloads() + "song (1).ogg"), song.Data);
+    EXPECT_EQ(ReadFile(env.Downloads() + "song.ogg"), changed);
 }

@@ -1,10 +1,13 @@
 // The PAR2 check: a set made with the par2 tool in the downloads folder,
-// whole, with a damaged block, and too damaged to repair; and a PAR2 file
-// that names a file outside the folder, refused before par2 runs.
+// whole, with a damaged block, and too damaged to repair (a download noted
+// as damaged is whole again only after the first two; the backup a repair
+// makes is removed, a file of the user's stays); and a PAR2 file that names
+// a file outside the folder, refused before par2 runs.
 
 #include "TaskTestEnv.h"
 
 #include "platform/unitProcess.h"
+#include "store/unitDownloadedSeries.h"
 #include "support/RandomBytes.h"
 #include "tasks/unitTask_Par2.h"
 
@@ -72,11 +75,22 @@ TEST(Par2, SetsAreVerifiedRepairedOrReportedWithTheMissingBlocks)
     for (const auto& c : cases) {
         cPar2Env env;
         Damage(env.Downloads() + "data.bin", c.damage);
+        const std::string data = env.Downloads() + "data.bin";
+        RememberSeriesFiles("<data@x>", {{data, int64_t(env.Data.size()), 0, "part 3: CRC mismatch"}});
+        // Named as par2 names its backups, but the user's: par2 takes ".2".
+        WriteFile(env.Downloads() + "data.bin.1", "mine");
         auto task = env.Check();
         EXPECT_EQ(env.Run({task}), c.outcome == ePar2Outcome::NotRepairable) << c.what;
         EXPECT_EQ(task->Outcome(), c.outcome) << c.what;
         EXPECT_TRUE(Contains(env.LogText(), c.logged + "\n")) << c.what << "\n" << env.LogText();
         EXPECT_EQ(ReadFile(env.Downloads() + "data.bin") == env.Data, c.whole) << c.what;
+        EXPECT_EQ(SeriesState("<data@x>"), c.whole ? eSeriesState::Downloaded : eSeriesState::Damaged) << c.what;
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(env.Downloads())) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"data.bin", "data.bin.1", "set.par2", "set.vol0+1.par2",
+                                                "set.vol1+1.par2"}))
+            << c.what;
+        EXPECT_EQ(ReadFile(env.Downloads() + "data.bin.1"), "mine") << c.what;
         if (c.outcome == ePar2Outcome::NotRepairable) {
             EXPECT_TRUE(Contains(env.Window.ErrorsText(), c.logged)) << env.Window.ErrorsText();
         }

@@ -201,3 +201,30 @@ TEST(StaleReply, ADownloadPartThatTimesOutIsFetchedAgainAndTheFileEndsWhole)
         EXPECT_EQ(server.Asked(2), 2);
     }
 }
+
+// The same for a series of the binary view, fetched by article number.
+TEST(StaleReply, ASeriesPartThatTimesOutIsFetchedAgainAndTheFileEndsWhole)
+{
+    const std::string data = RandomBytes(4000, 8);
+    std::map<int32_t, std::string> bodies;
+    for (int part = 1; part <= 4; ++part) bodies[part] = YEncPart("series.bin", data, part, 4);
+    for (const int connections : {1, 3}) {
+        SCOPED_TRACE(connections);
+        cFakeNewsServer server("alt.test", bodies);
+        server.StallOnce(3);
+        cTaskTestEnv env;
+        env.AddAccount("srv", server.Port());
+        OpenServerSettings("srv")->SetTimeout(1);
+        ASSERT_TRUE(OpenServerSettings("srv")->SetConnections(connections));
+        cMessageRef series = cMessageRef::Adopt(NewMessage(false));
+        series->Subject = "series.bin (1/4)";
+        series->ArticleNumber = 1;
+        series->SeriesParts = {1, 2, 3, 4};
+        series->Size = 4000;
+
+        EXPECT_FALSE(env.Run({FetchBody(series.get())}));
+        EXPECT_EQ(env.Window.ErrorsText(), "");
+        EXPECT_TRUE(ReadFile(env.Dir + "Downloads/series.bin") == data) << "series.bin is not the file posted";
+        EXPECT_EQ(server.Asked(3), 2);
+    }
+}

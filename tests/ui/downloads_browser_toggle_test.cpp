@@ -135,7 +135,7 @@ private slots:
         OpenServerSettings("srv")->SetBinaryView("alt.bin", true);
         const std::string pic = AppPaths().DownloadsDir + "pic.jpg";
         std::ofstream(pic) << "decoded";
-        RememberSeriesFiles("<1@x>", {pic});
+        RememberSeriesFiles("<1@x>", {{pic, -1, 0, {}}});
         Env.Open();
         Env.SelectFolder(GroupStorePath("srv", "alt.bin"));
         QCOMPARE(Env.MessagesModel()->rowCount(), 2);

@@ -1,7 +1,9 @@
 // The message list model: its structure under Qt's model checker, the sort
-// of each column within every level, bold unread rows, and finding rows.
+// of each column within every level, bold unread rows, finding rows, and
+// the state of downloaded series in the binary view.
 
 #include "model/unitAppPaths.h"
+#include "store/unitDownloadedSeries.h"
 #include "store/unitMailbox.h"
 #include "store/unitMessageViews.h"
 #include "support/RecordingPlatform.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 
 namespace {
@@ -328,6 +331,43 @@ private slots:
         QVERIFY(!a.data(Qt::FontRole).value<QFont>().bold());
         model.SetRows(SmallThreads(), true);
         QVERIFY(!model.FindMessageRow(FindNumber(model, 2)).data(Qt::FontRole).value<QFont>().bold());
+    }
+
+    // A series saved with faults shows the damaged image, unlike one that
+    // came whole or one never downloaded, and names its faults.
+    void aDamagedSeriesShowsItsStateAndFaults()
+    {
+        QTemporaryDir dir;
+        SetAppPaths(dir.path().toStdString());
+        cMessageList records;
+        int32_t number = 0;
+        for (const std::string name : {"good", "bad", "new"})
+            for (int part = 1; part <= 2; ++part) {
+                ++number;
+                records.push_back(Article(number, "<" + name + std::to_string(part) + ">", {},
+                                          name + ".bin (" + std::to_string(part) + "/2)"));
+            }
+        RememberSeriesFiles("<good1>", {{AppPaths().DownloadsDir + "good.bin", 5, 1, ""}});
+        RememberSeriesFiles("<bad1>", {{AppPaths().DownloadsDir + "bad.bin", 5, 1, "part 2: CRC mismatch"}});
+        cMessageTree tree;
+        cViewCounts counts;
+        BuildBinaryView(records, {}, tree, counts);
+        cMessageListModel model;
+        model.SetRows(std::move(tree), true);
+        QCOMPARE(model.rowCount(), 3);
+        std::map<QString, QModelIndex> rows;
+        for (int r = 0; r < 3; ++r) rows[model.index(r, 0).data().toString()] = model.index(r, 0);
+        const QModelIndex good = rows[QStringLiteral("good.bin (1/2)")], bad = rows[QStringLiteral("bad.bin (1/2)")],
+                          fresh = rows[QStringLiteral("new.bin (1/2)")];
+        QVERIFY(good.isValid() && bad.isValid() && fresh.isValid());
+
+        const auto image = [](const QModelIndex& row) { return row.data(Qt::DecorationRole).value<QPixmap>().toImage(); };
+        QVERIFY(image(bad) != image(good));
+        QVERIFY(image(bad) != image(fresh));
+        QVERIFY(image(good) != image(fresh));
+        QCOMPARE(bad.data(Qt::ToolTipRole).toString(), QStringLiteral("Damaged download: part 2: CRC mismatch"));
+        QVERIFY(!good.data(Qt::ToolTipRole).isValid());
+        QVERIFY(!fresh.data(Qt::ToolTipRole).isValid());
     }
 
     void findsNoRowForARecordItDoesNotList()

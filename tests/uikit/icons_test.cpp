@@ -28,7 +28,7 @@ private slots:
     void numberedImagesAndTaskStatesAllDraw()
     {
         for (int number : {imgServer, imgGroup, imgTasks, imgAttachment, imgRoot, imgLocalFolder,
-                           imgUnread, imgRead, imgFromMe, imgIncomplete})
+                           imgUnread, imgRead, imgFromMe, imgIncomplete, imgDamaged})
             QVERIFY2(PaintsSomething(ImageIcon(number), 16), qPrintable(QString::number(number)));
         for (int state = 0; state <= 3; ++state)
             QVERIFY2(PaintsSomething(TaskStateIcon(state), 16), qPrintable(QString::number(state)));
@@ -59,7 +59,7 @@ private slots:
     {
         (void)ImageIcon(imgRoot);  // loads the resources
         for (const char* name : {"server", "group", "tasks", "attachment", "root", "local-folder",
-                                 "unread", "read", "from-me", "incomplete", "task-queued",
+                                 "unread", "read", "from-me", "incomplete", "damaged", "task-queued",
                                  "task-running", "task-finished", "task-failed", "program",
                                  "cmd-fetch-headers", "cmd-download-selected", "cmd-binary-view",
                                  "cmd-compose", "cmd-reply", "cmd-forward", "cmd-print", "cmd-save",

@@ -3,12 +3,14 @@
 // for good only when the user agrees), F2 renames that stay plain names and
 // never replace a file, opening by type with a question before anything
 // that would run, names with bidirectional controls, new downloads
-// selected; and the picture and text viewers.
+// selected, downloads saved with faults marked; and the picture and text
+// viewers.
 
 #include "support/QtRecordingPlatform.h"
 #include "support/TestDataDir.h"
 
 #include "model/unitAppPaths.h"
+#include "store/unitDownloadedSeries.h"
 #include "windows/FileListView.h"
 #include "windows/unitDownloadBrowser.h"
 #include "windows/unitImageViewer.h"
@@ -157,6 +159,30 @@ private slots:
         QCOMPARE(Column(0), (QStringList{Q("first.txt"), Q("second.txt"), Q("fresh.jpg")}));
         QCOMPARE(List()->currentIndex().row(), 2);
         QCOMPARE(List()->selectionModel()->selectedRows().size(), 1);
+    }
+
+    // A download saved with faults carries the damaged mark on its icon and
+    // its faults as its tooltip; one that came whole, and a file of the same
+    // name that is not the damaged one (another size), carry nothing.
+    void aDamagedDownloadIsMarkedWithItsFaults()
+    {
+        for (const char* name : {"bad.bin", "good.bin"}) Write(name, "12345", Date(2024, 1, 1));
+        Write("other.bin", "123456", Date(2024, 1, 1));
+        RememberSeriesFiles("<bad@x>", {{Dir + "bad.bin", 5, 1, "part 2: CRC mismatch"}});
+        RememberSeriesFiles("<good@x>", {{Dir + "good.bin", 5, 1, ""}});
+        RememberSeriesFiles("<other@x>", {{Dir + "other.bin", 5, 1, "part 1: not fetched"}});
+        Open();
+        const auto row = [this](const char* name) { return List()->IndexOfName(name); };
+        const auto icon = [](const QModelIndex& index) {
+            return index.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+        };
+        for (int column = 0; column < fcCount; ++column)
+            QCOMPARE(row("bad.bin").siblingAtColumn(column).data(Qt::ToolTipRole).toString(),
+                     Q("Damaged download: part 2: CRC mismatch"));
+        QVERIFY(!row("good.bin").data(Qt::ToolTipRole).isValid());
+        QVERIFY(!row("other.bin").data(Qt::ToolTipRole).isValid());
+        QVERIFY(icon(row("bad.bin")) != icon(row("good.bin")));
+        QCOMPARE(icon(row("other.bin")), icon(row("good.bin")));
     }
 
     void deleteAsksWithTheCountAndTrashesExactlyTheSelected()
