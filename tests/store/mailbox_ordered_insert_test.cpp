@@ -149,6 +149,14 @@ TEST_F(OrderedInsert, OlderRecordsJoinInNumberOrderAsIfAllWereAppendedInThatOrde
     ReopenStore();
     EXPECT_EQ(Numbers(), (std::vector<int64_t>{OldBase - 99, OldBase + 1, OldBase + 3, OldBase + 105,
                                                OldBase + 106, OldBase + 107, OldBase + 108, OldBase + 109, 0}));
+
+    // A rewrite that keeps the base makes a listed table stale all the same.
+    cHeaderTable relisted;
+    ASSERT_TRUE(Store->GetHeaderTable(relisted));
+    const std::string third = Records({OldBase + 2}, NewBase);
+    ASSERT_TRUE(Insert({third}, NewBase, inserted));
+    EXPECT_EQ(inserted, 1);
+    EXPECT_FALSE(Store->AppendNewHeaders(relisted));
     EXPECT_TRUE(Reports().empty());
 }
 
