@@ -150,14 +150,23 @@ TEST_F(OrderedInsert, OlderRecordsJoinInNumberOrderAsIfAllWereAppendedInThatOrde
     EXPECT_EQ(Numbers(), (std::vector<int64_t>{OldBase - 99, OldBase + 1, OldBase + 3, OldBase + 105,
                                                OldBase + 106, OldBase + 107, OldBase + 108, OldBase + 109, 0}));
 
-    // A rewrite that keeps the base makes a listed table stale all the same.
-    cHeaderTable relisted;
-    ASSERT_TRUE(Store->GetHeaderTable(relisted));
-    const std::string third = Records({OldBase + 2}, NewBase);
-    ASSERT_TRUE(Insert({third}, NewBase, inserted));
-    EXPECT_EQ(inserted, 1);
-    EXPECT_FALSE(Store->AppendNewHeaders(relisted));
     EXPECT_TRUE(Reports().empty());
+}
+
+// Records of one length: the old end of the file is a record's start in the
+// rewritten one too, where a table listed before would read a held record
+// as a new one.
+TEST_F(OrderedInsert, ARewriteThatKeepsTheBaseStillMakesAListedTableStale)
+{
+    OpenNewStore();
+    for (int64_t n : {5, 6}) ASSERT_TRUE(Store->AddMessage(HeaderRecord("x", n).get()));
+    cHeaderTable listed;
+    ASSERT_TRUE(Store->GetHeaderTable(listed));
+    int64_t inserted = 0;
+    ASSERT_TRUE(Insert({Records({4}, 0)}, 0, inserted));
+    EXPECT_FALSE(Store->AppendNewHeaders(listed));
+    EXPECT_EQ(listed.Count(), 2);
+    EXPECT_EQ(Numbers(), (std::vector<int64_t>{4, 5, 6}));
 }
 
 TEST_F(OrderedInsert, BadRecordsAndHeldArticlesOutsideTheNewBaseChangeNothing)
