@@ -159,7 +159,7 @@ TEST_F(OrderedInsert, OlderRecordsJoinInNumberOrderAsIfAllWereAppendedInThatOrde
 TEST_F(OrderedInsert, ARewriteThatKeepsTheBaseStillMakesAListedTableStale)
 {
     OpenNewStore();
-    for (int64_t n : {5, 6}) ASSERT_TRUE(Store->AddMessage(HeaderRecord("x", n).get()));
+    for (int64_t n : {5, 6}) ASSERT_TRUE(Store->AddMessage(HeaderRecord("head " + std::to_string(n), n).get()));
     cHeaderTable listed;
     ASSERT_TRUE(Store->GetHeaderTable(listed));
     int64_t inserted = 0;
