@@ -109,7 +109,38 @@ bool ListHeldRecords(int indexFd, int64_t indexSize, int64_t base, std::vector<c
 // The open pair the held records are read from.
 struct cSourcePair {
     int IndexFd, BodyFd;
-    int64_t BodySize;
+    int64_t IndexSize, BodySize;
+};
+
+// Reads held records through a window of the index file: they mostly come
+// in file order, so a few large reads serve a million records.
+class cIndexWindow {
+public:
+    explicit cIndexWindow(const cSourcePair& source) : Source(source) {}
+    bool Copy(int64_t offset, size_t length, char* to, std::string& error)
+    {
+        if (offset < Start || offset + int64_t(length) > Start + int64_t(Bytes.size())) {
+            const int64_t size = std::min(Source.IndexSize - offset, std::max<int64_t>(WindowBytes, length));
+            if (size < int64_t(length)) {
+                error = "The record at offset " + std::to_string(offset) + " runs past the end of the index file";
+                return false;
+            }
+            Bytes.resize(size_t(size));
+            if (!ReadExactly(Source.IndexFd, Bytes.data(), Bytes.size(), offset, IndexFile, error)) {
+                Bytes.clear();
+                return false;
+            }
+            Start = offset;
+        }
+        std::copy_n(Bytes.data() + (offset - Start), length, to);
+        return true;
+    }
+
+private:
+    static constexpr int64_t WindowBytes = 4 << 20;
+    const cSourcePair& Source;
+    std::string Bytes;
+    int64_t Start = 0;
 };
 
 // The body block of a held record, as AddMessage would write its texts: the
@@ -138,13 +169,14 @@ bool WriteInOrder(const std::vector<cPlacedRecord>& order, int64_t numberBase,
                   const cSourcePair& source, cStagedWriter& out, std::string& error)
 {
     std::string block;
+    cIndexWindow held(source);
     for (const cPlacedRecord& placed : order) {
         std::string& records = out.RecordBuffer();
         const size_t start = records.size();
         records.resize(start + placed.Length);
         char* record = records.data() + start;
         if (placed.Bytes) std::copy_n(placed.Bytes, placed.Length, record);
-        else if (!ReadExactly(source.IndexFd, record, placed.Length, placed.Offset, IndexFile, error))
+        else if (!held.Copy(placed.Offset, placed.Length, record, error))
             return false;
         block.clear();
         if (record[RecordHasBodyOffset] != 0 && !ReadBodyBlock(source, record, block, error)) return false;
@@ -209,7 +241,7 @@ bool cMailbox::InsertLocked(const std::vector<std::string_view>& batches, int64_
         cMailbox target;
         if (target.OpenPair(stagedIndex, stagedBody, true, error)) {
             cStagedWriter out(target.IndexFd, target.BodyFd);
-            staged = WriteInOrder(order, numberBase, {IndexFd, BodyFd, BodySize}, out, error);
+            staged = WriteInOrder(order, numberBase, {IndexFd, BodyFd, IndexSize, BodySize}, out, error);
         }
     }
     int64_t indexSize = -1, bodySize = -1;
