@@ -61,9 +61,10 @@ public:
     cStagedWriter(int indexFd, int bodyFd) : IndexFd(indexFd), BodyFd(bodyFd) {}
 
     int32_t BodyEnd() const { return static_cast<int32_t>(BodyWritten + int64_t(Blocks.size())); }
-    bool Fits(size_t record, size_t block) const
+    // The records buffered and one more block stay within the offsets.
+    bool Fits(size_t block) const
     {
-        return IndexWritten + int64_t(Records.size() + record) <= MaxStoreFileSize &&
+        return IndexWritten + int64_t(Records.size()) <= MaxStoreFileSize &&
                BodyWritten + int64_t(Blocks.size() + block) <= MaxStoreFileSize;
     }
     std::string& RecordBuffer() { return Records; }
@@ -180,7 +181,7 @@ bool WriteInOrder(const std::vector<cPlacedRecord>& order, int64_t numberBase,
             return false;
         block.clear();
         if (record[RecordHasBodyOffset] != 0 && !ReadBodyBlock(source, record, block, error)) return false;
-        if (!out.Fits(0, block.size())) {
+        if (!out.Fits(block.size())) {
             error = "The store would grow beyond 2147483647 bytes; compact it first";
             return false;
         }
