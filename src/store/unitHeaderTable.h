@@ -97,13 +97,14 @@ public:
     // Drops the records from count on (the interned names stay).
     void TruncateTo(int32_t count);
 
-    // The index file the records were listed from and its length then; -1
+    // The opening of the pair the records were listed from (a number
+    // cMailbox gives each opening) and its index file's length then; -1
     // when they were not all listed from one (see cMailbox::AppendNewHeaders).
     int64_t StoreEnd() const { return ListedEnd; }
-    const std::string& StoreFile() const { return ListedFrom; }
-    void SetStoreEnd(const std::string& file, int64_t end)
+    uint64_t StoreOpening() const { return ListedFrom; }
+    void SetStoreEnd(uint64_t opening, int64_t end)
     {
-        ListedFrom = file;
+        ListedFrom = opening;
         ListedEnd = end;
     }
 
@@ -136,6 +137,6 @@ private:
     uint32_t LastName = 0;
     std::unordered_map<int32_t, cSeries> Series;
     int64_t Base = 0;
-    std::string ListedFrom;
+    uint64_t ListedFrom = 0;
     int64_t ListedEnd = -1;
 };

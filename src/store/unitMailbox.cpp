@@ -9,10 +9,14 @@
 #include "store/unitMailboxReport.h"
 #include "store/unitStoreFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
 
 namespace {
+// Numbers the openings of pairs in this process (see cMailbox::Opening).
+std::atomic<uint64_t> Openings{0};
+
 constexpr const char* IndexFile = "index file";
 constexpr const char* BodyFile = "body file";
 
@@ -117,6 +121,7 @@ bool cMailbox::OpenPair(const std::string& indexPath, const std::string& bodyPat
         return false;
     }
     TailChecked = false;
+    Opening = ++Openings;
     FileName_ = indexPath;
     return true;
 }
@@ -398,7 +403,7 @@ bool cMailbox::TryGetHeaderTable(cHeaderTable& table, std::string& error)
             table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
         },
         error);
-    table.SetStoreEnd(FileName_, listed ? IndexSize : -1);
+    table.SetStoreEnd(Opening, listed ? IndexSize : -1);
     return listed;
 }
 
@@ -406,8 +411,9 @@ bool cMailbox::AppendNewHeaders(cHeaderTable& table)
 {
     std::lock_guard guard(Lock);
     const int64_t start = table.StoreEnd();
-    // A rebase rewrote the file since the table was listed: its offsets are stale.
-    if (!IsOpen() || start < 0 || start > IndexSize || table.StoreFile() != FileName_ ||
+    // A rewrite of the pair (a rebase, an ordered insert) opens it anew:
+    // the offsets of a table listed before are stale.
+    if (!IsOpen() || start < 0 || start > IndexSize || table.StoreOpening() != Opening ||
         table.NumberBase() != NumberBase)
         return false;
     std::string error;
@@ -422,7 +428,7 @@ bool cMailbox::AppendNewHeaders(cHeaderTable& table)
         table.TruncateTo(before);
         return false;
     }
-    table.SetStoreEnd(FileName_, IndexSize);
+    table.SetStoreEnd(Opening, IndexSize);
     return true;
 }
 

@@ -12,8 +12,10 @@
 #include "model/unitArticle.h"
 #include "store/unitHeaderTable.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The records a listing appends to: each holds the reference NewMessage gave.
@@ -91,6 +93,21 @@ public:
     // record offsets held by others are stale afterwards, as after a
     // compaction.
     bool RebaseArticleNumbers(int64_t newBase, int64_t dropBelow);
+    // Puts header records (made by AppendIndexRecord with numberBase, as
+    // AddHeaderRecords takes them, in any order) among the live records so
+    // that the pair holds them all in article-number order (unnumbered
+    // records last), as one append of them all in that order would have
+    // left it. The pair is rewritten through the compaction's journalled
+    // switch, numbered relative to numberBase, which becomes the store's
+    // base: older articles can reach below the old one. Held records keep
+    // their bytes (read flags, bodies) but for number and body offset; a
+    // record whose number is held already is left out; erased records and
+    // dead body blocks go. inserted counts the records put in. Refused with
+    // a report, and nothing changed, for damaged records, a held record
+    // that cannot be numbered from numberBase, or a hold by a compose
+    // window. Record offsets held by others are stale afterwards.
+    bool InsertHeaderRecords(const std::vector<std::string_view>& batches, int64_t numberBase,
+                             int64_t& inserted);
     // A crash in the middle of an append can leave part of a record at the
     // end of the index file, which would hide every record appended after
     // it. Every append cuts such a tail first (once per opening); this does
@@ -147,6 +164,13 @@ private:
     // staged sizes are returned for the journal.
     bool StageLocked(int64_t newBase, int64_t dropBelow, int64_t& indexSize, int64_t& bodySize,
                      std::string& error);
+    // Refuses a rewrite of a pair a compose window holds.
+    bool CheckNotEdited(const char* rewrite, std::string& error) const;
+    // Switches to the staged pair (flushed, of the sizes given) and opens
+    // the new pair in place of the old; newBase as SwitchToStagedPair takes it.
+    bool SwitchLocked(int64_t indexSize, int64_t bodySize, int64_t newBase, std::string& error);
+    bool InsertLocked(const std::vector<std::string_view>& batches, int64_t numberBase,
+                      int64_t& inserted, std::string& error);
     bool AddLocked(cMessage* msg, std::string& error);
     bool FullMessageLocked(cMessage* msg, std::string& error);
     bool ListMessagesLocked(cMessageList& list, std::string& error);
@@ -171,6 +195,9 @@ private:
     int64_t BodySize = 0;
     // Whether the index file is known to end with a whole record.
     bool TailChecked = false;
+    // Set anew by each opening of a pair, unique within the process: a
+    // header table listed from another opening (before a rewrite) is stale.
+    uint64_t Opening = 0;
     int64_t NumberBase = 0;
     std::string FileName_;
 };

@@ -17,31 +17,17 @@
 namespace {
 constexpr const char* IndexFile = "index file";
 constexpr const char* BodyFile = "body file";
-constexpr size_t BodyOffsetOffset = 29;
-constexpr size_t HasBodyOffset = 44;
-
-void PutLE32(char* p, int32_t value)
-{
-    const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // Checks that records holds whole fresh records without a body and gives
 // each the body offset; false with the reason otherwise.
 bool PrepareHeaderRecords(std::string& records, int32_t bodyOffset, std::string& error)
 {
     for (size_t at = 0; at < records.size();) {
-        char* p = records.data() + at;
-        const size_t left = records.size() - at;
-        const int32_t blockLength =
-            left >= RecordFixedSize ? ReadLE32(p + RecordBlockLengthOffset) : -1;
-        const size_t length = RecordMinSize + static_cast<size_t>(blockLength);
-        if (blockLength < 0 || length > left || p[RecordErasedOffset] != 0 ||
-            p[HasBodyOffset] != 0 || p[length - 2] != '\r' || p[length - 1] != '\n') {
+        const size_t length = HeaderRecordLength(std::string_view(records).substr(at));
+        if (length == 0) {
             error = "The records to add are damaged at byte " + std::to_string(at);
             return false;
         }
-        PutLE32(p + BodyOffsetOffset, bodyOffset);
+        PutLE32(records.data() + at + RecordBodyOffsetOffset, bodyOffset);
         at += length;
     }
     return true;

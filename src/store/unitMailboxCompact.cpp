@@ -89,19 +89,28 @@ bool cMailbox::RebaseArticleNumbers(int64_t newBase, int64_t dropBelow)
 bool cMailbox::RebaseLocked(int64_t newBase, int64_t dropBelow, std::string& error)
 {
     if (!IsOpen()) return error = "The store is not open", false;
-    if (StoreHeldForEditing(FileName_)) {
-        error = "The folder \"" + std::filesystem::path(FileName_).stem().string() +
-                "\" is open in a compose window; close the window to renumber it";
-        return false;
-    }
-    const std::string path = FileName_;
+    if (!CheckNotEdited("renumber", error)) return false;
     int64_t indexSize = -1, bodySize = -1;
     if (!StageLocked(newBase, dropBelow, indexSize, bodySize, error)) {
         std::string ignored;
-        RemoveFile(StagedFileName(path), ignored);
-        RemoveFile(StagedFileName(BodyFileName(path)), ignored);
+        RemoveFile(StagedFileName(FileName_), ignored);
+        RemoveFile(StagedFileName(BodyFileName(FileName_)), ignored);
         return false;
     }
+    return SwitchLocked(indexSize, bodySize, newBase, error);
+}
+
+bool cMailbox::CheckNotEdited(const char* rewrite, std::string& error) const
+{
+    if (!StoreHeldForEditing(FileName_)) return true;
+    error = "The folder \"" + std::filesystem::path(FileName_).stem().string() +
+            "\" is open in a compose window; close the window to " + rewrite + " it";
+    return false;
+}
+
+bool cMailbox::SwitchLocked(int64_t indexSize, int64_t bodySize, int64_t newBase, std::string& error)
+{
+    const std::string path = FileName_;
     const bool switched = SwitchToStagedPair(path, indexSize, bodySize, newBase, error);
     // Not committed: the old pair and base stand, and are still open.
     if (!switched && !FileExists(SwitchJournalName(path))) return false;
@@ -113,7 +122,7 @@ bool cMailbox::RebaseLocked(int64_t newBase, int64_t dropBelow, std::string& err
         error += (error.empty() ? "" : "; ") + reopenError;
         return false;
     }
-    return switched && NumberBase == newBase;
+    return switched && (newBase < 0 || NumberBase == newBase);
 }
 
 bool cMailbox::StageLocked(int64_t newBase, int64_t dropBelow, int64_t& indexSize, int64_t& bodySize,

@@ -1,443 +1,259 @@
+// Older headers into a store that holds newer ones: the pair is written
+// anew with every live record in article-number order, through the same
+// staged pair and journalled switch as compaction (unitMailboxSwitch.h), so
+// a crash leaves the old pair or the new one. Records are copied as bytes:
+// only their article number (relative to the new base) and their body
+// offset change.
+
 #include "store/unitMailbox.h"
 
-#include "model/unitUtils.h"
-#include "platform/unitPlatform.h"
-#include "store/unitArticleNumberBase.h"
-#include "store/unitIndexScanner.h"
 #include "store/unitMailboxRecord.h"
-#include "store/unitMailboxSwitch.h"
 #include "store/unitMailboxReport.h"
+#include "store/unitMailboxSwitch.h"
+#include "store/unitIndexScanner.h"
 #include "store/unitStoreFile.h"
 
-#include <cerrno>
-#include <exception>
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 namespace {
 constexpr const char* IndexFile = "index file";
 constexpr const char* BodyFile = "body file";
+// Staged bytes are written out in pieces of about this size.
+constexpr size_t FlushBytes = size_t(8) << 20;
+constexpr int64_t Unnumbered = std::numeric_limits<int64_t>::max();
 
-
-// The offsets and lengths AddMessage sets, kept to undo a failed append.
-struct cPlacement {
-    int32_t IndexOffset, BodyOffset, HeadersLen, BodyLen, HtmlLen, AttachmentsLen;
-
-    static cPlacement Of(const cMessage& m)
-    {
-        return {m.IndexOffset, m.BodyOffset, m.HeadersLen, m.BodyLen, m.HtmlLen, m.AttachmentsLen};
-    }
-    void RestoreTo(cMessage& m) const
-    {
-        m.IndexOffset = IndexOffset;
-        m.BodyOffset = BodyOffset;
-        m.HeadersLen = HeadersLen;
-        m.BodyLen = BodyLen;
-        m.HtmlLen = HtmlLen;
-        m.AttachmentsLen = AttachmentsLen;
-    }
+// One record of the new pair: a held one (its place in the old index file)
+// or an inserted one (its bytes in the caller's batch).
+struct cPlacedRecord {
+    int64_t Number;  // the sort key; Unnumbered for a record without a number
+    int64_t Offset;  // held: in the old index file
+    const char* Bytes;  // inserted: null for a held record
+    size_t Length;
 };
 
-bool CheckRecordOffset(int64_t size, int32_t offset, std::string& error)
+// The inserted records, checked whole and numbered; false with the reason.
+bool ReadInsertedRecords(const std::vector<std::string_view>& batches, int64_t base,
+                         std::vector<cPlacedRecord>& out, std::string& error)
 {
-    if (offset < 0 || offset + static_cast<int64_t>(RecordMinSize) > size) {
-        error = "No record at offset " + std::to_string(offset) + " of the index file (" +
-                std::to_string(size) + " bytes)";
-        return false;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const std::string_view batch = batches[b];
+        for (size_t at = 0; at < batch.size();) {
+            const size_t length = HeaderRecordLength(batch.substr(at));
+            const int32_t stored = length ? ReadLE32(batch.data() + at + RecordArticleNumberOffset) : 0;
+            if (stored == 0) {
+                error = "The records to insert are damaged or unnumbered at byte " + std::to_string(at) +
+                        " of batch " + std::to_string(b + 1) + "; the store is left as it is";
+                return false;
+            }
+            out.push_back({ArticleNumberFromStored(stored, base), -1, batch.data() + at, length});
+            at += length;
+        }
     }
     return true;
 }
 
-std::string NotOpen() { return "The store is not open"; }
-}
+// The staged pair, written in large appends: bodies before the records
+// that point to them.
+class cStagedWriter {
+public:
+    cStagedWriter(int indexFd, int bodyFd) : IndexFd(indexFd), BodyFd(bodyFd) {}
 
-std::string BodyFileName(const std::string& indexPath)
-{
-    const size_t slash = indexPath.rfind(PathDelim);
-    const size_t dot = indexPath.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? indexPath.substr(0, dot) : indexPath) + ".mwx";
-}
-
-cMailbox::~cMailbox() { CloseFiles(); }
-
-void cMailbox::CloseFiles()
-{
-    CloseFile(IndexFd);
-    CloseFile(BodyFd);
-    IndexSize = BodySize = 0;
-}
-
-bool cMailbox::LoadFile(const std::string& path)
-{
-    return Reported("cMailbox.LoadFile", [&](std::string& error) { return TryLoadFile(path, error); });
-}
-
-bool cMailbox::TryLoadFile(const std::string& path, std::string& error)
-{
-    std::lock_guard guard(Lock);
-    try {
-        return LoadFileLocked(path, error);
-    } catch (const std::exception& e) {
-        CloseFiles();
-        error = e.what();
-        return false;
-    }
-}
-
-bool cMailbox::LoadFileLocked(const std::string& path, std::string& error)
-{
-    // A compaction cut short after it committed is finished first, so the
-    // pair opened is always one whole pair.
-    if (!FinishPendingSwitch(path, error) || !OpenPair(path, BodyFileName(path), false, error))
-        return false;
-    // With the pair locked no compaction of it runs: staged files lying
-    // beside it were never committed. The base is read after any switch was
-    // finished: finishing one writes the base its journal carries.
-    if (!RemoveUncommittedSwitch(path, error) || !ReadArticleNumberBase(path, NumberBase, error)) {
-        CloseFiles();
-        return false;
-    }
-    return true;
-}
-
-bool cMailbox::OpenPair(const std::string& indexPath, const std::string& bodyPath, bool create,
-                        std::string& error)
-{
-    if (IsOpen()) {
-        error = "The store is already open on \"" + FileName_ + "\"";
-        return false;
-    }
-    const bool opened = (IndexFd = OpenLockedForWriting(indexPath, create, error)) >= 0 &&
-                        (BodyFd = OpenLockedForWriting(bodyPath, create, error)) >= 0 &&
-                        (!create || (TruncateTo(IndexFd, 0) && TruncateTo(BodyFd, 0))) &&
-                        (IndexSize = OpenFileSize(IndexFd, IndexFile, error)) >= 0 &&
-                        (BodySize = OpenFileSize(BodyFd, BodyFile, error)) >= 0;
-    if (!opened) {
-        if (error.empty()) error = OpenFailure(indexPath, errno);
-        CloseFiles();
-        return false;
-    }
-    TailChecked = false;
-    FileName_ = indexPath;
-    return true;
-}
-
-bool cMailbox::AddMessage(cMessage* msg)
-{
-    return Reported("cMailbox.AddMessage", [&](std::string& error) {
-        std::lock_guard guard(Lock);
-        return AddLocked(msg, error);
-    });
-}
-
-bool cMailbox::AddLocked(cMessage* msg, std::string& error)
-{
-    if (!IsOpen()) return error = NotOpen(), false;
-    if (msg->HasBody == 1 && !msg->HasLists()) {
-        error = "The article has a body but its texts are not loaded";
-        return false;
-    }
-    if (!CutIncompleteTailLocked(error)) return false;
-    const int64_t indexSize = IndexSize, bodySize = BodySize;
-    const cPlacement before = cPlacement::Of(*msg);
-    msg->IndexOffset = static_cast<int32_t>(std::min(indexSize, MaxStoreFileSize));
-    msg->BodyOffset = static_cast<int32_t>(std::min(bodySize, MaxStoreFileSize));
-    ComputeStoredLengths(*msg);
-    const std::string record = EncodeIndexRecord(*msg, NumberBase);
-    std::string block;
-    if (msg->HasBody == 1) AppendBodyBlock(block, *msg);
-
-    bool ok = true;
-    if (indexSize + static_cast<int64_t>(record.size()) > MaxStoreFileSize ||
-        bodySize + static_cast<int64_t>(block.size()) > MaxStoreFileSize) {
-        error = "The store would grow beyond 2147483647 bytes; compact it first";
-        ok = false;
-    }
-    // The body goes first: a record is never written before the block it
-    // points to, and a failure cuts both files back to where they were.
-    ok = ok && WriteExactly(BodyFd, block.data(), block.size(), bodySize, BodyFile, error) &&
-         WriteExactly(IndexFd, record.data(), record.size(), indexSize, IndexFile, error);
-    if (!ok) {
-        TruncateTo(BodyFd, bodySize);
-        TruncateTo(IndexFd, indexSize);
-        before.RestoreTo(*msg);
-        return false;
-    }
-    IndexSize += static_cast<int64_t>(record.size());
-    BodySize += static_cast<int64_t>(block.size());
-    return true;
-}
-
-bool cMailbox::EraseMessage(cMessage* msg)
-{
-    return Reported("cMailbox.EraseMessage", [&](std::string& error) {
-        std::lock_guard guard(Lock);
-        if (!IsOpen()) return error = NotOpen(), false;
-        if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
-        return CheckRecordIdentity(*msg, false, error) && EraseAt(msg->IndexOffset, error);
-    });
-}
-
-// A record's place is only known to its holders: compaction, or a move of
-// the same record by someone else, puts another record (or the middle of
-// one) there. Writing through a stale place would damage that record.
-bool cMailbox::CheckRecordIdentity(const cMessage& msg, bool mustBeLive, std::string& error)
-{
-    const std::string where = "The record at offset " + std::to_string(msg.IndexOffset);
-    char fixed[RecordFixedSize];
-    if (!ReadExactly(IndexFd, fixed, sizeof fixed, msg.IndexOffset, IndexFile, error)) return false;
-    const int32_t blockLength = ReadLE32(fixed + RecordBlockLengthOffset);
-    const int64_t end = int64_t{msg.IndexOffset} + int64_t{RecordMinSize} + blockLength;
-    std::string record;
-    if (blockLength >= 0 && end <= IndexSize) {
-        record.resize(static_cast<size_t>(end - msg.IndexOffset));
-        if (!ReadExactly(IndexFd, record.data(), record.size(), msg.IndexOffset, IndexFile, error))
-            return false;
-    }
-    cMessage stored;
-    const bool whole = !record.empty() && record.ends_with("\r\n") && (fixed[0] == 0 || fixed[0] == 1);
-    if (whole) DecodeIndexRecord(record.data(), blockLength, stored, NumberBase);
-    if (!whole || stored.MessageID != msg.MessageID) {
-        error = where + " of the index file is not the article " + msg.MessageID +
-                "; the store changed since it was read (compacted or moved), so nothing was written";
-        return false;
-    }
-    if (mustBeLive && fixed[0] != 0) {
-        error = where + " (" + msg.MessageID + ") was erased or moved from this store; nothing was written";
-        return false;
-    }
-    return true;
-}
-
-bool cMailbox::EraseAt(int32_t indexOffset, std::string& error)
-{
-    if (!IsOpen()) return error = NotOpen(), false;
-    if (!CheckRecordOffset(IndexSize, indexOffset, error)) return false;
-    const char erased = 1;
-    return WriteExactly(IndexFd, &erased, 1, indexOffset + RecordErasedOffset, IndexFile, error);
-}
-
-bool cMailbox::ModifyMessage(cMessage* msg)
-{
-    const char* failedIn = "cMailbox.ModifyMessage";
-    std::string error;
-    bool ok = false;
+    int32_t BodyEnd() const { return static_cast<int32_t>(BodyWritten + int64_t(Blocks.size())); }
+    // The records buffered and one more block stay within the offsets.
+    bool Fits(size_t block) const
     {
-        std::lock_guard guard(Lock);
-        try {
-            ok = ModifyLocked(msg, error, failedIn);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+        return IndexWritten + int64_t(Records.size()) <= MaxStoreFileSize &&
+               BodyWritten + int64_t(Blocks.size() + block) <= MaxStoreFileSize;
     }
-    if (!ok) ShowFailure(failedIn, error);
-    return ok;
-}
-
-bool cMailbox::ModifyLocked(cMessage* msg, std::string& error, const char*& failedIn)
-{
-    // Appending first and erasing second means a failure at any step leaves
-    // the old record live: the article is never lost from its store.
-    if (!IsOpen()) return error = NotOpen(), false;
-    failedIn = "cMailbox.AddMessage";
-    if (!CutIncompleteTailLocked(error)) return false;
-    failedIn = "cMailbox.EraseMessage";
-    if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
-    failedIn = "cMailbox.ModifyMessage";
-    if (!CheckRecordIdentity(*msg, true, error)) return false;
-    const int64_t indexSize = IndexSize, bodySize = BodySize;
-    const cPlacement before = cPlacement::Of(*msg);
-    failedIn = "cMailbox.AddMessage";
-    if (!AddLocked(msg, error)) return false;
-    failedIn = "cMailbox.EraseMessage";
-    if (EraseAt(before.IndexOffset, error)) return true;
-    TruncateTo(BodyFd, bodySize);
-    TruncateTo(IndexFd, indexSize);
-    IndexSize = indexSize;
-    BodySize = bodySize;
-    before.RestoreTo(*msg);
-    return false;
-}
-
-bool cMailbox::ModifyMessage_Soft(cMessage* msg)
-{
-    return Reported("ModifyMessage_Soft", [&](std::string& error) {
-        std::lock_guard guard(Lock);
-        if (!IsOpen()) return error = NotOpen(), false;
-        if (!CheckRecordOffset(IndexSize, msg->IndexOffset, error)) return false;
-        char fixed[RecordFixedSize];
-        if (!ReadExactly(IndexFd, fixed, sizeof fixed, msg->IndexOffset, IndexFile, error))
+    std::string& RecordBuffer() { return Records; }
+    std::string& BlockBuffer() { return Blocks; }
+    bool FlushIfFull(std::string& error) { return Records.size() + Blocks.size() < FlushBytes || Flush(error); }
+    bool Flush(std::string& error)
+    {
+        if (!WriteExactly(BodyFd, Blocks.data(), Blocks.size(), BodyWritten, BodyFile, error) ||
+            !WriteExactly(IndexFd, Records.data(), Records.size(), IndexWritten, IndexFile, error))
             return false;
-        const int32_t storedLength = ReadLE32(fixed + RecordBlockLengthOffset);
-        if (!CheckRecordIdentity(*msg, false, error)) return false;
-        ComputeStoredLengths(*msg);
-        const std::string record = EncodeIndexRecord(*msg, NumberBase);
-        if (storedLength < 0 || record.size() != RecordMinSize + static_cast<size_t>(storedLength)) {
-            error = "The texts of the record at offset " + std::to_string(msg->IndexOffset) +
-                    " changed length; it cannot be rewritten in place";
-            return false;
-        }
-        // The erased flag on disk stays as it is: an erased record is not
-        // brought back by a change of its read flag.
-        return WriteExactly(IndexFd, record.data() + 1, record.size() - 1, msg->IndexOffset + 1,
-                            IndexFile, error);
-    });
-}
-
-bool cMailbox::GetFullMessage(cMessage* msg)
-{
-    return Reported("method cMailbox.GetFullMessage",
-                    [&](std::string& error) { return TryGetFullMessage(msg, error); });
-}
-
-bool cMailbox::TryGetFullMessage(cMessage* msg, std::string& error)
-{
-    std::lock_guard guard(Lock);
-    return FullMessageLocked(msg, error);
-}
-
-bool cMailbox::FullMessageLocked(cMessage* msg, std::string& error)
-{
-    if (!IsOpen()) return error = NotOpen(), false;
-    const int64_t bodySize = BodySize;
-    const int64_t span = BodyReadSpan(*msg);
-    if (msg->BodyOffset < 0 || msg->BodyOffset + span > bodySize) {
-        error = "The body block at offset " + std::to_string(msg->BodyOffset) + " (" +
-                std::to_string(span) + " bytes) runs past the end of the body file (" +
-                std::to_string(bodySize) + " bytes)";
-        return false;
+        BodyWritten += int64_t(Blocks.size());
+        IndexWritten += int64_t(Records.size());
+        Blocks.clear();
+        Records.clear();
+        return true;
     }
-    std::string bytes(static_cast<size_t>(span), '\0');
-    if (!ReadExactly(BodyFd, bytes.data(), bytes.size(), msg->BodyOffset, BodyFile, error))
-        return false;
-    FreeMessageLists(msg);
-    CreateMessageLists(msg);
-    DecodeBodyBlock(bytes.data(), *msg);
-    return true;
-}
 
-bool cMailbox::GetArticlesList(cMessageList& list)
-{
-    return Reported("cMailbox.GetArticlesList",
-                    [&](std::string& error) { return TryGetArticlesList(list, error); });
-}
+private:
+    int IndexFd, BodyFd;
+    std::string Records, Blocks;
+    int64_t IndexWritten = 0, BodyWritten = 0;
+};
 
-template <class tTake>
-bool cMailbox::ListLocked(tTake&& take, std::string& error, int64_t start)
+// The live records of the index file, in file order; false at damage.
+bool ListHeldRecords(int indexFd, int64_t indexSize, int64_t base, std::vector<cPlacedRecord>& out,
+                     std::string& error)
 {
-    if (!IsOpen()) return error = NotOpen(), false;
-    cIndexScanner scanner(IndexFd, IndexSize, cIndexScanner::DefaultBlockSize, start);
+    cIndexScanner scanner(indexFd, indexSize);
     cIndexScanner::cRecord record;
     for (;;) {
         switch (scanner.Next(record, error)) {
-        case cIndexScanner::Step::End:
-            TailChecked = true;  // a listing to the end saves the appends' scan
-            return true;
-        case cIndexScanner::Step::Damaged:
-            return false;
-        case cIndexScanner::Step::Record:
-            break;
+        case cIndexScanner::Step::End: return true;
+        case cIndexScanner::Step::Damaged: return false;
+        case cIndexScanner::Step::Record: break;
         }
-        if (!record.Erased) take(record);
+        if (record.Erased) continue;
+        const int32_t stored = ReadLE32(record.Bytes + RecordArticleNumberOffset);
+        out.push_back({stored == 0 ? Unnumbered : ArticleNumberFromStored(stored, base), record.Offset,
+                       nullptr, RecordMinSize + size_t(record.BlockLength)});
     }
 }
 
-bool cMailbox::TryGetArticlesList(cMessageList& list, std::string& error)
-{
-    std::lock_guard guard(Lock);
-    return ListMessagesLocked(list, error);
-}
+// The open pair the held records are read from.
+struct cSourcePair {
+    int IndexFd, BodyFd;
+    int64_t IndexSize, BodySize;
+};
 
-bool cMailbox::ListMessagesLocked(cMessageList& list, std::string& error)
-{
-    return ListLocked(
-        [&](const cIndexScanner::cRecord& record) {
-            cMessageRef msg = cMessageRef::Adopt(NewMessage(false));
-            msg->IndexOffset = static_cast<int32_t>(record.Offset);
-            DecodeIndexRecord(record.Bytes, record.BlockLength, *msg, NumberBase);
-            list.push_back(std::move(msg));
-        },
-        error);
-}
-
-bool cMailbox::SetArticleNumberBase(int64_t base)
-{
-    return Reported("cMailbox.SetArticleNumberBase", [&](std::string& error) {
-        std::lock_guard guard(Lock);
-        if (base == NumberBase) return true;
-        bool numbered = false;
-        const bool listed = ListLocked(
-            [&](const cIndexScanner::cRecord& record) {
-                numbered = numbered || ReadLE32(record.Bytes + RecordArticleNumberOffset) != 0;
-            },
-            error);
-        if (listed && numbered)
-            error = "The store " + FileName_ + " holds numbered articles; its numbers cannot start anew";
-        if (!listed || numbered || !WriteArticleNumberBase(FileName_, base, error)) return false;
-        NumberBase = base;
+// Reads held records through a window of the index file: they mostly come
+// in file order, so a few large reads serve a million records.
+class cIndexWindow {
+public:
+    explicit cIndexWindow(const cSourcePair& source) : Source(source) {}
+    bool Copy(int64_t offset, size_t length, char* to, std::string& error)
+    {
+        if (offset < Start || offset + int64_t(length) > Start + int64_t(Bytes.size())) {
+            const int64_t size = std::min(Source.IndexSize - offset, std::max<int64_t>(WindowBytes, length));
+            if (size < int64_t(length)) {
+                error = "The record at offset " + std::to_string(offset) + " runs past the end of the index file";
+                return false;
+            }
+            Bytes.resize(size_t(size));
+            if (!ReadExactly(Source.IndexFd, Bytes.data(), Bytes.size(), offset, IndexFile, error)) {
+                Bytes.clear();
+                return false;
+            }
+            Start = offset;
+        }
+        std::copy_n(Bytes.data() + (offset - Start), length, to);
         return true;
-    });
-}
+    }
 
-bool cMailbox::GetHeaderTable(cHeaderTable& table)
-{
-    return Reported("cMailbox.GetArticlesList",
-                    [&](std::string& error) { return TryGetHeaderTable(table, error); });
-}
+private:
+    static constexpr int64_t WindowBytes = 4 << 20;
+    const cSourcePair& Source;
+    std::string Bytes;
+    int64_t Start = 0;
+};
 
-bool cMailbox::TryGetHeaderTable(cHeaderTable& table, std::string& error)
+// The body block of a held record, as AddMessage would write its texts: the
+// stored texts as they are, their closing CR LF and the separator line.
+bool ReadBodyBlock(const cSourcePair& source, const char* record, std::string& block, std::string& error)
 {
-    std::lock_guard guard(Lock);
-    if (table.Count() > 0 && table.NumberBase() != NumberBase) {
-        error = "The listed records of " + FileName_ + " were numbered from another base";
+    cMessage lengths;
+    CopyRecordFields(DecodeRecordFields(record), lengths);
+    const int64_t span = BodyReadSpan(lengths);
+    if (lengths.BodyOffset < 0 || lengths.BodyOffset + span > source.BodySize) {
+        error = "The body block at offset " + std::to_string(lengths.BodyOffset) + " (" +
+                std::to_string(span) + " bytes) runs past the end of the body file (" +
+                std::to_string(source.BodySize) + " bytes); the store is left as it is";
         return false;
     }
-    table.SetNumberBase(NumberBase);
-    table.ReserveForIndexFile(IndexSize);
-    const bool listed = ListLocked(
-        [&](const cIndexScanner::cRecord& record) {
-            table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
-        },
-        error);
-    table.SetStoreEnd(FileName_, listed ? IndexSize : -1);
-    return listed;
-}
-
-bool cMailbox::AppendNewHeaders(cHeaderTable& table)
-{
-    std::lock_guard guard(Lock);
-    const int64_t start = table.StoreEnd();
-    // A rebase rewrote the file since the table was listed: its offsets are stale.
-    if (!IsOpen() || start < 0 || start > IndexSize || table.StoreFile() != FileName_ ||
-        table.NumberBase() != NumberBase)
+    block.resize(static_cast<size_t>(span));
+    if (!ReadExactly(source.BodyFd, block.data(), block.size(), lengths.BodyOffset, BodyFile, error))
         return false;
-    std::string error;
-    const int32_t before = table.Count();
-    const bool listed = ListLocked(
-        [&](const cIndexScanner::cRecord& record) {
-            table.AppendStored(record.Bytes, record.BlockLength, static_cast<int32_t>(record.Offset));
-        },
-        error, start);
-    // A damage past the old end is for a full listing to report.
-    if (!listed) {
-        table.TruncateTo(before);
-        return false;
-    }
-    table.SetStoreEnd(FileName_, IndexSize);
+    if (lengths.AttachmentsLen > 0) block += "\r\n";
+    block += BodyBlockEnd;
     return true;
 }
 
-bool cMailbox::CreateEmptyMailbox(const std::string& path)
+// Writes the records in the order given into the staged pair.
+bool WriteInOrder(const std::vector<cPlacedRecord>& order, int64_t numberBase,
+                  const cSourcePair& source, cStagedWriter& out, std::string& error)
 {
-    return Reported("CreateEmptyMailbox", [&](std::string& error) {
-        // Truncating a pair that a store holds open would pull the files
-        // from under it: the lock refuses that, as the sharing mode would.
-        for (const std::string& file : {path, BodyFileName(path)}) {
-            int fd = OpenLockedForWriting(file, true, error);
-            if (fd < 0) return false;
-            const bool emptied = TruncateTo(fd, 0);
-            CloseFile(fd);
-            if (!emptied) return error = OpenFailure(file, errno), false;
+    std::string block;
+    cIndexWindow held(source);
+    for (const cPlacedRecord& placed : order) {
+        std::string& records = out.RecordBuffer();
+        const size_t start = records.size();
+        records.resize(start + placed.Length);
+        char* record = records.data() + start;
+        if (placed.Bytes) std::copy_n(placed.Bytes, placed.Length, record);
+        else if (!held.Copy(placed.Offset, placed.Length, record, error))
+            return false;
+        block.clear();
+        if (record[RecordHasBodyOffset] != 0 && !ReadBodyBlock(source, record, block, error)) return false;
+        if (!out.Fits(block.size())) {
+            error = "The store would grow beyond 2147483647 bytes; compact it first";
+            return false;
         }
-        return SyncDirectoryOf(path, error);
+        if (placed.Number != Unnumbered)
+            PutLE32(record + RecordArticleNumberOffset, StoredArticleNumber(placed.Number, numberBase));
+        PutLE32(record + RecordBodyOffsetOffset, out.BodyEnd());
+        out.BlockBuffer() += block;
+        if (!out.FlushIfFull(error)) return false;
+    }
+    return out.Flush(error);
+}
+}  // namespace
+
+bool cMailbox::InsertHeaderRecords(const std::vector<std::string_view>& batches, int64_t numberBase,
+                                   int64_t& inserted)
+{
+    inserted = 0;
+    return Reported("cMailbox.InsertHeaderRecords", [&](std::string& error) {
+        std::lock_guard guard(Lock);
+        if (InsertLocked(batches, numberBase, inserted, error)) return true;
+        inserted = 0;
+        return false;
     });
+}
+
+bool cMailbox::InsertLocked(const std::vector<std::string_view>& batches, int64_t numberBase,
+                            int64_t& inserted, std::string& error)
+{
+    if (!IsOpen()) return error = "The store is not open", false;
+    if (!CheckNotEdited("add older headers to", error) || !CutIncompleteTailLocked(error)) return false;
+    std::vector<cPlacedRecord> order;
+    if (!ListHeldRecords(IndexFd, IndexSize, NumberBase, order, error)) return false;
+    std::unordered_set<int64_t> numbers;
+    // Every held record is checked before a byte is written.
+    for (const cPlacedRecord& held : order) {
+        if (held.Number != Unnumbered && !ArticleNumberFits(held.Number, numberBase)) {
+            error = "The stored article " + std::to_string(held.Number) +
+                    " cannot be kept with numbers starting after " + std::to_string(numberBase) +
+                    "; the store is left as it is";
+            return false;
+        }
+        numbers.insert(held.Number);
+    }
+    std::vector<cPlacedRecord> fresh;
+    if (!ReadInsertedRecords(batches, numberBase, fresh, error)) return false;
+    const size_t held = order.size();
+    for (const cPlacedRecord& record : fresh)
+        if (numbers.insert(record.Number).second) order.push_back(record);
+    inserted = int64_t(order.size() - held);
+    // Held records come first in the list: an equal number keeps them first.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const cPlacedRecord& a, const cPlacedRecord& b) { return a.Number < b.Number; });
+
+    const std::string path = FileName_;
+    const std::string stagedIndex = StagedFileName(path), stagedBody = StagedFileName(BodyFileName(path));
+    bool staged = false;
+    {
+        cMailbox target;
+        if (target.OpenPair(stagedIndex, stagedBody, true, error)) {
+            cStagedWriter out(target.IndexFd, target.BodyFd);
+            staged = WriteInOrder(order, numberBase, {IndexFd, BodyFd, IndexSize, BodySize}, out, error);
+        }
+    }
+    int64_t indexSize = -1, bodySize = -1;
+    if (staged) indexSize = SyncPath(stagedIndex, error) ? FileSizeOf(stagedIndex, error) : -1;
+    if (indexSize >= 0) bodySize = SyncPath(stagedBody, error) ? FileSizeOf(stagedBody, error) : -1;
+    if (bodySize < 0) {
+        // Nothing was decided: the old pair is whole and the staged one goes.
+        std::string ignored;
+        RemoveFile(stagedIndex, ignored);
+        RemoveFile(stagedBody, ignored);
+        return false;
+    }
+    return SwitchLocked(indexSize, bodySize, numberBase == NumberBase ? -1 : numberBase, error);
 }

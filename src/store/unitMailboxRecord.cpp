@@ -9,13 +9,13 @@
 
 static_assert(std::numeric_limits<double>::is_iec559, "the Date field is an IEEE double");
 
-namespace {
 void PutLE32(char* p, int32_t value)
 {
     const auto v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+namespace {
 void PutLE64(char* p, uint64_t v)
 {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -136,7 +136,7 @@ void AppendIndexRecord(std::string& out, const cMessage& msg, int64_t base)
     PutLE32(p + 17, msg.ThreadDepth);
     PutLE32(p + 21, storedNumber);
     PutLE32(p + 25, msg.Size);
-    PutLE32(p + 29, msg.BodyOffset);
+    PutLE32(p + RecordBodyOffsetOffset, msg.BodyOffset);
     PutLE64(p + 33, std::bit_cast<uint64_t>(msg.Date));
     p[41] = static_cast<char>(msg.Read);
     p[42] = static_cast<char>(msg.FromMe);
@@ -179,12 +179,12 @@ cRecordFields DecodeRecordFields(const char* p)
     f.ThreadDepth = ReadLE32(p + 17);
     f.StoredNumber = ReadLE32(p + RecordArticleNumberOffset);
     f.Size = ReadLE32(p + 25);
-    f.BodyOffset = ReadLE32(p + 29);
+    f.BodyOffset = ReadLE32(p + RecordBodyOffsetOffset);
     f.Date = std::bit_cast<double>(ReadLE64(p + 33));
     f.Read = static_cast<uint8_t>(p[RecordReadFlagOffset]);
     f.FromMe = static_cast<uint8_t>(p[42]);
     f.HasAttachments = static_cast<uint8_t>(p[43]);
-    f.HasBody = static_cast<uint8_t>(p[44]);
+    f.HasBody = static_cast<uint8_t>(p[RecordHasBodyOffset]);
     f.IsHTML = static_cast<uint8_t>(p[45]);
     return f;
 }
@@ -223,6 +223,17 @@ int SplitStringBlock(const char* p, int32_t blockLength, std::string_view (&text
         ++found;
     }
     return found;
+}
+
+size_t HeaderRecordLength(std::string_view bytes)
+{
+    if (bytes.size() < RecordMinSize) return 0;
+    const int32_t blockLength = ReadLE32(bytes.data() + RecordBlockLengthOffset);
+    const size_t length = RecordMinSize + static_cast<size_t>(blockLength);
+    if (blockLength < 0 || length > bytes.size() || bytes[RecordErasedOffset] != 0 ||
+        bytes[RecordHasBodyOffset] != 0 || bytes[length - 2] != '\r' || bytes[length - 1] != '\n')
+        return 0;
+    return length;
 }
 
 int64_t BodyReadSpan(const cMessage& msg)

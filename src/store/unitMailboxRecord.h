@@ -23,7 +23,9 @@ inline constexpr size_t RecordTrailerSize = 2;  // CR LF
 inline constexpr size_t RecordMinSize = RecordFixedSize + RecordTrailerSize;
 inline constexpr size_t RecordErasedOffset = 0;
 inline constexpr size_t RecordArticleNumberOffset = 21;
+inline constexpr size_t RecordBodyOffsetOffset = 29;
 inline constexpr size_t RecordReadFlagOffset = 41;
+inline constexpr size_t RecordHasBodyOffset = 44;
 inline constexpr size_t RecordBlockLengthOffset = 46;
 inline constexpr std::string_view BodyBlockEnd = "???@MW_SEPARATOR???\r\n";
 
@@ -54,6 +56,7 @@ std::string EncodeIndexRecord(const cMessage& msg, int64_t base);
 void AppendBodyBlock(std::string& out, const cMessage& msg);
 
 int32_t ReadLE32(const char* p);
+void PutLE32(char* p, int32_t value);
 uint64_t ReadLE64(const char* p);
 // The fixed fields of a record, as stored (the article number relative).
 struct cRecordFields {
@@ -91,6 +94,11 @@ void DecodeIndexRecord(const char* record, int32_t blockLength, cMessage& msg, i
 // MessageID, References, ThreadPath), as views into the record; returns
 // how many the block holds (the others are empty).
 int SplitStringBlock(const char* record, int32_t blockLength, std::string_view (&texts)[11]);
+
+// The length of the record at the start of bytes when it is a whole fresh
+// record without a body (erased flag 0, HasBody 0, closing CR LF), as a
+// header fetch makes them; 0 when it is not one.
+size_t HeaderRecordLength(std::string_view bytes);
 
 // The bytes of the body block that GetFullMessage reads, from BodyOffset up
 // to the end of the attachments text.

@@ -85,6 +85,13 @@ bool cFetchedHeaders::StoreInto(cMailbox& store, const std::vector<int64_t>& hel
     return true;
 }
 
+bool cFetchedHeaders::InsertInto(cMailbox& store, int64_t& stored)
+{
+    std::vector<std::string_view> batches;
+    for (const auto& chunk : Chunks) batches.push_back(chunk.Bytes);
+    return store.InsertHeaderRecords(batches, NumberBase, stored);
+}
+
 void cFetchedHeaders::Clear()
 {
     Chunks = {};

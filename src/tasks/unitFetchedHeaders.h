@@ -36,6 +36,11 @@ public:
     // written. False when the store refused a write (it reported why; a
     // store of another base is one); what was written before stays.
     bool StoreInto(cMailbox& store, const std::vector<int64_t>& held, int64_t& stored);
+    // Puts the records among the store's in article-number order, for
+    // articles older than those held (cMailbox::InsertHeaderRecords); the
+    // store takes the base the records were made with. stored counts the
+    // records put in. False when the store refused (it reported why).
+    bool InsertInto(cMailbox& store, int64_t& stored);
     // Lets go of the records and their memory.
     void Clear();
 

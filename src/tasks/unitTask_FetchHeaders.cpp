@@ -14,12 +14,6 @@
 #include <utility>
 
 namespace {
-// Gives the store back to the registry however storing ends.
-struct cStoreUse {
-    cMailboxHandle Store;
-    ~cStoreUse() { DereferenceMailbox(Store); }
-};
-
 // Digits grouped by threes with the locale's separator: 12,000
 std::string GroupedNumber(int64_t n)
 {
@@ -37,14 +31,18 @@ std::string GroupedNumber(int64_t n)
 // (the download limit off) would pass that, and its bar stops at the end.
 int32_t ProgressBarValue(int64_t count) { return int32_t(std::clamp<int64_t>(count, 0, INT32_MAX)); }
 
-// The status and log line of a run that stopped at the download limit.
-std::string LimitReachedText(int64_t fetched, int64_t left)
+// The status and log line of a run that stopped at the download limit: it
+// names the command that fetches the rest.
+std::string LimitReachedText(int64_t fetched, int64_t left, bool older)
 {
     return GroupedNumber(fetched) + " of " + GroupedNumber(fetched + left) +
-           " new headers fetched; " + GroupedNumber(left) +
-           " older ones were left on the server (download limit in the server properties)";
+           (older ? " older headers fetched; " : " new headers fetched; ") + GroupedNumber(left) +
+           (older ? " older ones are still on the server" : " older ones were left on the server") +
+           " (Fetch older headers gets them)";
 }
 }  // namespace
+
+cTask_FetchHeaders::cStoreUse::~cStoreUse() { DereferenceMailbox(Store); }
 
 void cTask_FetchHeaders::AttachEvents()
 {
@@ -82,11 +80,14 @@ void cTask_FetchHeaders::FetchHeaders()
     HighestHeld.reset();
     UnreadStored = 0;
     NewsMarked = false;
+    int64_t most = Most;
     {
         const auto settings = OpenServerSettings(ServerName);
         NewLastFetched = settings->LastFetchedHeader(Newsgroup);
-        ComputeRange(NewLastFetched, settings->DownloadLimitExists(), settings->DownloadLimit());
+        if (most < 0) most = settings->DownloadLimitExists() ? settings->DownloadLimit() : AllHeaders;
     }
+    if (Older) return FetchOlderHeaders(NewLastFetched, most);
+    ComputeRange(NewLastFetched, most);
     if (Last < First) {
         SetStatus("No new messages");
         ProgressMaximum = 0;
@@ -99,15 +100,8 @@ void cTask_FetchHeaders::FetchHeaders()
     OnUiThread([&] { prepared = PrepareNumberBase(); });
     if (!RebaseNote.empty()) LogText(RebaseNote, lkTask);
     if (!prepared) return;
-    ProgressMaximum = Last - First + 1;
-    SetProgressMax(ProgressBarValue(ProgressMaximum));
-    SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
-    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName), First, Last,
-                                                NumberBase);
-    if (!Connection->XOverEach(First, Last, [this](cXOverBlock& record) { Fetched->Add(record); }))
-        return;
+    if (!FetchOverview()) return;
     NewLastFetched = std::max(NewLastFetched, Fetched->HighestNumber());
-    FlushProgress();
     SetStatus("Storing messages...");
     bool stored = false;
     OnUiThread([&] { stored = StoreHeaders(); });
@@ -116,23 +110,42 @@ void cTask_FetchHeaders::FetchHeaders()
     if (!stored) return;
     SetStatus("Displaying messages...");
     Refresh();
-    if (LeftOnServer == 0) return SetStatus(std::to_string(ProgressMaximum) + " new message(s)");
+    ReportFetched();
+}
+
+bool cTask_FetchHeaders::FetchOverview()
+{
+    ProgressMaximum = Last - First + 1;
+    SetProgressMax(ProgressBarValue(ProgressMaximum));
+    SetStatus("Performing XOVER on " + std::to_string(ProgressMaximum) + " messages");
+    Fetched = std::make_unique<cFetchedHeaders>(ServerName, OwnIdentity(ServerName), First, Last,
+                                                NumberBase);
+    if (!Connection->XOverEach(First, Last, [this](cXOverBlock& record) { Fetched->Add(record); }))
+        return false;
+    FlushProgress();
+    return true;
+}
+
+void cTask_FetchHeaders::ReportFetched()
+{
+    const std::string kind = Older ? " older" : " new";
+    if (LeftOnServer == 0) return SetStatus(std::to_string(ProgressMaximum) + kind + " message(s)");
     // Said where the user looks: the log and the status bar.
-    const std::string limited = LimitReachedText(ProgressMaximum, LeftOnServer);
+    const std::string limited = LimitReachedText(ProgressMaximum, LeftOnServer, Older);
     LogText(limited, lkTask);
     SetStatus(limited);
 }
 
-// The new numbers after lastFetched, within the group's range and, when
-// the limit applies, only the newest limit of them.
-void cTask_FetchHeaders::ComputeRange(int64_t lastFetched, bool limitExists, int32_t limit)
+// The new numbers after lastFetched, within the group's range and only the
+// newest most of them.
+void cTask_FetchHeaders::ComputeRange(int64_t lastFetched, int64_t most)
 {
     const int64_t high = Group.High;
     int64_t first = std::max<int64_t>(lastFetched + 1, Group.Low);
     LeftOnServer = 0;
     // A store numbers within a window of 2^31-1; a range past it (the limit
     // off on a busy group) takes the newest that fit, as a limit would.
-    const int64_t most = limitExists ? std::min<int64_t>(limit, INT32_MAX) : INT32_MAX;
+    most = std::min<int64_t>(most, INT32_MAX);
     if (high - first + 1 > most) {
         LeftOnServer = high - most + 1 - first;
         first = high - most + 1;

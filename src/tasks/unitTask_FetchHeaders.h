@@ -12,11 +12,18 @@
 // chunks, an append cut short is cut off by the next run, and records
 // whose article number the store already holds are skipped, so the rerun of
 // the same range stores each article once.
+//
+// With SetOlder the run fetches older headers instead: the numbers below
+// the lowest stored one (unitOlderRange.h), newest first, put among the
+// stored records in article-number order by a rewrite of the store
+// (cMailbox::InsertHeaderRecords). Read marks and bodies stay, and
+// "LastFetchedHeader" is left alone: it marks where new headers start.
 
 #include "tasks/unitFetchedHeaders.h"
 #include "tasks/unitPurgeRule.h"
 #include "tasks/unitTask.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,10 +37,16 @@ class cTask_FetchHeaders : public cTask {
 public:
     // Set by entering the group (as opposed to the user's command).
     void SetAutomatic(bool automatic) { Automatic = automatic; }
+    // Fetches the older headers instead of the new ones.
+    void SetOlder(bool older) { Older = older; }
+    // How many headers one run fetches at most; without it, the account's
+    // download limit says (when it is on).
+    void SetMostHeaders(int64_t most) { Most = most; }
+    static constexpr int64_t AllHeaders = INT64_MAX;
     void AttachEvents() override;
     bool BeginOperations() override;
-    std::string GetDescription() const override { return "Fetch headers"; }
-    std::string RowDescription() const override { return "Fetch headers: " + Newsgroup; }
+    std::string GetDescription() const override { return Older ? "Fetch older headers" : "Fetch headers"; }
+    std::string RowDescription() const override { return GetDescription() + ": " + Newsgroup; }
 
     // The range of the last run (for the tests and the CLI).
     int64_t FirstAsked() const { return First; }
@@ -51,14 +64,32 @@ protected:
     bool IsOnScreen(const cMainWindowListener& window) const;
 
 private:
+    // Gives the store back to the registry however a step ends.
+    struct cStoreUse {
+        std::shared_ptr<cMailbox> Store;
+        ~cStoreUse();
+    };
+
     void FetchHeaders();
+    // XOVER of First..Last into Fetched, made with NumberBase; false when
+    // the connection failed (it reported why).
+    bool FetchOverview();
+    // The status (and, when the limit left some, the log line) at the end.
+    void ReportFetched();
     // RefreshMessageListing on the user-interface thread, then the log line
     // of a refused purge.
     void Refresh();
     // The article number below which the refresh may purge (0: none); a
     // refusal leaves its reason in PurgeRefusal.
     int64_t PurgeBelow();
-    void ComputeRange(int64_t lastFetched, bool limitExists, int32_t limit);
+    void ComputeRange(int64_t lastFetched, int64_t most);
+    // The older headers (unitTask_FetchHeaders_Older.cpp).
+    void FetchOlderHeaders(int64_t lastFetched, int64_t most);
+    // Reads what the store holds and sets the range and the base the
+    // records are made with; false after a reported failure.
+    // User-interface thread.
+    bool PlanOlderFetch(int64_t lastFetched, int64_t most);
+    bool StoreOlderHeaders();
     // Makes the store's article number base fit the range (unitNumberBasePlan.h);
     // false after a reported failure. The user-interface thread runs it.
     // The group's store into use; false after reporting why not.
@@ -91,4 +122,6 @@ private:
     // Decoded and encoded on the task thread as the records arrive.
     std::unique_ptr<cFetchedHeaders> Fetched;
     bool Automatic = false;
+    bool Older = false;
+    int64_t Most = -1;  // below 0: the account's download limit
 };

@@ -154,6 +154,8 @@ public:
     void DeleteServer();
     void CompactAll();
     void ToggleBinaryView();
+    // The older headers of the current group (unitMain_OlderHeaders.cpp).
+    void FetchOlderHeaders();
 
     // ---- NZB files (unitMain_Nzb.cpp): a bad NZB is refused with its line
     // and the reason
@@ -319,6 +321,7 @@ private:
     QMenu* MsgsPopup = nullptr;
 
     QAction* actFetchHeaders = nullptr;
+    QAction* actFetchOlderHeaders = nullptr;
     QAction* actDownloadGroupsList = nullptr;
     QAction* actUnsubscribe = nullptr;
     QAction* actNewsgroups = nullptr;

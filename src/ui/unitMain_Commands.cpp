@@ -54,6 +54,9 @@ void TfrmMain::CreateActions()
     actFetchHeaders->setToolTip(QStringLiteral("Fetch headers"));
     actFetchHeaders->setIcon(CommandIcon(ciFetchHeaders));
     connect(actFetchHeaders, &QAction::triggered, this, [this] { FetchHeaders(false); });
+    actFetchOlderHeaders = NewAction("actFetchOlderHeaders", "Fetch &older headers");
+    actFetchOlderHeaders->setToolTip(QStringLiteral("Fetch older headers"));
+    connect(actFetchOlderHeaders, &QAction::triggered, this, &TfrmMain::FetchOlderHeaders);
 
     tbBinaryView = NewAction("tbBinaryView", "&Binary view", Qt::CTRL | Qt::SHIFT | Qt::Key_B);
     tbBinaryView->setCheckable(true);
@@ -204,6 +207,7 @@ void TfrmMain::CreateMenus()
     server->addAction(actDownloadGroupsList);
     server->addAction(actNewsgroups);
     server->addAction(actFetchHeaders);
+    server->addAction(actFetchOlderHeaders);
     server->addAction(actUnsubscribe);
     server->addSeparator();
     server->addAction(actServerProperties);
@@ -224,6 +228,7 @@ void TfrmMain::CreateMenus()
     ServerPopup->addAction(actAddServer);
     GroupPopup = new QMenu(this);
     GroupPopup->addAction(QStringLiteral("&Mark all read"), this, [this] { MarkAllRead(CurrentFolder()); });
+    GroupPopup->addAction(actFetchOlderHeaders);
     GroupPopup->addAction(QStringLiteral("&Unsubscribe"), this, &TfrmMain::UnsubscribeFromGroup);
     GroupPopup->addAction(QStringLiteral("&Manage newsgroups..."), this, &TfrmMain::ManageNewsgroups);
     CreateMessagesPopup();
@@ -316,6 +321,7 @@ void TfrmMain::EnableFolderCommands()
     actServerProperties->setEnabled(hasServer);
     actDeleteServer->setEnabled(hasServer);
     actFetchHeaders->setEnabled(isGroup);
+    actFetchOlderHeaders->setEnabled(isGroup);
     tbBinaryView->setEnabled(isGroup);
     actUnsubscribe->setEnabled(isGroup);
     actMarkGroupRead->setEnabled(isGroup);

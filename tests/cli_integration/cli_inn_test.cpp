@@ -182,8 +182,8 @@ TEST_F(CliAgainstInn, AccountGroupsSubscriptionAndHeadersEndToEnd)
     r = Cli.Run({"headers", "fetch", "inn", FillGroup});
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_TRUE(r.Out.starts_with("2,500 of ")) << r.Out;
-    EXPECT_TRUE(r.Out.ends_with(" older ones were left on the server (download limit in the server "
-                                "properties)\n")) << r.Out;
+    EXPECT_TRUE(r.Out.ends_with(" older ones were left on the server (Fetch older headers gets them)\n"))
+        << r.Out;
     const int32_t high = LastFetched("inn", FillGroup);
     EXPECT_GE(high, FillCount);
     auto store = ReadStore(GroupStorePath("inn", FillGroup));
@@ -196,8 +196,21 @@ TEST_F(CliAgainstInn, AccountGroupsSubscriptionAndHeadersEndToEnd)
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Out, "No new messages\n");
 
+    // The 500 below them go in front, in number order; the new fetch's
+    // mark stays where it was.
+    r = Cli.Run({"headers", "fetch", "inn", FillGroup, "--older", "500"});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Out.starts_with("500 of ")) << r.Out;
+    EXPECT_TRUE(r.Out.ends_with(" older ones are still on the server (Fetch older headers gets them)\n"))
+        << r.Out;
+    EXPECT_EQ(LastFetched("inn", FillGroup), high);
+    store = ReadStore(GroupStorePath("inn", FillGroup));
+    ASSERT_EQ(store.Numbers.size(), 3000u);
+    EXPECT_EQ(store.Numbers.front(), high - 2999);
+    EXPECT_TRUE(std::is_sorted(store.Numbers.begin(), store.Numbers.end()));
+
     EXPECT_EQ(Cli.Run({"compact"}).Code, 0);
-    EXPECT_EQ(ReadStore(GroupStorePath("inn", FillGroup)).Numbers.size(), 2500u);
+    EXPECT_EQ(ReadStore(GroupStorePath("inn", FillGroup)).Numbers.size(), 3000u);
 
     r = Cli.Run({"unsubscribe", "inn", FillGroup});
     EXPECT_EQ(r.Code, 0) << r.Err;

@@ -94,7 +94,7 @@ TEST(FetchHeaders, AsksForTheNewestNewArticlesWithinTheLimit)
     const cRangeCase cases[] = {
         {"first run, limit on", 1000, 9000, -1, true, 6501, 9000,
          "2,500 of 8,001 new headers fetched; 5,501 older ones were left on the server "
-         "(download limit in the server properties)"},
+         "(Fetch older headers gets them)"},
         {"first run, limit off", 1000, 9000, -1, false, 1000, 9000, "8001 new message(s)"},
         {"last fetched below the low number", 1000, 9000, 500, false, 1000, 9000,
          "8001 new message(s)"},
