@@ -1,5 +1,7 @@
 #include "uikit/unitElidedText.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
@@ -17,8 +19,13 @@ bool cElidedLabel::IsElided() const
     return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
-// A long text never sets a minimum width for the window.
-QSize cElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+// A long text never sets a minimum width for the window; an empty one
+// keeps the height of a line, so a status bar does not jump when text comes.
+QSize cElidedLabel::minimumSizeHint() const
+{
+    const int line = fontMetrics().height() + contentsMargins().top() + contentsMargins().bottom();
+    return {0, std::max(line, QLabel::minimumSizeHint().height())};
+}
 
 bool cElidedLabel::event(QEvent* event)
 {
