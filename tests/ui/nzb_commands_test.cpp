@@ -175,6 +175,8 @@ private slots:
             Env.Action("actExportNzb")->trigger();
         }
         QCOMPARE(asked.Kind, cFileQuestion::Save);
+        // Named after the set's file, the first listed when they share no name.
+        QCOMPARE(asked.SuggestedName, Text("a.bin.nzb"));
         cNzb nzb;
         std::string error;
         QVERIFY2(ReadNzbFile(out, nzb, error), error.c_str());
