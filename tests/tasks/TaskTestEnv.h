@@ -212,6 +212,22 @@ public:
     std::vector<bool> WindowsShown;
 };
 
+// An account "srv" on the port, subscribed to alt.test, for the header fetches.
+struct cFetchEnv : cTaskTestEnv {
+    explicit cFetchEnv(int port)
+    {
+        AddAccount("srv", port);
+        Subscribe("srv", "alt.test");
+    }
+    // A further fetch against another server script.
+    void Repoint(int port)
+    {
+        OpenServerSettings("srv")->SetPort(port);
+        ReleaseMainFormConnection("srv");
+        Platform.RunOnUiThread([] { DismissTaskQueue(); });
+    }
+};
+
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

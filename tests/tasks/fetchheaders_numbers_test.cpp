@@ -95,20 +95,6 @@ bool Logged(cTaskTestEnv& env, const std::string& part)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-struct cFetchEnv : cTaskTestEnv {
-    explicit cFetchEnv(int port)
-    {
-        AddAccount("srv", port);
-        Subscribe("srv", "alt.test");
-    }
-    // A further fetch against another server script.
-    void Repoint(int port)
-    {
-        OpenServerSettings("srv")->SetPort(port);
-        ReleaseMainFormConnection("srv");
-        Platform.RunOnUiThread([] { DismissTaskQueue(); });
-    }
-};
 }  // namespace
 
 TEST(FetchHeadersNumbers, GroupsNumberedPast32BitsStoreAndRememberTheirFullNumbers)

@@ -72,13 +72,6 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-struct cFetchEnv : cTaskTestEnv {
-    explicit cFetchEnv(int port)
-    {
-        AddAccount("srv", port);
-        Subscribe("srv", "alt.test");
-    }
-};
 }  // namespace
 
 struct cRangeCase {

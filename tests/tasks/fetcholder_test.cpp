@@ -67,20 +67,6 @@ std::string StoreBytes()
     return ReadFile(index) + "|" + ReadFile(BodyFileName(index));
 }
 
-struct cFetchEnv : cTaskTestEnv {
-    explicit cFetchEnv(int port)
-    {
-        AddAccount("srv", port);
-        Subscribe("srv", "alt.test");
-    }
-    // The next run talks to another script.
-    void Repoint(int port)
-    {
-        OpenServerSettings("srv")->SetPort(port);
-        ReleaseMainFormConnection("srv");
-        Platform.RunOnUiThread([] { DismissTaskQueue(); });
-    }
-};
 }  // namespace
 
 // Articles 1..8 of the group (plain numbers, and past 2^32, where the

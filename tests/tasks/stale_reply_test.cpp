@@ -92,6 +92,14 @@ std::string YEncPart(const std::string& name, const std::string& file, int part,
            std::to_string(data.size()) + " part=" + std::to_string(part) + " pcrc32=" + crc + "\r\n";
 }
 
+// Account "srv" on the server, with a time-out a stalled part runs into.
+void ServeWithOneSecondTimeOut(cTaskTestEnv& env, cFakeNewsServer& server, int connections)
+{
+    env.AddAccount("srv", server.Port());
+    OpenServerSettings("srv")->SetTimeout(1);
+    ASSERT_TRUE(OpenServerSettings("srv")->SetConnections(connections));
+}
+
 }  // namespace
 
 // Several tasks queued on one server; the first one's overview stops after
@@ -189,9 +197,7 @@ TEST(StaleReply, ADownloadPartThatTimesOutIsFetchedAgainAndTheFileEndsWhole)
         cFakeNewsServer server("alt.test", bodies);
         server.StallOnce(2);
         cTaskTestEnv env;
-        env.AddAccount("srv", server.Port());
-        OpenServerSettings("srv")->SetTimeout(1);
-        ASSERT_TRUE(OpenServerSettings("srv")->SetConnections(connections));
+        ServeWithOneSecondTimeOut(env, server, connections);
         cNzb nzb;
         nzb.Files = {file};
 
@@ -213,9 +219,7 @@ TEST(StaleReply, ASeriesPartThatTimesOutIsFetchedAgainAndTheFileEndsWhole)
         cFakeNewsServer server("alt.test", bodies);
         server.StallOnce(3);
         cTaskTestEnv env;
-        env.AddAccount("srv", server.Port());
-        OpenServerSettings("srv")->SetTimeout(1);
-        ASSERT_TRUE(OpenServerSettings("srv")->SetConnections(connections));
+        ServeWithOneSecondTimeOut(env, server, connections);
         cMessageRef series = cMessageRef::Adopt(NewMessage(false));
         series->Subject = "series.bin (1/4)";
         series->ArticleNumber = 1;
